@@ -1,0 +1,9 @@
+# A short tour of quorvel: one call of each service.
+library(quorvel)
+
+cat("Optimal assignment of a 3 x 3 cost matrix\n")
+cost <- matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3)
+print(cost)
+assigned <- munkres(cost)
+cat("row -> column:", paste(seq_along(assigned), assigned, sep = " -> ", collapse = ", "), "\n")
+cat("total cost:", sum(cost[cbind(seq_along(assigned), assigned)]), "\n")

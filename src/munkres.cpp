@@ -1,0 +1,306 @@
+// Munkres (Hungarian) method for an rn x cn cost matrix with rn <= cn.
+//
+// A step machine over library-level state: every step reads and writes the
+// variables declared in munkres.h and returns the number of the next step.
+// Zeros are exact (== 0.0, so -0 counts and NaN never does); every search is
+// a full scan in the order written, because scan order decides which of
+// several equal-cost assignments comes back.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <cfloat>
+#include <cstddef>
+
+#include "munkres.h"
+
+double *C = nullptr;
+int *M = nullptr;
+int *R_cov = nullptr;
+int *C_cov = nullptr;
+int rn = 0;
+int cn = 0;
+int *path_row = nullptr;
+int *path_col = nullptr;
+int path0_row = 0;
+int path0_col = 0;
+
+static inline double &cost_at(int i, int j) { return C[i + j * rn]; }
+static inline int &mark_at(int i, int j) { return M[i + j * rn]; }
+
+enum { UNMARKED = 0, STAR = 1, PRIME = 2 };
+
+// Row reduction: subtract each row's smallest element from the row.
+int step1(void) {
+    if (cn == 0)
+        return 2;
+    for (int i = 0; i < rn; i++) {
+        double m = cost_at(i, 0);
+        for (int j = 1; j < cn; j++)
+            if (m > cost_at(i, j))
+                m = cost_at(i, j);
+        for (int j = 0; j < cn; j++)
+            cost_at(i, j) -= m;
+    }
+    return 2;
+}
+
+// First stars: each row stars its leftmost zero in a column without a star.
+// The covers start as the caller passed them, so a non-zero entry keeps its
+// row or column from being starred here.
+int step2(void) {
+    for (int i = 0; i < rn; i++)
+        for (int j = 0; j < cn; j++)
+            if (cost_at(i, j) == 0.0 && C_cov[j] == 0 && R_cov[i] == 0) {
+                mark_at(i, j) = STAR;
+                R_cov[i] = 1;
+                C_cov[j] = 1;
+            }
+    clear_covers();
+    return 3;
+}
+
+// Cover every starred column; done once rn columns are covered.
+int step3(void) {
+    int count = 0;
+    for (int j = 0; j < cn; j++) {
+        for (int i = 0; i < rn; i++)
+            if (mark_at(i, j) == STAR) {
+                C_cov[j] = 1;
+                break;
+            }
+        count += C_cov[j];
+    }
+    return count >= rn ? 7 : 4;
+}
+
+// The first uncovered row holding an uncovered zero; within it the last such
+// zero wins, which is what settles ties between equal-cost assignments.
+static bool find_uncovered_zero(int *row, int *col) {
+    for (int i = 0; i < rn; i++) {
+        if (R_cov[i] != 0)
+            continue;
+        int found = -1;
+        for (int j = 0; j < cn; j++)
+            if (cost_at(i, j) == 0.0 && C_cov[j] == 0)
+                found = j;
+        if (found >= 0) {
+            *row = i;
+            *col = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+static int find_star_in_row(int row) {
+    for (int j = 0; j < cn; j++)
+        if (mark_at(row, j) == STAR)
+            return j;
+    return -1;
+}
+
+// Prime uncovered zeros until a prime has no star in its row (augment, 5)
+// or no uncovered zero is left (adjust the costs, 6).
+int step4(void) {
+    int r, c;
+    while (find_uncovered_zero(&r, &c)) {
+        mark_at(r, c) = PRIME;
+        int k = find_star_in_row(r);
+        if (k < 0) {
+            path0_row = r;
+            path0_col = c;
+            return 5;
+        }
+        if (!(cost_at(r, k) == 0.0))
+            PrintMat("Found stared non-zero");
+        R_cov[r] = 1;
+        C_cov[k] = 0;
+    }
+    return 6;
+}
+
+// Augment along the alternating prime-star path that starts at path0.
+int step5(void) {
+    int k = 0;
+    path_row[0] = path0_row;
+    path_col[0] = path0_col;
+    for (;;) {
+        int r = find_star_in_col(path_col[k]);
+        if (r < 0)
+            break;
+        path_row[k + 1] = r;
+        path_col[k + 1] = path_col[k];
+        path_row[k + 2] = r;
+        path_col[k + 2] = find_prime_in_row(r);
+        k += 2;
+    }
+    convert_path(k);
+    clear_covers();
+    erase_primes();
+    return 3;
+}
+
+// Add the smallest uncovered value to covered rows and subtract it from
+// uncovered columns.  A covered row's element in an uncovered column is
+// stored as x + m first and only then reduced: (x + m) - m, rounded twice,
+// is the result callers see, so the two updates must stay separate.
+int step6(void) {
+    double m = find_smallest();
+    for (int i = 0; i < rn; i++) {
+        if (R_cov[i] == 1) {
+            for (int j = 0; j < cn; j++) {
+                cost_at(i, j) += m;
+                if (C_cov[j] == 0)
+                    cost_at(i, j) -= m;
+            }
+        } else {
+            for (int j = 0; j < cn; j++)
+                if (C_cov[j] == 0)
+                    cost_at(i, j) -= m;
+        }
+    }
+    return 4;
+}
+
+void clear_covers(void) {
+    for (int i = 0; i < rn; i++)
+        R_cov[i] = 0;
+    for (int j = 0; j < cn; j++)
+        C_cov[j] = 0;
+}
+
+// The last star of the column, or -1.
+int find_star_in_col(int col) {
+    int row = -1;
+    for (int i = 0; i < rn; i++)
+        if (mark_at(i, col) == STAR)
+            row = i;
+    return row;
+}
+
+// The last prime of the row, or -1.
+int find_prime_in_row(int row) {
+    int col = -1;
+    for (int j = 0; j < cn; j++)
+        if (mark_at(row, j) == PRIME)
+            col = j;
+    return col;
+}
+
+// Stars on the path become unmarked, primes become stars.
+void convert_path(int last) {
+    for (int k = 0; k <= last; k++) {
+        int &mark = mark_at(path_row[k], path_col[k]);
+        mark = mark == STAR ? UNMARKED : STAR;
+    }
+}
+
+void erase_primes(void) {
+    const std::size_t cells = static_cast<std::size_t>(rn) * cn;
+    for (std::size_t k = 0; k < cells; k++)
+        if (M[k] == PRIME)
+            M[k] = UNMARKED;
+}
+
+// Strict comparison: a NaN is never taken and +Inf stays when nothing is
+// uncovered.
+double find_smallest(void) {
+    double m = R_PosInf;
+    for (int i = 0; i < rn; i++) {
+        if (R_cov[i] != 0)
+            continue;
+        for (int j = 0; j < cn; j++)
+            if (C_cov[j] == 0 && m > cost_at(i, j))
+                m = cost_at(i, j);
+    }
+    return m;
+}
+
+// Diagnostic dump of the whole solver state.  The message is printed as
+// text, never used as a format.
+void PrintMat(const char *message) {
+    Rprintf("%s", message);
+    Rprintf("\n");
+    for (int i = 0; i < rn; i++) {
+        for (int j = 0; j < cn; j++)
+            Rprintf("%d ", mark_at(i, j));
+        Rprintf("| %d", R_cov[i]);
+        Rprintf("  -  ");
+        for (int j = 0; j < cn; j++)
+            Rprintf("%f ", cost_at(i, j));
+        Rprintf("\n");
+    }
+    for (int j = 0; j < cn; j++)
+        Rprintf("- ");
+    Rprintf("\n");
+    for (int j = 0; j < cn; j++)
+        Rprintf("%d ", C_cov[j]);
+    Rprintf(" column covering\n");
+    Rprintf("Z0 %d,%d\n", path0_row, path0_col);
+    Rprintf("\n ");
+}
+
+// Refuse, before anything is bound or allocated, the calls the step machine
+// could never finish: more rows than columns never reach rn covered
+// columns, and non-finite costs never become zeros.  Reduced costs reach up
+// to three times the spread of the costs, so a spread beyond a quarter of
+// the largest double would overflow into infinities and stall the machine.
+static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
+    if (nrow < 0 || ncol < 0)
+        Rf_error("the cost matrix cannot have a negative number of rows or columns");
+    if (nrow > ncol)
+        Rf_error("the cost matrix has more rows (%d) than columns (%d): solve its transpose",
+                 nrow, ncol);
+    const std::size_t cells = static_cast<std::size_t>(nrow) * ncol;
+    double lowest = R_PosInf, highest = R_NegInf;
+    for (std::size_t k = 0; k < cells; k++) {
+        if (!R_FINITE(cost[k]))
+            Rf_error("costs must be finite: no NA, NaN or infinite values");
+        if (cost[k] < lowest)
+            lowest = cost[k];
+        if (cost[k] > highest)
+            highest = cost[k];
+    }
+    if (cells > 0 && !(highest - lowest <= DBL_MAX / 4))
+        Rf_error("costs span too wide a range to be solved in double precision");
+}
+
+static int run_step(int step) {
+    static int (*const steps[])(void) = {step1, step2, step3, step4, step5, step6};
+    return steps[step - 1]();
+}
+
+void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
+                  int *assign_col) {
+    refuse_unsolvable(cost, *nrow, *ncol);
+
+    rn = *nrow;
+    cn = *ncol;
+    C = cost;
+    R_cov = assign_row;
+    C_cov = assign_col;
+
+    // The machine starts with no marks: it relies on the zero fill.
+    const std::size_t cells = static_cast<std::size_t>(rn) * cn;
+    M = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
+    path_row = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
+    path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
+
+    int step = 1;
+    while (step >= 1 && step <= 6)
+        step = run_step(step);
+
+    for (int i = 0; i < rn; i++)
+        for (int j = 0; j < cn; j++)
+            if (mark_at(i, j) == STAR) {
+                assign_row[i] = i;
+                assign_col[i] = j;
+            }
+
+    R_chk_free(path_row);
+    path_row = nullptr;
+    R_chk_free(path_col);
+    path_col = nullptr;
+    R_chk_free(M);
+    M = nullptr;
+}

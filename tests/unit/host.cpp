@@ -1,0 +1,161 @@
+// Definitions of the R API entry points the library uses, recording each call.
+#define R_NO_REMAP
+#include <R.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "host.h"
+
+static HostRecord record;
+
+HostRecord &host() { return record; }
+void host_reset() {
+    for (auto &block : record.live)
+        std::free(block.first);
+    record = HostRecord();
+}
+void host_script(std::vector<double> draws) {
+    record.script.assign(draws.begin(), draws.end());
+}
+
+double host_na() {
+    std::uint64_t bits = 0x7FF00000000007A2ULL; // exponent all ones, low word 1954
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+void HostTest::TearDown() {
+    EXPECT_TRUE(record.live.empty()) << record.live.size() << " block(s) not freed";
+    EXPECT_EQ(record.bad_frees, 0) << "free of a block that was not live";
+    EXPECT_EQ(record.draws_outside_state, 0) << "unif_rand without GetRNGstate";
+    EXPECT_FALSE(record.state_loaded) << "GetRNGstate without PutRNGstate";
+    EXPECT_TRUE(record.script.empty()) << record.script.size() << " scripted draw(s) unused";
+}
+
+extern "C" {
+
+double R_NaN = std::numeric_limits<double>::quiet_NaN();
+double R_PosInf = std::numeric_limits<double>::infinity();
+double R_NegInf = -std::numeric_limits<double>::infinity();
+double R_NaReal = host_na();
+int R_NaInt = std::numeric_limits<int>::min();
+
+void *R_chk_calloc(size_t elements, size_t size) {
+    // R hands out a valid block even for zero elements.
+    void *block = std::calloc(elements ? elements : 1, size ? size : 1);
+    record.live[block] = elements * size;
+    record.calloc_elements.push_back(elements);
+    record.calloc_sizes.push_back(size);
+    record.callocs++;
+    record.events.push_back("calloc");
+    return block;
+}
+
+void R_chk_free(void *block) {
+    record.frees++;
+    record.events.push_back("free");
+    auto it = record.live.find(block);
+    if (it == record.live.end()) {
+        record.bad_frees++;
+        return;
+    }
+    record.live.erase(it);
+    std::free(block);
+}
+
+void Rprintf(const char *format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    record.console += buffer;
+}
+
+void NORET Rf_error(const char *format, ...) {
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    record.events.push_back("error");
+    throw HostError(buffer);
+}
+
+void GetRNGstate(void) {
+    record.get_state++;
+    record.state_loaded = true;
+    record.events.push_back("get");
+}
+
+void PutRNGstate(void) {
+    record.put_state++;
+    record.state_loaded = false;
+    record.events.push_back("put");
+}
+
+double unif_rand(void) {
+    record.draws++;
+    record.events.push_back("unif");
+    if (!record.state_loaded)
+        record.draws_outside_state++;
+    if (record.script.empty()) {
+        ADD_FAILURE() << "unif_rand called more often than scripted";
+        return 0.5;
+    }
+    double u = record.script.front();
+    record.script.pop_front();
+    return u;
+}
+
+int R_IsNA(double x) {
+    if (x == x)
+        return 0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0xFFFFFFFFULL) == 1954;
+}
+
+int R_finite(double x) { return std::isfinite(x); }
+
+// R's own scheme: a Shell sort with missing values (NA and NaN alike) last,
+// so that the order it leaves equal values in matches the real host.
+static int compare_na_last(double x, double y) {
+    bool x_nan = std::isnan(x), y_nan = std::isnan(y);
+    if (x_nan && y_nan)
+        return 0;
+    if (x_nan)
+        return 1;
+    if (y_nan)
+        return -1;
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void rsort_with_index(double *x, int *index, int n) {
+    record.sorts++;
+    record.events.push_back("sort");
+    int h = 1;
+    while (h <= n / 9)
+        h = 3 * h + 1;
+    for (; h > 0; h /= 3)
+        for (int i = h; i < n; i++) {
+            double v = x[i];
+            int iv = index[i];
+            int j = i;
+            while (j >= h && compare_na_last(x[j - h], v) > 0) {
+                x[j] = x[j - h];
+                index[j] = index[j - h];
+                j -= h;
+            }
+            x[j] = v;
+            index[j] = iv;
+        }
+}
+
+} // extern "C"
