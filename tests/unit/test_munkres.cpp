@@ -1,11 +1,228 @@
+// The assignment solver's steps on hand-set state, its dump, and the host
+// calls a whole solve makes.
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "host.h"
 #include "munkres.h"
 
-class Solver : public HostTest {};
+// Binds the solver state to buffers owned by the test, so single steps can
+// run on a state written out by hand.  Matrices are given column-major.
+class SolverState : public HostTest {
+  protected:
+    std::vector<double> cost;
+    std::vector<int> marks, rows, cols, prow, pcol;
 
-TEST_F(Solver, SolvesThreeByThree) {
+    void bind(int nrow, int ncol, std::vector<double> c, std::vector<int> m = {},
+              std::vector<int> rcov = {}, std::vector<int> ccov = {}) {
+        const std::size_t cells = static_cast<std::size_t>(nrow) * ncol;
+        cost = c;
+        marks = m.empty() ? std::vector<int>(cells, 0) : m;
+        rows = rcov.empty() ? std::vector<int>(nrow, 0) : rcov;
+        cols = ccov.empty() ? std::vector<int>(ncol, 0) : ccov;
+        prow.assign(cells + 1, 0);
+        pcol.assign(cells + 1, 0);
+        rn = nrow;
+        cn = ncol;
+        C = cost.data();
+        M = marks.data();
+        R_cov = rows.data();
+        C_cov = cols.data();
+        path_row = prow.data();
+        path_col = pcol.data();
+    }
+    void TearDown() override {
+        M = nullptr;
+        path_row = path_col = nullptr;
+        HostTest::TearDown();
+    }
+};
+
+TEST_F(SolverState, Step4PrimesTheLastUncoveredZeroOfARow) {
+    // All zeros, star at (0, 0), its column covered as step 3 leaves it.
+    bind(2, 2, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 0}, {1, 0});
+    path0_row = path0_col = 0;
+    EXPECT_EQ(step4(), 5);
+    // (0, 1) primed, row 0 covered, column 0 uncovered; then (1, 1), not (1, 0).
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 2, 2}));
+    EXPECT_EQ(rows, (std::vector<int>{1, 0}));
+    EXPECT_EQ(cols, (std::vector<int>{0, 0}));
+    EXPECT_EQ(path0_row, 1);
+    EXPECT_EQ(path0_col, 1);
+    EXPECT_EQ(step5(), 3);
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 0, 1}));
+}
+
+TEST_F(SolverState, Step4AsksForAnAdjustmentWhenNoZeroIsUncovered) {
+    bind(2, 2, {0, 1, 2, 3}, {1, 0, 0, 0}, {0, 0}, {1, 0});
+    EXPECT_EQ(step4(), 6);
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 0, 0}));
+}
+
+TEST_F(SolverState, Step2HonoursCoversPassedIn) {
+    bind(2, 2, {0, 0, 0, 0});
+    EXPECT_EQ(step2(), 3);
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 0, 1}));
+
+    bind(2, 2, {0, 0, 0, 0}, {}, {1, 0});
+    step2();
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(rows, (std::vector<int>{0, 0}));
+    EXPECT_EQ(cols, (std::vector<int>{0, 0}));
+}
+
+TEST_F(SolverState, Step3WithoutColumnsCompletesOnlyWithoutRows) {
+    bind(0, 0, {});
+    EXPECT_EQ(step3(), 7);
+    bind(1, 0, {});
+    EXPECT_EQ(step3(), 4);
+}
+
+TEST_F(SolverState, Step6StoresTheSumBeforeSubtracting) {
+    // Row 0 covered, column 1 covered: (1, 0) = 0.2 is the only uncovered
+    // element, and (0, 0) = 0.1 sits in a covered row and uncovered column.
+    bind(2, 2, {0.1, 0.2, 5, 7}, {}, {1, 0}, {0, 1});
+    EXPECT_EQ(find_smallest(), 0.2);
+    EXPECT_EQ(step6(), 4);
+    EXPECT_EQ(cost[0], 0.10000000000000003);
+    EXPECT_EQ(cost[1], 0.0);
+    EXPECT_EQ(cost[2], 5.2);
+    EXPECT_EQ(cost[3], 7.0);
+}
+
+TEST_F(SolverState, FindSmallestWithEverythingCoveredIsInfinite) {
+    bind(2, 2, {1, 2, 3, 4}, {}, {1, 1}, {0, 0});
+    EXPECT_EQ(find_smallest(), INFINITY);
+    bind(2, 2, {1, 2, 3, 4}, {}, {0, 0}, {1, 1});
+    EXPECT_EQ(find_smallest(), INFINITY);
+}
+
+TEST_F(SolverState, FindSmallestSkipsNaN) {
+    bind(1, 3, {NAN, 2, 1});
+    EXPECT_EQ(find_smallest(), 1.0);
+}
+
+TEST_F(SolverState, MarkSearchesReturnTheLastHitOrMinusOne) {
+    // Stars at (0, 0) and (2, 0); primes at (1, 0) and (1, 2).
+    bind(3, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 0, 0, 0, 0, 2, 0});
+    EXPECT_EQ(find_star_in_col(0), 2);
+    EXPECT_EQ(find_star_in_col(1), -1);
+    EXPECT_EQ(find_prime_in_row(1), 2);
+    EXPECT_EQ(find_prime_in_row(0), -1);
+}
+
+TEST_F(SolverState, ConvertPathFlipsEntriesUpToTheLastIndex) {
+    bind(2, 2, {0, 0, 0, 0}, {2, 0, 1, 0});
+    prow[0] = 0; pcol[0] = 0; // the prime
+    prow[1] = 0; pcol[1] = 1; // the star
+    convert_path(-1);
+    EXPECT_EQ(marks, (std::vector<int>{2, 0, 1, 0}));
+    convert_path(0);
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 1, 0}));
+    convert_path(1);
+    EXPECT_EQ(marks, (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(SolverState, ClearCoversAndErasePrimes) {
+    bind(2, 2, {0, 0, 0, 0}, {2, 1, 2, 0}, {1, 1}, {1, 0});
+    clear_covers();
+    erase_primes();
+    EXPECT_EQ(rows, (std::vector<int>{0, 0}));
+    EXPECT_EQ(cols, (std::vector<int>{0, 0}));
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0, 0}));
+}
+
+TEST_F(SolverState, DumpShowsMarksCoversCostsAndPathStart) {
+    bind(2, 3, {0, 1.5, 0, 2, 4, 0}, {1, 0, 0, 2, 0, 0}, {1, 0}, {0, 0, 1});
+    path0_row = 1;
+    path0_col = 2;
+    PrintMat("state");
+    EXPECT_EQ(host().console, "state\n"
+                              "1 0 0 | 1  -  0.000000 0.000000 4.000000 \n"
+                              "0 2 0 | 0  -  1.500000 2.000000 0.000000 \n"
+                              "- - - \n"
+                              "0 0 1  column covering\n"
+                              "Z0 1,2\n"
+                              "\n ");
+}
+
+TEST_F(SolverState, DumpWithoutRowsAndAPercentInTheMessage) {
+    bind(0, 2, {}, {}, {}, {0, 1});
+    path0_row = path0_col = 0;
+    PrintMat("100% %d %s");
+    EXPECT_EQ(host().console, "100% %d %s\n- - \n0 1  column covering\nZ0 0,0\n\n ");
+}
+
+TEST_F(SolverState, Step4ReportsAStarOnANonZeroAndCarriesOn) {
+    // Rows (0, 7) and (5, 0); a star on the 7, its column covered.
+    bind(2, 2, {0, 5, 7, 0}, {0, 0, 1, 0}, {0, 0}, {0, 1});
+    path0_row = path0_col = 0;
+    EXPECT_EQ(step4(), 5);
+    EXPECT_EQ(host().console, "Found stared non-zero\n"
+                              "2 1 | 0  -  0.000000 7.000000 \n"
+                              "0 0 | 0  -  5.000000 0.000000 \n"
+                              "- - \n"
+                              "0 1  column covering\n"
+                              "Z0 0,0\n"
+                              "\n ");
+    EXPECT_EQ(rows, (std::vector<int>{1, 0}));
+    EXPECT_EQ(cols, (std::vector<int>{0, 0}));
+    EXPECT_EQ(marks, (std::vector<int>{2, 0, 1, 2}));
+    EXPECT_EQ(path0_row, 1);
+    EXPECT_EQ(path0_col, 1);
+}
+
+class Solve : public HostTest {};
+
+TEST_F(Solve, TakesThreeBlocksAndGivesThemBack) {
     double cost[] = {4, 2, 3, 1, 0, 2, 3, 5, 2};
     int nr = 3, nc = 3, rows[3] = {0}, cols[3] = {0};
     R_qv_munkres(cost, &nr, &nc, rows, cols);
-    EXPECT_EQ(cols[0], 1);
+    EXPECT_EQ(std::vector<int>(cols, cols + 3), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(std::vector<int>(rows, rows + 3), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(host().events, (std::vector<std::string>{"calloc", "calloc", "calloc",
+                                                       "free", "free", "free"}));
+    EXPECT_EQ(host().calloc_elements, (std::vector<std::size_t>{9, 9, 9}));
+    EXPECT_EQ(host().calloc_sizes, (std::vector<std::size_t>(3, sizeof(int))));
+    EXPECT_EQ(M, nullptr);
+    EXPECT_EQ(path_row, nullptr);
+    EXPECT_EQ(path_col, nullptr);
+    EXPECT_TRUE(host().console.empty());
+}
+
+TEST_F(Solve, WithoutRowsLeavesCostsAndClearsColumnCovers) {
+    double cost[] = {0};
+    int nr = 0, nc = 3, cols[3] = {5, 6, 7};
+    R_qv_munkres(cost, &nr, &nc, nullptr, cols);
+    EXPECT_EQ(std::vector<int>(cols, cols + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(host().callocs, 3);
+    EXPECT_EQ(host().frees, 3);
+}
+
+TEST_F(Solve, RefusesUnsolvableCallsBeforeAllocating) {
+    const double inf = INFINITY;
+    struct Case {
+        int nr, nc;
+        std::vector<double> cost;
+    } cases[] = {
+        {2, 1, {1, 2}},                 // more rows than columns
+        {1, 0, {}},                     // a row and no column
+        {-1, 2, {}},                    // negative count
+        {1, -2, {}},
+        {1, 2, {1, NAN}},               // NaN
+        {1, 2, {host_na(), 1}},         // NA
+        {1, 2, {1, inf}},               // infinity
+        {1, 2, {-inf, 1}},
+        {1, 2, {-1.7e308, 1.7e308}},    // finite, but the spread overflows
+    };
+    for (const Case &c : cases) {
+        std::vector<double> cost = c.cost;
+        int nr = c.nr, nc = c.nc, rows[2] = {0}, cols[2] = {0};
+        rn = 77;
+        EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows, cols), HostError)
+            << c.nr << " x " << c.nc;
+        EXPECT_EQ(host().callocs, 0);
+        EXPECT_EQ(rn, 77) << "state bound before the refusal";
+    }
 }
