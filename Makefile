@@ -12,7 +12,7 @@ TARBALL := $(BUILD)/quorvel_$(VERSION).tar.gz
 PACKAGE_FILES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h \
                  src/Makevars man/*.Rd tests/*.R tests/testthat/*.R)
 CHECK_ENV := _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE \
-             _R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE
+             _R_CHECK_SYSTEM_CLOCK_=FALSE
 
 .PHONY: run test deps install rtest unit unit-plain unit-sanitized check bench clean
 
