@@ -34,7 +34,9 @@ test_that("tables without near-ties pair as rated and leave a missing seed missi
     # a later near-tie with the larger count wins without a draw
     list(tab = rbind(c(0, 1), c(3, 4), c(2, 2), c(3, 1)), rows = 0:3, cols = c(1L, 0L)),
     # a zero row is expected to hold nothing: its cells rate exactly 0
-    list(tab = rbind(c(0, 0), c(2, 2)), rows = c(1L, 0L), cols = c(1L, 0L))
+    list(tab = rbind(c(0, 0), c(2, 2)), rows = c(1L, 0L), cols = c(1L, 0L)),
+    # a negative choice has no band: the equal rating after it is no near-tie
+    list(tab = rbind(c(0, 0, 4), c(2, 2, 0)), rows = c(1L, 0L), cols = 0:2)
   )
   for (case in cases) {
     forget_seed()
@@ -141,7 +143,10 @@ test_that("invalid tables are refused by class", {
     greedy_match(matrix(c(1L, .Machine$integer.max, 2L, 3L), 2))
   )
   tab <- table(c(1, 1, 2, 3, 3), c("u", "u", "v", "w", "v"))
-  expect_identical(greedy_match(tab), greedy_match(unclass(tab)))
+  set.seed(3)
+  from_table <- greedy_match(tab)
+  set.seed(3)
+  expect_identical(from_table, greedy_match(unclass(tab)))
 })
 
 # Signed chi-square contributions of a block of counts.

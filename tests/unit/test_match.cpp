@@ -99,6 +99,9 @@ TEST_F(Match, TablesWithoutNearTiesNeverTouchTheStream) {
         {{4, 4, 4, 4}, 2, 2, {1, 0}, {1, 0}},
         // a zero row is expected to hold nothing and rates exactly 0
         {{0, 2, 0, 2}, 2, 2, {1, 0}, {1, 0}},
+        // a negative choice has no band: an equal rating after it, with an
+        // equal count, takes over outright instead of entering a lottery
+        {{0, 2, 0, 2, 4, 0}, 2, 3, {1, 0}, {0, 1, 2}},
     };
     for (const Case &c : cases) {
         host_reset();
