@@ -7,3 +7,8 @@ print(cost)
 assigned <- munkres(cost)
 cat("row -> column:", paste(seq_along(assigned), assigned, sep = " -> ", collapse = ", "), "\n")
 cat("total cost:", sum(cost[cbind(seq_along(assigned), assigned)]), "\n")
+
+cat("\nGreedy matching of a 3 x 3 table of counts\n")
+tab <- matrix(c(10, 1, 0, 2, 8, 1, 0, 3, 9), nrow = 3)
+print(tab)
+print(greedy_match(tab))

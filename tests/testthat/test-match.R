@@ -1,0 +1,192 @@
+# The matcher through .C, with the identity index vectors.
+match_index <- function(tab) {
+  tab <- as.matrix(tab)
+  res <- .C("R_qv_matchindex",
+    tab = as.integer(tab), nr = nrow(tab), nc = ncol(tab),
+    row_index = seq_len(nrow(tab)) - 1L, col_index = seq_len(ncol(tab)) - 1L,
+    PACKAGE = "quorvel"
+  )
+  res[c("row_index", "col_index")]
+}
+
+forget_seed <- function() {
+  if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+    rm(".Random.seed", envir = globalenv())
+  }
+}
+
+seed_is_missing <- function() {
+  !exists(".Random.seed", envir = globalenv(), inherits = FALSE)
+}
+
+pairs <- function(...) {
+  x <- matrix(as.integer(c(...)), ncol = 2L, byrow = TRUE, dimnames = list(NULL, c("row", "col")))
+  storage.mode(x) <- "integer"
+  x
+}
+
+test_that("tables without near-ties pair as rated and leave a missing seed missing", {
+  cases <- list(
+    list(tab = rbind(c(10, 2, 0), c(1, 8, 3), c(0, 1, 9)), rows = c(2L, 1L, 0L), cols = c(2L, 1L, 0L)),
+    list(tab = rbind(c(1, 6, 0, 2), c(7, 0, 3, 2)), rows = c(1L, 0L), cols = c(0L, 3L, 2L, 1L)),
+    # every contribution is exactly 0, and the band around 0 is empty
+    list(tab = matrix(4, 2, 2), rows = c(1L, 0L), cols = c(1L, 0L)),
+    # a later near-tie with the larger count wins without a draw
+    list(tab = rbind(c(0, 1), c(3, 4), c(2, 2), c(3, 1)), rows = 0:3, cols = c(1L, 0L)),
+    # a zero row is expected to hold nothing: its cells rate exactly 0
+    list(tab = rbind(c(0, 0), c(2, 2)), rows = c(1L, 0L), cols = c(1L, 0L)),
+    # a negative choice has no band: the equal rating after it is no near-tie
+    list(tab = rbind(c(0, 0, 4), c(2, 2, 0)), rows = c(1L, 0L), cols = 0:2)
+  )
+  for (case in cases) {
+    forget_seed()
+    expect_identical(match_index(case$tab), list(row_index = case$rows, col_index = case$cols))
+    expect_true(seed_is_missing())
+  }
+  expect_identical(greedy_match(cases[[1]]$tab), pairs(1, 1, 2, 2, 3, 3))
+  expect_identical(greedy_match(cases[[2]]$tab), pairs(1, 2))
+})
+
+test_that("a lottery takes one draw per entrant and follows it", {
+  # seed, the draws' outcome, the index vectors that outcome gives
+  two_by_two <- rbind(c(5, 0), c(0, 5))
+  smaller_later <- rbind(c(3, 1), c(3, 4), c(2, 2), c(0, 1))
+  cases <- list(
+    list(tab = two_by_two, seed = 1, wins = TRUE, rows = 0:1, cols = 0:1),
+    list(tab = two_by_two, seed = 4, wins = FALSE, rows = 1:0, cols = 1:0),
+    # the entrant's count is smaller than the choice's, yet it may win
+    list(tab = smaller_later, seed = 1, wins = TRUE, rows = 0:3, cols = 0:1),
+    list(tab = smaller_later, seed = 4, wins = FALSE, rows = c(3L, 1L, 2L, 0L), cols = 1:0)
+  )
+  for (case in cases) {
+    set.seed(case$seed)
+    expect_identical(runif(1) < 1 / 2, case$wins)
+    set.seed(case$seed)
+    expect_identical(match_index(case$tab), list(row_index = case$rows, col_index = case$cols))
+    expect_identical(.Random.seed, seed_after_draws(case$seed, 1))
+  }
+})
+
+test_that("draws run on across passes: three for a diagonal of three", {
+  # entrants have tie counts 2 and 3 in the first pass, 2 in the second
+  cases <- list(
+    list(seed = 18, wins = c(FALSE, FALSE, FALSE), index = c(1L, 2L, 0L)),
+    list(seed = 9, wins = c(TRUE, TRUE, TRUE), index = 0:2),
+    list(seed = 1, wins = c(TRUE, FALSE, FALSE), index = c(2L, 0L, 1L)),
+    list(seed = 6, wins = c(FALSE, FALSE, TRUE), index = c(2L, 1L, 0L))
+  )
+  for (case in cases) {
+    set.seed(case$seed)
+    expect_identical(runif(3) < c(1 / 2, 1 / 3, 1 / 2), case$wins)
+    set.seed(case$seed)
+    expect_identical(match_index(diag(5, 3)), list(row_index = case$index, col_index = case$index))
+    expect_identical(.Random.seed, seed_after_draws(case$seed, 3))
+  }
+  set.seed(1)
+  expect_identical(greedy_match(diag(5, 3)), pairs(2, 2, 1, 1, 3, 3))
+})
+
+test_that("the same seed gives the same matching", {
+  set.seed(42)
+  tab <- matrix(rpois(8 * 6, 1), 8, 6)
+  tab[, 2] <- tab[, 1]
+  tab[3, ] <- tab[1, ]
+  set.seed(7)
+  first <- greedy_match(tab)
+  after_first <- .Random.seed
+  set.seed(7)
+  expect_identical(greedy_match(tab), first)
+  expect_identical(.Random.seed, after_first)
+})
+
+test_that("a block of zeros ends the passes and stays unpaired", {
+  forget_seed()
+  expect_identical(match_index(matrix(0, 3, 3)), list(row_index = 0:2, col_index = 0:2))
+  expect_identical(greedy_match(matrix(0, 3, 3)), pairs())
+  expect_identical(greedy_match(matrix(0, 2, 5)), pairs())
+
+  # two passes pair, then rows and columns 3 and 4 hold only zeros
+  tab <- rbind(c(4, 1, 0, 0), c(1, 3, 0, 0), 0, 0)
+  expect_identical(match_index(tab), list(row_index = c(2L, 3L, 0L, 1L), col_index = c(2L, 3L, 0L, 1L)))
+  expect_identical(greedy_match(tab), pairs(2, 2, 1, 1))
+  # once every pass pairs, the square table's last pair comes by elimination
+  tab[4, 4] <- 1
+  expect_identical(greedy_match(tab), pairs(4, 4, 2, 2, 1, 1, 3, 3))
+  expect_true(seed_is_missing())
+})
+
+test_that("tables too small for a pass", {
+  forget_seed()
+  expect_identical(match_index(matrix(1:3, 1)), list(row_index = 0L, col_index = 0:2))
+  expect_identical(match_index(matrix(1:3, 3)), list(row_index = 0:2, col_index = 0L))
+  expect_identical(greedy_match(matrix(1:3, 1)), pairs())
+  expect_identical(greedy_match(matrix(1:3, 3)), pairs())
+  expect_identical(greedy_match(matrix(0L, 1, 1)), pairs(1, 1))
+  expect_identical(greedy_match(matrix(0L, 0, 3)), pairs())
+  expect_identical(greedy_match(matrix(0L, 0, 0)), pairs())
+  expect_true(seed_is_missing())
+})
+
+test_that("invalid tables are refused by class", {
+  bad <- list(
+    1:4, list(1, 2), data.frame(a = 1:2, b = 3:4), matrix(letters[1:4], 2),
+    matrix(c(TRUE, FALSE, TRUE, TRUE), 2), matrix(c(1, NA, 2, 3), 2),
+    matrix(c(1, NaN, 2, 3), 2), matrix(c(1, Inf, 2, 3), 2),
+    matrix(c(1, -1, 2, 3), 2), matrix(c(1, 0.5, 2, 3), 2),
+    matrix(c(1, 2^31, 2, 3), 2), matrix(1i, 2, 2)
+  )
+  for (tab in bad) {
+    expect_error(greedy_match(tab), class = "quorvel_invalid_table")
+  }
+  expect_identical(
+    greedy_match(matrix(c(1, .Machine$integer.max, 2, 3), 2)),
+    greedy_match(matrix(c(1L, .Machine$integer.max, 2L, 3L), 2))
+  )
+  tab <- table(c(1, 1, 2, 3, 3), c("u", "u", "v", "w", "v"))
+  set.seed(3)
+  from_table <- greedy_match(tab)
+  set.seed(3)
+  expect_identical(from_table, greedy_match(unclass(tab)))
+})
+
+# Signed chi-square contributions of a block of counts.
+contributions <- function(block) {
+  expected <- outer(rowSums(block), colSums(block) / sum(block))
+  d <- block - expected
+  ifelse(expected == 0, 0, d * abs(d) / expected)
+}
+
+test_that("random tables give greedy matchings", {
+  set.seed(2024)
+  for (i in 1:300) {
+    nr <- sample(0:7, 1)
+    nc <- sample(0:7, 1)
+    tab <- matrix(rpois(nr * nc, sample(c(0.3, 2, 50), 1)), nr, nc)
+    if (nr > 0 && nc > 0 && runif(1) < 0.3) tab[sample(nr, 1), ] <- 0
+    if (nr > 0 && nc > 0 && runif(1) < 0.3) tab[, sample(nc, 1)] <- 0
+    res <- greedy_match(tab)
+    expect_identical(colnames(res), c("row", "col"))
+    expect_type(res, "integer")
+    expect_false(anyDuplicated(res[, "row"]) > 0 || anyDuplicated(res[, "col"]) > 0)
+    expect_true(all(res[, "row"] %in% seq_len(nr) & res[, "col"] %in% seq_len(nc)))
+
+    m <- min(nr, nc)
+    passes <- if (nr == nc && m > 0 && nrow(res) == m) m - 1 else nrow(res)
+    expect_lte(passes, max(m - 1, 0))
+    # each pass took a best-rated cell of what was left, up to the tie band
+    for (k in seq_len(passes)) {
+      rows <- setdiff(seq_len(nr), res[seq_len(k - 1), "row"])
+      cols <- setdiff(seq_len(nc), res[seq_len(k - 1), "col"])
+      block <- tab[rows, cols, drop = FALSE]
+      rating <- contributions(block)
+      best <- max(rating)
+      chosen <- rating[match(res[k, "row"], rows), match(res[k, "col"], cols)]
+      expect_gte(chosen, best - 2.1e-5 * abs(best))
+    }
+    # passes stop early only at a block of zeros
+    if (passes < m - 1) {
+      rest <- tab[setdiff(seq_len(nr), res[, "row"]), setdiff(seq_len(nc), res[, "col"])]
+      expect_equal(sum(rest), 0)
+    }
+  }
+})
