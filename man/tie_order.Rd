@@ -29,8 +29,8 @@ tie_order(x)
       fraction of the minimum;
     \item a zero minimum (of either sign) ties only exactly equal values,
       and \code{-0} equals \code{0};
-    \item a negative minimum, or a minimum of \code{-Inf}, gives no ties
-      at all, not even between equal values;
+    \item a negative minimum, or a minimum of \code{-Inf}, ties no two
+      numbers at all, not even equal ones;
     \item two equal infinities never tie.
   }
 
@@ -48,7 +48,8 @@ tie_order(x)
 \value{
   An integer vector of length \code{length(x)}: the (1-based) positions of
   \code{x} in ascending order, runs of near-ties in random order, missing
-  values last. \code{x[tie_order(x)]} is the sorted vector.
+  values last. \code{x[tie_order(x)]} is ascending from run to run, with
+  the values inside each run in random order.
 }
 \section{Errors}{
   An \code{x} that is not numeric (for instance character, logical,
