@@ -109,13 +109,13 @@ test_that("exact ties take one draw per member and nothing else moves", {
   }
 })
 
-test_that("random vectors with special values and long runs run clean", {
-  specials <- c(NA, NaN, Inf, -Inf, 0, -0)
+test_that("random vectors with NA, NaN, infinities, signed zeros and long runs run clean", {
+  oddities <- c(NA, NaN, Inf, -Inf, 0, -0)
   for (seed in 1:60) {
     set.seed(seed)
     n <- sample(0:400, 1)
     base <- sample(c(1, 1e5, -3, 0), 1)
-    pool <- c(base + runif(8) * 1e-5 * abs(base), rep(base, 10), base + 1:5, specials)
+    pool <- c(base + runif(8) * 1e-5 * abs(base), rep(base, 10), base + 1:5, oddities)
     x <- sample(pool, n, replace = TRUE)
     res <- tieorder_c(x)
     p <- res$index
