@@ -1,0 +1,146 @@
+# The uniforms a call sees when it starts from `seed`.
+draws <- function(seed, k) {
+  set.seed(seed)
+  stats::runif(k)
+}
+no_seed <- function() {
+  rm(list = intersect(".Random.seed", ls(globalenv(), all.names = TRUE)), envir = globalenv())
+}
+has_seed <- function() exists(".Random.seed", envir = globalenv(), inherits = FALSE)
+
+tieorder_c <- function(x) {
+  .C("R_qv_tieorder",
+    x = as.double(x), index = seq_along(x), n = length(x),
+    NAOK = TRUE, PACKAGE = "quorvel"
+  )
+}
+
+test_that("a run of five stands in the order of its draws", {
+  u <- draws(5, 5)
+  set.seed(5)
+  res <- tieorder_c(rep(2, 5))
+  expect_identical(res$index, order(u))
+  expect_identical(res$x, rep(2, 5))
+  expect_identical(.Random.seed, seed_after_draws(5, 5))
+})
+
+test_that("two runs draw run by run in position order", {
+  # Seed 2: the first run's draws come out ascending, the second's descending.
+  u <- draws(2, 4)
+  set.seed(2)
+  res <- tieorder_c(c(1, 1, 2, 2, 3))
+  expect_identical(res$index, c(order(u[1:2]), 2L + order(u[3:4]), 5L))
+  expect_identical(res$index, c(1L, 2L, 4L, 3L, 5L))
+  expect_identical(res$x, c(1, 1, 2, 2, 3))
+  expect_identical(.Random.seed, seed_after_draws(2, 4))
+})
+
+test_that("the tolerance is 0.00001 times the smallest value", {
+  # x, the number of draws, the expected result from those draws.
+  cases <- list(
+    list(c(100000, 100001, 100002.5), 2, function(u) c(order(u), 3L)),
+    list(c(1, 1.000008, 1.000016, 2), 3, function(u) c(order(u), 4L)),
+    list(c(2, -1, 2), 0, function(u) c(2L, 1L, 3L)),
+    list(c(-0, 0, 0), 3, function(u) order(u)),
+    list(c(5e-324, 0, 5e-324), 2, function(u) c(2L, c(1L, 3L)[order(u)])),
+    list(c(1, 1, -Inf), 0, function(u) c(3L, 1L, 2L)),
+    list(c(Inf, 1, Inf), 0, function(u) c(2L, 1L, 3L)),
+    list(c(-Inf, -Inf), 0, function(u) 1:2),
+    list(c(1, NA, NaN, NA), 0, function(u) 1:4),
+    list(rep(NA_real_, 4), 4, function(u) order(u)),
+    list(c(-5, NA, NA), 2, function(u) c(1L, 1L + order(u))),
+    list(c(3L, NA, 3L, NA), 4, function(u) c(c(1L, 3L)[order(u[1:2])], c(2L, 4L)[order(u[3:4])]))
+  )
+  for (case in cases) {
+    x <- case[[1]]
+    k <- case[[2]]
+    u <- draws(7, k)
+    set.seed(7)
+    p <- tie_order(x)
+    expect_identical(p, case[[3]](u), label = deparse(x))
+    expect_identical(.Random.seed, seed_after_draws(7, k), label = deparse(x))
+  }
+})
+
+test_that("a call without a tie leaves a missing random seed missing", {
+  for (x in list(numeric(0), NA_real_, c(3, 1, 2), c(-1, 2, 2), c(1, NA, NaN, NA))) {
+    no_seed()
+    tie_order(x)
+    expect_false(has_seed(), label = deparse(x))
+  }
+  no_seed()
+  tie_order(c(2, 2))
+  expect_true(has_seed())
+})
+
+test_that("without ties the result is order(x)", {
+  set.seed(3)
+  x <- sample(c(sample(1000, 200) + 0.5, NA))
+  expect_identical(tie_order(x), order(x))
+  x <- sample(50L)
+  expect_identical(tie_order(x), order(x))
+  expect_identical(tie_order(numeric(0)), integer(0))
+  expect_identical(tie_order(integer(0)), integer(0))
+  expect_identical(tie_order(NaN), 1L)
+})
+
+test_that("the same seed gives the same result", {
+  x <- rep(c(4, 1, 3, NA), 25)
+  set.seed(9)
+  a <- tie_order(x)
+  set.seed(9)
+  expect_identical(tie_order(x), a)
+  set.seed(10)
+  expect_false(identical(tie_order(x), a))
+})
+
+test_that("exact ties take one draw per member and nothing else moves", {
+  # Integers below 100000 tie only when equal, so the draws are counted
+  # from the data alone: every member of a group of equal values, NA included.
+  for (seed in 1:20) {
+    set.seed(seed)
+    x <- sample(c(1:30, NA), 60, replace = TRUE)
+    counts <- table(x, useNA = "ifany")
+    k <- sum(counts[counts > 1])
+    set.seed(seed + 100)
+    p <- tie_order(x)
+    expect_identical(.Random.seed, seed_after_draws(seed + 100, k))
+    expect_identical(x[p], sort(x, na.last = TRUE))
+  }
+})
+
+test_that("random vectors with NA, NaN, infinities, signed zeros and long runs run clean", {
+  oddities <- c(NA, NaN, Inf, -Inf, 0, -0)
+  for (seed in 1:60) {
+    set.seed(seed)
+    n <- sample(0:400, 1)
+    base <- sample(c(1, 1e5, -3, 0), 1)
+    pool <- c(base + runif(8) * 1e-5 * abs(base), rep(base, 10), base + 1:5, oddities)
+    x <- sample(pool, n, replace = TRUE)
+    res <- tieorder_c(x)
+    p <- res$index
+    expect_identical(sort(p), seq_len(n))
+    expect_identical(res$x, x[p])
+    missing <- is.na(res$x)
+    expect_identical(missing, sort(missing))
+    # Numbers only move within their run of near-ties.
+    s <- sort(x)
+    if (length(s) == 0) next
+    tol <- s[1] * 0.00001
+    tied <- diff(s) <= tol
+    tied[is.na(tied)] <- FALSE # inf - inf
+    run <- cumsum(c(TRUE, !tied))
+    y <- res$x[!missing]
+    expect_identical(unsplit(lapply(split(y, run), sort), run), s)
+  }
+})
+
+test_that("anything but a numeric vector is refused by class", {
+  bad <- list("a", TRUE, NA, NULL, factor(1:3), 1i, list(1), Sys.Date(),
+              as.difftime(1, units = "secs"))
+  for (x in bad) {
+    expect_error(tie_order(x), class = "quorvel_invalid_x")
+  }
+  # A compact sequence: too long for .C without ever being materialised.
+  expect_error(tie_order(seq_len(2^31)), class = "quorvel_invalid_x")
+})
