@@ -1,26 +1,14 @@
 # Times tie_order(x) against base R ways to get the same kind of answer:
 # order() with a random secondary key, and sorting with an index alone, the
-# floor of what tie_order does before it looks for ties.  Base R timing only.
-#   R_LIBS=.lib Rscript bench/tieorder.R   (writes bench/tieorder.md)
+# floor of what tie_order does before it looks for ties.
+# Writes bench/tieorder.md.  Run from the project root: bash bench/run
 #
 # sort(x, method = "shell", index.return = TRUE) drops NAs and, in current
 # R, gets its index from sort.list(), i.e. radix order; sort.list(x, method
 # = "shell") is R's Shell sort over an index, the closest R-level relative of
 # the rsort_with_index call that tie_order makes.
+source(file.path("bench", "common.R"))
 library(quorvel)
-
-# Median seconds per call; calls are batched so one timing spans >= 50 ms.
-per_call <- function(f, rounds = 7) {
-  batch <- 1
-  repeat {
-    t <- system.time(for (i in seq_len(batch)) f())[["elapsed"]]
-    if (t >= 0.05 || batch >= 1024) break
-    batch <- batch * 2
-  }
-  stats::median(vapply(seq_len(rounds), function(r) {
-    system.time(for (i in seq_len(batch)) f())[["elapsed"]] / batch
-  }, 0))
-}
 
 set.seed(1)
 inputs <- list(
@@ -34,32 +22,24 @@ inputs <- list(
 )
 sizes <- c(1e3, 1e4, 1e5, 1e6)
 
-rows <- character()
-for (name in names(inputs)) {
-  for (n in sizes) {
+rows <- do.call(rbind, lapply(names(inputs), function(name) {
+  do.call(rbind, lapply(sizes, function(n) {
     x <- inputs[[name]](n)
-    t_tie <- per_call(function() tie_order(x))
-    t_order <- per_call(function() order(x, runif(length(x))))
-    t_sort <- per_call(function() sort(x, method = "shell", index.return = TRUE))
-    t_shell <- per_call(function() sort.list(x, method = "shell"))
-    rows <- c(rows, sprintf(
-      "| %s | %s | %.3g | %.2f | %.2f | %.2f |", name,
-      format(n, big.mark = ",", scientific = FALSE),
-      t_tie * 1e3, t_tie / t_order, t_tie / t_sort, t_tie / t_shell
-    ))
-  }
-}
+    t_tie <- time_per_call(function() tie_order(x))
+    t_order <- time_per_call(function() order(x, runif(length(x))))
+    t_sort <- time_per_call(function() sort(x, method = "shell", index.return = TRUE))
+    t_shell <- time_per_call(function() sort.list(x, method = "shell"))
+    data.frame(
+      input = name, n = format(n, big.mark = ",", scientific = FALSE),
+      `tie_order ms` = sprintf("%.3g", t_tie * 1e3),
+      `/ order(x, runif(n))` = sprintf("%.2f", t_tie / t_order),
+      `/ sort(x, method = "shell", index.return = TRUE)` = sprintf("%.2f", t_tie / t_sort),
+      `/ sort.list(x, method = "shell")` = sprintf("%.2f", t_tie / t_shell),
+      check.names = FALSE
+    )
+  }))
+}))
 
-out <- c(
-  "# tie_order benchmark",
-  "",
-  sprintf("R %s on %s. Median time per call; ratios are tie_order's time over the other's (above 1: tie_order is slower).",
-          getRversion(), R.version$platform),
-  "",
-  "| input | n | tie_order (ms) | / order(x, runif(n)) | / sort(x, method = \"shell\", index.return = TRUE) | / sort.list(x, method = \"shell\") |",
-  "|---|---:|---:|---:|---:|---:|",
-  rows
-)
-dir <- if (dir.exists("bench")) "bench" else "."
-writeLines(out, file.path(dir, "tieorder.md"))
-writeLines(out)
+write_table(rows, file.path("bench", "tieorder.md"),
+  "Tie-randomised ordering: tie_order() against order() and the shell sort",
+  "Median time per call; ratios are tie_order's time over the other's (above 1: tie_order is slower).")
