@@ -7,9 +7,7 @@
 args <- commandArgs(trailingOnly = TRUE)
 kernels_csv <- if (length(args)) args[[1]] else NA_character_
 
-bench_lib <- file.path("bench", ".lib")
-dir.create(bench_lib, showWarnings = FALSE, recursive = TRUE)
-.libPaths(c(bench_lib, .libPaths()))
+source(file.path("bench", "common.R"))
 library(quorvel)
 
 # A peer that cannot be installed here leaves its columns empty.
@@ -39,20 +37,6 @@ stopifnot(status == 0)
 dyn.load(file.path(fill_dir, "bench_fill.so"))
 bare_fill <- function(len) {
   .C("bench_fill", out = integer(len), len = len, PACKAGE = "bench_fill")$out
-}
-
-# Seconds per call: the median of repeated timings, each over enough calls
-# to last at least `budget` seconds.
-time_per_call <- function(f, budget = 0.2, runs = 5) {
-  f()
-  calls <- 1L
-  repeat {
-    t <- system.time(for (i in seq_len(calls)) f())[["elapsed"]]
-    if (t >= budget) break
-    calls <- calls * 2L
-  }
-  times <- replicate(runs, system.time(for (i in seq_len(calls)) f())[["elapsed"]])
-  stats::median(times) / calls
 }
 
 cases <- list(
