@@ -47,28 +47,20 @@ capped_choose <- function(n, k) {
 
 # n (n - 1) ... (n - k + 1), zero when k > n.
 capped_falling <- function(n, k) {
-  if (k > n) {
-    return(0)
-  }
-  count <- 1
-  for (i in seq_len(k)) {
-    count <- count * (n - i + 1)
-    if (count > enumeration_limit) break
-  }
-  count
+  if (k > n) 0 else capped_product(k, function(i) n - i + 1)
 }
 
 # n^k; 0^0 = 1, and n <= 1 is settled without looping over a large k.
 capped_power <- function(n, k) {
-  if (k == 0 || n == 1) {
-    return(1)
-  }
-  if (n == 0) {
-    return(0)
-  }
+  if (k == 0 || n == 1) 1 else if (n == 0) 0 else capped_product(k, function(i) n)
+}
+
+# factor(1) * ... * factor(k) for whole factors of at least 2 (or k below
+# 31), stopped once the product passes the limit.
+capped_product <- function(k, factor) {
   count <- 1
   for (i in seq_len(k)) {
-    count <- count * n
+    count <- count * factor(i)
     if (count > enumeration_limit) break
   }
   count

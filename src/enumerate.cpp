@@ -9,6 +9,7 @@
 
 #define R_NO_REMAP
 #include <R.h>
+#include <utility>
 
 #include "enumerate.h"
 
@@ -121,12 +122,9 @@ void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
                 column[j] = prefix[j];
             *pos += k;
         } else {
-            int held = pool[depth];
-            pool[depth] = pool[i];
-            pool[i] = held;
+            std::swap(pool[depth], pool[i]);
             R_qv_permutation_noreplace_sub(out, pool, prefix, pos, n, k, depth + 1);
-            pool[i] = pool[depth];
-            pool[depth] = held;
+            std::swap(pool[depth], pool[i]);
         }
     }
 }

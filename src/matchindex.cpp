@@ -12,6 +12,7 @@
 #include <R.h>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 // Relative width of the near-tie band around the current choice.
 static const double TIE_BAND = 0.00001;
@@ -21,12 +22,6 @@ static const double TIE_BAND = 0.00001;
 static inline int count_at(const int *tab, int nr, const int *row_index,
                            const int *col_index, int s, int t) {
     return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
-}
-
-static inline void exchange(int *v, int a, int b) {
-    int keep = v[a];
-    v[a] = v[b];
-    v[b] = keep;
 }
 
 // Signed chi-square contribution: d^2/E for an excess, -d^2/E for a deficit.
@@ -126,8 +121,8 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
         // permutations, and the pairs are those of the passes before.
         if (cell < 0)
             break;
-        exchange(row_index, p - 1, static_cast<int>(cell % p));
-        exchange(col_index, q - 1, static_cast<int>(cell / p));
+        std::swap(row_index[p - 1], row_index[cell % p]);
+        std::swap(col_index[q - 1], col_index[cell / p]);
     }
 
     // The stream is stored back once, and only by a call that drew from it.

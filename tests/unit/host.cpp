@@ -12,12 +12,14 @@
 #include "host.h"
 
 static HostRecord record;
+static std::map<void *, int> calloc_number; // live block -> its R_chk_calloc
 
 HostRecord &host() { return record; }
 void host_reset() {
     for (auto &block : record.live)
         std::free(block.first);
     record = HostRecord();
+    calloc_number.clear();
 }
 void host_script(std::vector<double> draws) {
     record.script.assign(draws.begin(), draws.end());
@@ -50,6 +52,7 @@ void *R_chk_calloc(size_t elements, size_t size) {
     // R hands out a valid block even for zero elements.
     void *block = std::calloc(elements ? elements : 1, size ? size : 1);
     record.live[block] = elements * size;
+    calloc_number[block] = record.callocs;
     record.calloc_elements.push_back(elements);
     record.calloc_sizes.push_back(size);
     record.callocs++;
@@ -66,6 +69,8 @@ void R_chk_free(void *block) {
         return;
     }
     record.live.erase(it);
+    record.freed.push_back(calloc_number[block]);
+    calloc_number.erase(block);
     std::free(block);
 }
 

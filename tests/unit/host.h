@@ -21,6 +21,7 @@ struct HostRecord {
     std::map<void *, std::size_t> live;      // block -> bytes, not yet freed
     std::vector<std::size_t> calloc_elements; // element count per R_chk_calloc
     std::vector<std::size_t> calloc_sizes;    // element size per R_chk_calloc
+    std::vector<int> freed;      // which R_chk_calloc (0, 1, ...) each free gave back
     int callocs = 0;
     int frees = 0;
     int bad_frees = 0;          // frees of a block not live (double free, foreign)

@@ -95,6 +95,9 @@ TEST_F(Enumerate, WritesItsColumnsWithItsOwnScratch) {
         EXPECT_EQ(host().events, c.events);
         EXPECT_EQ(host().calloc_elements, c.calloc_elements);
         EXPECT_EQ(host().calloc_sizes, std::vector<std::size_t>(c.calloc_elements.size(), sizeof(int)));
+        // The exchange gives back pool (its second block) before prefix.
+        const std::vector<int> freed = c.events == two ? std::vector<int>{1, 0} : std::vector<int>{0};
+        EXPECT_EQ(host().freed, freed);
         EXPECT_EQ(n, c.n);
         EXPECT_EQ(k, c.k);
     }

@@ -65,7 +65,7 @@ TEST_F(Match, ScratchIsOneDoublePerRowThenOnePerColumn) {
     match({3, 3, 2, 0, 1, 4, 2, 1}, 4, 2, {0.9});
     EXPECT_EQ(host().calloc_elements, (std::vector<std::size_t>{4, 2}));
     EXPECT_EQ(host().calloc_sizes, (std::vector<std::size_t>{8, 8}));
-    EXPECT_EQ(host().frees, 2);
+    EXPECT_EQ(host().freed, (std::vector<int>{0, 1}));
 }
 
 // A smaller count among near-ties still enters the lottery; a larger one

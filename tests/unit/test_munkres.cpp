@@ -185,6 +185,7 @@ TEST_F(Solve, TakesThreeBlocksAndGivesThemBack) {
                                                        "free", "free", "free"}));
     EXPECT_EQ(host().calloc_elements, (std::vector<std::size_t>{9, 9, 9}));
     EXPECT_EQ(host().calloc_sizes, (std::vector<std::size_t>(3, sizeof(int))));
+    EXPECT_EQ(host().freed, (std::vector<int>{1, 2, 0})); // path_row, path_col, M
     EXPECT_EQ(M, nullptr);
     EXPECT_EQ(path_row, nullptr);
     EXPECT_EQ(path_col, nullptr);

@@ -42,6 +42,7 @@ TEST_F(TieOrder, RunOfFiveFollowsItsDraws) {
                       "unif", "sort", "put", "free", "free"}));
     EXPECT_EQ(host().calloc_elements, (std::vector<std::size_t>{5, 5}));
     EXPECT_EQ(host().calloc_sizes, (std::vector<std::size_t>{sizeof(double), sizeof(int)}));
+    EXPECT_EQ(host().freed, (std::vector<int>{0, 1}));
 }
 
 // Two runs share one RNG bracket and one pair of buffers; the first run is
