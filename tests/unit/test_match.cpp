@@ -12,19 +12,42 @@ struct Matched {
     std::vector<int> rows, cols;
 };
 
-// Runs the matcher with the identity index vectors, after scripting `draws`.
-Matched match(std::vector<int> tab, int nr, int nc, std::vector<double> draws = {}) {
-    host_script(draws);
+Matched identity(int nr, int nc) {
     Matched m;
     for (int i = 0; i < nr; i++)
         m.rows.push_back(i);
     for (int j = 0; j < nc; j++)
         m.cols.push_back(j);
+    return m;
+}
+
+// Runs the matcher with the identity index vectors, after scripting `draws`.
+Matched match(std::vector<int> tab, int nr, int nc, std::vector<double> draws = {}) {
+    host_script(draws);
+    Matched m = identity(nr, nc);
     R_qv_matchindex(tab.data(), &nr, &nc, m.rows.data(), m.cols.data());
     return m;
 }
 
 const std::vector<std::string> NO_DRAW = {"calloc", "calloc", "free", "free"};
+
+// A table, column-major, and the index vectors it must come back with
+// without a single draw.
+struct DrawlessCase {
+    std::vector<int> tab;
+    int nr, nc;
+    std::vector<int> rows, cols;
+};
+
+void expect_drawless(const std::vector<DrawlessCase> &cases) {
+    for (const DrawlessCase &c : cases) {
+        host_reset();
+        Matched m = match(c.tab, c.nr, c.nc);
+        EXPECT_EQ(m.rows, c.rows);
+        EXPECT_EQ(m.cols, c.cols);
+        EXPECT_EQ(host().events, NO_DRAW);
+    }
+}
 
 // 5 on the diagonal: two passes, three lottery entrants (tie counts 2, 3, 2).
 const std::vector<int> DIAGONAL = {5, 0, 0, 0, 5, 0, 0, 0, 5};
@@ -88,11 +111,7 @@ TEST_F(Match, CountsDecideNearTiesOnlyWhenTheLargerComesLater) {
 }
 
 TEST_F(Match, TablesWithoutNearTiesNeverTouchTheStream) {
-    struct Case {
-        std::vector<int> tab;
-        int nr, nc;
-        std::vector<int> rows, cols;
-    } cases[] = {
+    expect_drawless({
         {{10, 1, 0, 2, 8, 1, 0, 3, 9}, 3, 3, {2, 1, 0}, {2, 1, 0}},
         {{1, 7, 6, 0, 0, 3, 2, 2}, 2, 4, {1, 0}, {0, 3, 2, 1}},
         // equal counts rate 0 everywhere, and a band around 0 is empty
@@ -102,14 +121,7 @@ TEST_F(Match, TablesWithoutNearTiesNeverTouchTheStream) {
         // a negative choice has no band: an equal rating after it, with an
         // equal count, takes over outright instead of entering a lottery
         {{0, 2, 0, 2, 4, 0}, 2, 3, {1, 0}, {0, 1, 2}},
-    };
-    for (const Case &c : cases) {
-        host_reset();
-        Matched m = match(c.tab, c.nr, c.nc);
-        EXPECT_EQ(m.rows, c.rows);
-        EXPECT_EQ(m.cols, c.cols);
-        EXPECT_EQ(host().events, NO_DRAW);
-    }
+    });
 }
 
 TEST_F(Match, SingleRowOrColumnRunsNoPassButStillTakesScratch) {
@@ -119,13 +131,9 @@ TEST_F(Match, SingleRowOrColumnRunsNoPassButStillTakesScratch) {
     for (const Case &c : cases) {
         host_reset();
         Matched m = match(std::vector<int>(c.nr * c.nc, 5), c.nr, c.nc);
-        Matched identity;
-        for (int i = 0; i < c.nr; i++)
-            identity.rows.push_back(i);
-        for (int j = 0; j < c.nc; j++)
-            identity.cols.push_back(j);
-        EXPECT_EQ(m.rows, identity.rows);
-        EXPECT_EQ(m.cols, identity.cols);
+        Matched unchanged = identity(c.nr, c.nc);
+        EXPECT_EQ(m.rows, unchanged.rows);
+        EXPECT_EQ(m.cols, unchanged.cols);
         EXPECT_EQ(host().events, NO_DRAW);
         EXPECT_EQ(host().calloc_elements,
                   (std::vector<std::size_t>{std::size_t(c.nr), std::size_t(c.nc)}));
@@ -135,11 +143,7 @@ TEST_F(Match, SingleRowOrColumnRunsNoPassButStillTakesScratch) {
 // A pass with no number to rate chooses no cell: it exchanges nothing,
 // draws nothing and ends the passes, whatever came before it.
 TEST_F(Match, PassWithoutARatedCellEndsThePasses) {
-    struct Case {
-        std::vector<int> tab;
-        int nr, nc;
-        std::vector<int> rows, cols;
-    } cases[] = {
+    expect_drawless({
         {std::vector<int>(9, 0), 3, 3, {0, 1, 2}, {0, 1, 2}},
         // counts that cancel: every share is 0/0
         {{1, -1, -1, 1}, 2, 2, {0, 1}, {0, 1}},
@@ -147,12 +151,5 @@ TEST_F(Match, PassWithoutARatedCellEndsThePasses) {
         {{4, 1, 0, 0, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4, 4,
          {2, 3, 0, 1}, {2, 3, 0, 1}},
         {{0, 0, 0, 0, 0, 0, 0, 0}, 2, 4, {0, 1}, {0, 1, 2, 3}},
-    };
-    for (const Case &c : cases) {
-        host_reset();
-        Matched m = match(c.tab, c.nr, c.nc);
-        EXPECT_EQ(m.rows, c.rows);
-        EXPECT_EQ(m.cols, c.cols);
-        EXPECT_EQ(host().events, NO_DRAW);
-    }
+    });
 }
