@@ -1,6 +1,7 @@
 // Definitions of the R API entry points the library uses, recording each call.
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
 
 #include <cstdarg>
 #include <cstdint>
@@ -20,7 +21,9 @@ void host_reset() {
         std::free(block.first);
     record = HostRecord();
     calloc_number.clear();
+    host_sexp_reset();
 }
+void host_interrupt_at(int check) { record.interrupt_at = check; }
 void host_script(std::vector<double> draws) {
     record.script.assign(draws.begin(), draws.end());
 }
@@ -38,6 +41,7 @@ void HostTest::TearDown() {
     EXPECT_EQ(record.draws_outside_state, 0) << "unif_rand without GetRNGstate";
     EXPECT_FALSE(record.state_loaded) << "GetRNGstate without PutRNGstate";
     EXPECT_TRUE(record.script.empty()) << record.script.size() << " scripted draw(s) unused";
+    EXPECT_EQ(record.protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
 }
 
 extern "C" {
@@ -91,6 +95,28 @@ void NORET Rf_error(const char *format, ...) {
     va_end(args);
     record.events.push_back("error");
     throw HostError(buffer);
+}
+
+void R_CheckUserInterrupt(void) {
+    if (record.interrupt_checks++ == record.interrupt_at) {
+        record.events.push_back("interrupt");
+        throw HostInterrupt();
+    }
+}
+
+Rboolean R_ToplevelExec(void (*fun)(void *), void *data) {
+    try {
+        fun(data);
+    } catch (const HostInterrupt &) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void Rf_onintr(void) {
+    record.interrupts_raised++;
+    record.events.push_back("onintr");
+    throw HostInterrupt();
 }
 
 void GetRNGstate(void) {

@@ -33,7 +33,13 @@ struct HostRecord {
     bool state_loaded = false;
     int sorts = 0;               // rsort_with_index calls
     std::string console;         // everything Rprintf wrote
-    std::vector<std::string> events; // "calloc", "free", "get", "put", "unif", "sort", "error"
+    int interrupt_checks = 0;    // R_CheckUserInterrupt calls
+    int interrupt_at = -1;       // the check (0, 1, ...) that meets Ctrl-C; -1: none
+    int interrupts_raised = 0;   // Rf_onintr calls
+    int protect_depth = 0;       // PROTECT minus UNPROTECT
+    int vectors = 0;             // Rf_allocVector calls, Rf_allocMatrix included
+    std::vector<std::string> events; // "calloc", "free", "get", "put", "unif", "sort",
+                                     // "error", "interrupt", "onintr", "alloc"
 };
 
 HostRecord &host();
@@ -47,6 +53,18 @@ double host_na();
 struct HostError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// R's interrupt jump, thrown by R_CheckUserInterrupt at the scripted check
+// (R_ToplevelExec catches it, as R's own does) and by Rf_onintr.
+struct HostInterrupt {};
+
+// Makes check number `check` (0-based, counted from the last reset) meet a
+// user interrupt.
+void host_interrupt_at(int check);
+
+// Vectors made by the SEXP stand-in live until the next reset, as R's
+// garbage collector would keep them while a test looks at them.
+void host_sexp_reset();
 
 class HostTest : public ::testing::Test {
   protected:

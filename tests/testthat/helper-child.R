@@ -1,0 +1,59 @@
+# A fresh R process with this package's library: code that might crash R, or
+# that is to be interrupted, runs there so that the test run survives it.
+child_script <- function(code) {
+  script <- tempfile("child-", fileext = ".R")
+  writeLines(c("library(quorvel)", code), script)
+  script
+}
+
+child_env <- function() {
+  sprintf("R_LIBS=%s", paste(.libPaths(), collapse = .Platform$path.sep))
+}
+
+rscript <- function() file.path(R.home("bin"), "Rscript")
+
+# Runs `code` (lines of R) and returns its exit status and everything it
+# printed.  A crash shows as a non-zero status, never as a dead test run.
+run_in_child <- function(code, timeout = 120) {
+  out <- suppressWarnings(system2(rscript(), c("--vanilla", child_script(code)),
+    stdout = TRUE, stderr = TRUE, env = child_env(), timeout = timeout
+  ))
+  list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"),
+       output = out)
+}
+
+# Runs `setup`, then `call`, a call that takes far longer than `after`
+# seconds, and sends the child SIGINT `after` seconds into it.  Returns the
+# seconds from the signal to the child's interrupt handler (NA when the call
+# was never interrupted), what the child evaluated after it, and its output.
+interrupt_child <- function(setup, call, after = 0.5, timeout = 120) {
+  ready <- tempfile("ready-")
+  done <- tempfile("done-")
+  log <- tempfile("log-")
+  code <- c(
+    setup,
+    sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(ready)),
+    "caught <- NA_real_",
+    sprintf("tryCatch(%s, interrupt = function(e) caught <<- as.numeric(Sys.time()))", call),
+    # The process must still work after the interrupt.
+    sprintf("writeLines(format(c(caught, sum(seq_len(10))), digits = 17), %s)", deparse(done))
+  )
+  system2(rscript(), c("--vanilla", child_script(code)),
+    stdout = log, stderr = log, env = child_env(), wait = FALSE
+  )
+  wait_for_file(ready, timeout)
+  Sys.sleep(after)
+  sent <- as.numeric(Sys.time())
+  tools::pskill(as.integer(readLines(ready)), tools::SIGINT)
+  wait_for_file(done, timeout)
+  values <- as.numeric(readLines(done))
+  list(latency = values[1] - sent, after = values[2], output = readLines(log))
+}
+
+wait_for_file <- function(path, timeout) {
+  deadline <- Sys.time() + timeout
+  while (!file.exists(path) || length(readLines(path, warn = FALSE)) == 0L) {
+    if (Sys.time() > deadline) stop("the child R process did not get to ", path)
+    Sys.sleep(0.02)
+  }
+}

@@ -1,0 +1,167 @@
+// A small stand-in for R's vectors, enough for the library's .Call faces:
+// logical, integer and double vectors with a dim attribute, scalars, the
+// PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
+// host_reset(), so a test can read a result after the call has returned.
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "host.h"
+
+struct SEXPREC {
+    SEXPTYPE type;
+    R_xlen_t length;
+    void *data;
+    std::map<SEXP, SEXP> attributes;
+};
+
+static SEXPREC nil_object{NILSXP, 0, nullptr, {}};
+static SEXPREC dim_symbol{SYMSXP, 0, nullptr, {}};
+static SEXPREC names_symbol{SYMSXP, 0, nullptr, {}};
+static std::vector<SEXP> vectors;       // every vector made since the reset
+static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
+
+void host_sexp_reset() {
+    for (SEXP x : vectors) {
+        std::free(x->data);
+        delete x;
+    }
+    vectors.clear();
+    for (void *block : transient)
+        std::free(block);
+    transient.clear();
+}
+
+static std::size_t element_size(SEXPTYPE type) {
+    switch (type) {
+    case LGLSXP:
+    case INTSXP:
+        return sizeof(int);
+    case REALSXP:
+        return sizeof(double);
+    default:
+        ADD_FAILURE() << "the stand-in makes no vectors of type " << type;
+        return sizeof(double);
+    }
+}
+
+extern "C" {
+
+SEXP R_NilValue = &nil_object;
+SEXP R_DimSymbol = &dim_symbol;
+SEXP R_NamesSymbol = &names_symbol;
+
+SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
+    SEXP x = new SEXPREC{type, length, nullptr, {}};
+    // R leaves a fresh vector's contents unset; fill it with a pattern so
+    // that a test notices an element the library forgot to write.
+    const std::size_t bytes = static_cast<std::size_t>(length) * element_size(type);
+    x->data = std::malloc(bytes ? bytes : 1);
+    std::memset(x->data, 0xA5, bytes);
+    vectors.push_back(x);
+    host().vectors++;
+    host().events.push_back("alloc");
+    return x;
+}
+
+SEXP Rf_allocMatrix(SEXPTYPE type, int nrow, int ncol) {
+    SEXP x = Rf_allocVector(type, static_cast<R_xlen_t>(nrow) * ncol);
+    SEXP dim = Rf_allocVector(INTSXP, 2);
+    INTEGER(dim)[0] = nrow;
+    INTEGER(dim)[1] = ncol;
+    x->attributes[R_DimSymbol] = dim;
+    return x;
+}
+
+int(TYPEOF)(SEXP x) { return static_cast<int>(x->type); }
+R_xlen_t(XLENGTH)(SEXP x) { return x->length; }
+R_xlen_t Rf_xlength(SEXP x) { return x->length; }
+int(LENGTH)(SEXP x) { return static_cast<int>(x->length); }
+R_len_t Rf_length(SEXP x) { return static_cast<R_len_t>(x->length); }
+Rboolean(Rf_isNull)(SEXP x) { return x->type == NILSXP ? TRUE : FALSE; }
+
+int *(INTEGER)(SEXP x) { return static_cast<int *>(x->data); }
+int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
+double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
+
+SEXP Rf_getAttrib(SEXP x, SEXP name) {
+    auto it = x->attributes.find(name);
+    return it == x->attributes.end() ? R_NilValue : it->second;
+}
+
+SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) {
+    x->attributes[name] = value;
+    return value;
+}
+
+SEXP Rf_protect(SEXP x) {
+    host().protect_depth++;
+    return x;
+}
+
+void Rf_unprotect(int n) { host().protect_depth -= n; }
+
+SEXP Rf_ScalarInteger(int value) {
+    SEXP x = Rf_allocVector(INTSXP, 1);
+    INTEGER(x)[0] = value;
+    return x;
+}
+
+SEXP Rf_ScalarLogical(int value) {
+    SEXP x = Rf_allocVector(LGLSXP, 1);
+    LOGICAL(x)[0] = value;
+    return x;
+}
+
+SEXP Rf_ScalarReal(double value) {
+    SEXP x = Rf_allocVector(REALSXP, 1);
+    REAL(x)[0] = value;
+    return x;
+}
+
+// R's coercions of the first element; a double that is not a whole number
+// in int range becomes NA, as R would warn and give.
+int Rf_asInteger(SEXP x) {
+    if (x->length < 1)
+        return NA_INTEGER;
+    if (x->type == REALSXP) {
+        double v = REAL(x)[0];
+        return std::isfinite(v) && std::fabs(v) <= 2147483647.0 ? static_cast<int>(v)
+                                                                : NA_INTEGER;
+    }
+    return INTEGER(x)[0];
+}
+
+int Rf_asLogical(SEXP x) {
+    if (x->length < 1)
+        return NA_LOGICAL;
+    if (x->type == REALSXP) {
+        double v = REAL(x)[0];
+        return std::isnan(v) ? NA_LOGICAL : v != 0.0;
+    }
+    int v = INTEGER(x)[0];
+    return v == NA_INTEGER ? NA_LOGICAL : v != 0;
+}
+
+double Rf_asReal(SEXP x) {
+    if (x->length < 1)
+        return R_NaReal;
+    if (x->type == REALSXP)
+        return REAL(x)[0];
+    int v = INTEGER(x)[0];
+    return v == NA_INTEGER ? R_NaReal : static_cast<double>(v);
+}
+
+char *R_alloc(size_t elements, int size) {
+    void *block = std::calloc(elements ? elements : 1, size > 0 ? size : 1);
+    transient.push_back(block);
+    return static_cast<char *>(block);
+}
+
+} // extern "C"
