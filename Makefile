@@ -66,8 +66,8 @@ fuzz:
 fuzz-smoke:
 	@FUZZ_SECONDS=$(SMOKE_SECONDS) bash tools/fuzz
 
-# The R tests under valgrind; minutes, so not part of `make test`.
-valgrind: install
+# The R tests under valgrind; about 20 minutes, so not part of `make test`.
+valgrind: deps install
 	@R_LIBS=$(LIB) bash tools/valgrind tests/testthat
 
 check: $(TARBALL)
