@@ -1,51 +1,78 @@
 # The project's commands.  `make run` and `make test` are the two the README
-# documents; the others are their parts.
+# documents; the others are their parts.  Steps print one line each and keep
+# their output in .build/logs (shown when a step fails); `make V=1 ...`
+# shows everything.
 R       ?= R
 RSCRIPT ?= Rscript
 LIB     ?= $(CURDIR)/.lib
 BUILD   ?= $(CURDIR)/.build
 UNIT    ?= $(CURDIR)/build/unit
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+V       ?= 0
+FUZZ_SECONDS ?= 60
+SMOKE_SECONDS ?= 10
 
 VERSION := $(shell sed -n 's/^Version: //p' DESCRIPTION)
 TARBALL := $(BUILD)/quorvel_$(VERSION).tar.gz
+LOGS    := $(BUILD)/logs
 PACKAGE_FILES := DESCRIPTION NAMESPACE $(wildcard R/*.R src/*.cpp src/*.h \
                  src/Makevars man/*.Rd tests/*.R tests/testthat/*.R)
 CHECK_ENV := _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE \
              _R_CHECK_SYSTEM_CLOCK_=FALSE
 
-.PHONY: run test deps install rtest unit unit-plain unit-sanitized check bench clean
+# $(call step,LABEL,COMMAND[,SUMMARY]): COMMAND quietly, or as it is with V=1.
+ifeq ($(V),1)
+step = $(2)
+else
+step = @bash tools/quiet '$(1)' '$(LOGS)/$(1).log' '$(2)' '$(3)'
+endif
+
+.PHONY: run test deps install rtest unit unit-plain unit-sanitized check \
+        fuzz fuzz-smoke valgrind bench clean
 
 run: install
-	R_LIBS=$(LIB) $(RSCRIPT) examples/tour.R
+	@R_LIBS=$(LIB) $(RSCRIPT) examples/tour.R
 
-test: deps install rtest unit check
+test: deps install rtest unit fuzz-smoke check
 
 deps:
-	bash tools/install-deps
+	$(call step,deps,bash tools/install-deps)
 
 $(TARBALL): $(PACKAGE_FILES)
-	mkdir -p $(BUILD)
-	cd $(BUILD) && $(R) CMD build --no-manual $(CURDIR)
+	@mkdir -p $(BUILD)
+	$(call step,build,cd $(BUILD) && $(R) CMD build --no-manual $(CURDIR))
 
 # A fresh install every time: the tests run against what a user would get.
 install: $(TARBALL)
-	rm -rf $(LIB) && mkdir -p $(LIB)
-	$(R) CMD INSTALL --no-test-load --library=$(LIB) $(TARBALL)
+	$(call step,install,rm -rf $(LIB) && mkdir -p $(LIB) && \
+	  $(R) CMD INSTALL --no-test-load --library=$(LIB) $(TARBALL))
 
 rtest: install
-	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R tests/testthat
+	@R_LIBS=$(LIB) V=$(V) $(RSCRIPT) tools/run-tests.R tests/testthat
 
 unit: unit-plain unit-sanitized
 
 unit-plain unit-sanitized: unit-%:
-	cmake -S tests/unit -B $(UNIT)/$* -DQUORVEL_SANITIZE=$(if $(filter sanitized,$*),ON,OFF) >/dev/null
-	cmake --build $(UNIT)/$* -j $(JOBS)
-	ctest --test-dir $(UNIT)/$* --output-on-failure -j $(JOBS)
+	$(call step,unit-$*,\
+	  cmake -S tests/unit -B $(UNIT)/$* -DQUORVEL_SANITIZE=$(if $(filter sanitized,$*),ON,OFF) && \
+	  cmake --build $(UNIT)/$* -j $(JOBS) && \
+	  ctest --test-dir $(UNIT)/$* --output-on-failure -j $(JOBS),tests passed)
+
+# libFuzzer on every .C entry point, FUZZ_SECONDS per target, side by side.
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/fuzz
+
+# The short run that `make test` (and so CI) includes.
+fuzz-smoke:
+	@FUZZ_SECONDS=$(SMOKE_SECONDS) bash tools/fuzz
+
+# The R tests under valgrind; about 20 minutes, so not part of `make test`.
+valgrind: deps install
+	@R_LIBS=$(LIB) bash tools/valgrind tests/testthat
 
 check: $(TARBALL)
-	cd $(BUILD) && $(CHECK_ENV) $(R) CMD check --as-cran --no-manual $(TARBALL)
-	bash tools/check-status $(BUILD)/quorvel.Rcheck/00check.log
+	$(call step,check,cd $(BUILD) && $(CHECK_ENV) $(R) CMD check --as-cran --no-manual $(TARBALL))
+	@bash tools/check-status $(BUILD)/quorvel.Rcheck/00check.log
 
 bench: install
 	bash bench/run

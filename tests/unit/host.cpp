@@ -3,6 +3,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "host.h"
+#include "host_record.h"
 
 static HostRecord record;
 static std::map<void *, int> calloc_number; // live block -> its R_chk_calloc
@@ -33,15 +34,6 @@ double host_na() {
     double x;
     std::memcpy(&x, &bits, sizeof x);
     return x;
-}
-
-void HostTest::TearDown() {
-    EXPECT_TRUE(record.live.empty()) << record.live.size() << " block(s) not freed";
-    EXPECT_EQ(record.bad_frees, 0) << "free of a block that was not live";
-    EXPECT_EQ(record.draws_outside_state, 0) << "unif_rand without GetRNGstate";
-    EXPECT_FALSE(record.state_loaded) << "GetRNGstate without PutRNGstate";
-    EXPECT_TRUE(record.script.empty()) << record.script.size() << " scripted draw(s) unused";
-    EXPECT_EQ(record.protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
 }
 
 extern "C" {
@@ -137,7 +129,7 @@ double unif_rand(void) {
     if (!record.state_loaded)
         record.draws_outside_state++;
     if (record.script.empty()) {
-        ADD_FAILURE() << "unif_rand called more often than scripted";
+        host_failure("unif_rand called more often than scripted");
         return 0.5;
     }
     double u = record.script.front();

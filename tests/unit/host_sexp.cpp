@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
-#include "host.h"
+#include "host_record.h"
 
 struct SEXPREC {
     SEXPTYPE type;
@@ -46,7 +47,7 @@ static std::size_t element_size(SEXPTYPE type) {
     case REALSXP:
         return sizeof(double);
     default:
-        ADD_FAILURE() << "the stand-in makes no vectors of type " << type;
+        host_failure("the stand-in makes no vectors of type " + std::to_string(type));
         return sizeof(double);
     }
 }

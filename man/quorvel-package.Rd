@@ -1,0 +1,43 @@
+\name{quorvel-package}
+\alias{quorvel-package}
+\alias{quorvel}
+\docType{package}
+\title{Optimal Assignment, Greedy Table Matching, Tie-Randomised Ordering and Enumeration}
+\description{
+  Compiled routines for four small combinatorial jobs, each behind a thin R
+  function that checks its input and raises classed errors.
+}
+\section{Functions}{
+  \describe{
+    \item{\code{\link{munkres}(cost)}}{optimal assignment of the rows of a
+      cost matrix to columns by the Munkres (Hungarian) method; among
+      assignments of equal cost the same matrix always gives the same one.}
+    \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
+      columns of a contingency table by signed chi-square contribution,
+      near-ties settled by the larger count and then by R's random stream.}
+    \item{\code{\link{tie_order}(x)}}{the permutation that sorts \code{x}
+      ascending with every run of near-equal values in random order, like
+      \code{\link{order}()}, missing values last.}
+    \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
+      combination of \code{k} of the items \code{1, \dots, n}, one per
+      column of an integer matrix.}
+    \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
+      sequence of \code{k} of the items \code{1, \dots, n}, one per column.}
+  }
+}
+\section{Random numbers}{
+  \code{greedy_match()} and \code{tie_order()} draw from R's random stream
+  only when they meet a near-tie, so \code{\link{set.seed}()} reproduces
+  their results and a call without near-ties leaves the stream untouched.
+}
+\section{Errors}{
+  Every error the package raises is a condition of class
+  \code{quorvel_error}, subclassed by what went wrong (for instance
+  \code{quorvel_invalid_cost}), so that code can catch it with
+  \code{\link{tryCatch}()} without matching the message.
+}
+\examples{
+munkres(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))
+combinations(4, 2)
+}
+\keyword{package}

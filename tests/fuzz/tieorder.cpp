@@ -1,0 +1,105 @@
+// R_qv_tieorder on the vectors tie_order() passes: any doubles (NA, NaN of
+// either sign, infinities, signed zeros, subnormals, near-equal values) with
+// the labels 1 .. n.
+//
+// The result must be the host sort's, except that every run of tied
+// neighbours holds its own members in some order, each value still with its
+// label; and exactly one draw per run member.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include <R.h>
+
+#include "fuzz.h"
+
+extern "C" void R_qv_tieorder(double *x, int *index, int *n);
+
+namespace {
+
+const int MAX_LENGTH = 200;
+
+// A value and its label, compared by the value's bits, so that -0 and 0,
+// and NA and NaN, stay apart.
+using Member = std::pair<std::uint64_t, int>;
+
+Member member(double x, int label) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return {bits, label};
+}
+
+// [start, end) of each run of tied neighbours of the sorted vector: two NAs,
+// or a later value at most the tolerance above the earlier one.
+std::vector<std::pair<int, int>> runs(const std::vector<double> &sorted) {
+    std::vector<std::pair<int, int>> found;
+    const int n = static_cast<int>(sorted.size());
+    if (n < 2)
+        return found;
+    const double tolerance = sorted[0] * 0.00001;
+    int start = 0;
+    for (int i = 1; i <= n; i++) {
+        const bool tied = i < n && ((R_IsNA(sorted[i - 1]) && R_IsNA(sorted[i])) ||
+                                    sorted[i] - sorted[i - 1] <= tolerance);
+        if (tied)
+            continue;
+        if (i - start >= 2)
+            found.emplace_back(start, i);
+        start = i;
+    }
+    return found;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    int n = in.ConsumeIntegralInRange(0, MAX_LENGTH);
+    std::vector<double> values(n);
+    for (double &v : values)
+        v = fuzz_double(in, true);
+
+    // The host sort alone, on a copy: what the call must equal outside runs.
+    std::vector<double> sorted = values;
+    std::vector<int> sorted_labels(n);
+    for (int i = 0; i < n; i++)
+        sorted_labels[i] = i + 1;
+    rsort_with_index(sorted.data(), sorted_labels.data(), n);
+
+    begin_call(in);
+    script_draws(in, n);
+    auto x = exact_vector<double>(n);
+    auto index = exact_vector<int>(n);
+    for (int i = 0; i < n; i++) {
+        x[i] = values[i];
+        index[i] = i + 1;
+    }
+    const Outcome outcome = run_call([&] { R_qv_tieorder(x.get(), index.get(), &n); });
+    require(outcome != Outcome::refused, "a valid vector was refused");
+    if (outcome == Outcome::interrupted)
+        return 0;
+
+    int members = 0;
+    int outside = 0; // next position not yet checked
+    auto same_as_sort = [&](int from, int to) {
+        for (int i = from; i < to; i++)
+            require(member(x[i], index[i]) == member(sorted[i], sorted_labels[i]),
+                    "outside the runs the result differs from the host sort");
+    };
+    for (auto run : runs(sorted)) {
+        same_as_sort(outside, run.first);
+        std::vector<Member> expected, got;
+        for (int i = run.first; i < run.second; i++) {
+            expected.push_back(member(sorted[i], sorted_labels[i]));
+            got.push_back(member(x[i], index[i]));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        require(expected == got, "a run does not hold its own members with their labels");
+        members += run.second - run.first;
+        outside = run.second;
+    }
+    same_as_sort(outside, n);
+    require(host().draws == members, "not one draw per run member");
+    return 0;
+}
