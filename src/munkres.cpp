@@ -8,10 +8,15 @@
 
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "munkres.h"
+#include "munkres_indexed.h"
+#include "packs.h"
 
 double *C = nullptr;
 int *M = nullptr;
@@ -252,24 +257,56 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
         Rf_error("the cost matrix has more rows (%d) than columns (%d): solve its transpose",
                  nrow, ncol);
     const std::size_t cells = static_cast<std::size_t>(nrow) * ncol;
-    double lowest = R_PosInf, highest = R_NegInf;
-    for (std::size_t k = 0; k < cells; k++) {
-        if (!R_FINITE(cost[k]))
-            Rf_error("costs must be finite: no NA, NaN or infinite values");
-        if (cost[k] < lowest)
-            lowest = cost[k];
-        if (cost[k] > highest)
-            highest = cost[k];
+    if (cells == 0)
+        return;
+    // Two packs of running results, so that the scan is no long chain of
+    // dependent operations.  x - x is 0 exactly when x is finite, and a NaN
+    // stays in the sum.
+    pack low[2], high[2], waste[2];
+    for (int a = 0; a < 2; a++) {
+        low[a] = high[a] = broadcast(cost[0]);
+        waste[a] = broadcast(0.0);
     }
-    if (cells > 0 && !(highest - lowest <= DBL_MAX / 4))
+    std::size_t k = 0;
+    for (; k + 2 * PACK <= cells; k += 2 * PACK)
+        for (int a = 0; a < 2; a++) {
+            const pack x = load(cost + k + a * PACK);
+            waste[a] += x - x;
+            low[a] = x < low[a] ? x : low[a];
+            high[a] = x > high[a] ? x : high[a];
+        }
+    double lowest = cost[0], highest = cost[0], wasted = 0.0;
+    for (int a = 0; a < 2; a++)
+        for (int lane = 0; lane < PACK; lane++) {
+            wasted += waste[a][lane];
+            lowest = std::fmin(lowest, low[a][lane]);
+            highest = std::fmax(highest, high[a][lane]);
+        }
+    for (; k < cells; k++) {
+        wasted += cost[k] - cost[k];
+        lowest = std::fmin(lowest, cost[k]);
+        highest = std::fmax(highest, cost[k]);
+    }
+    if (wasted != 0.0)
+        Rf_error("costs must be finite: no NA, NaN or infinite values");
+    if (!(highest - lowest <= DBL_MAX / 4))
         Rf_error("costs span too wide a range to be solved in double precision");
 }
 
-static int run_step(int step) {
-    static int (*const steps[])(void) = {step1, step2, step3, step4, step5, step6};
-    return steps[step - 1]();
+// The driver's scratch blocks, released as at every return; also the
+// indexed machine's way to let go of them before R takes an interrupt.
+static void release_scratch(void) {
+    R_chk_free(path_row);
+    path_row = nullptr;
+    R_chk_free(path_col);
+    path_col = nullptr;
+    R_chk_free(M);
+    M = nullptr;
 }
 
+// The state is bound and the three blocks taken exactly as the step
+// machine's own driver would; the machine itself runs on index arrays
+// (munkres_indexed.cpp), which leave the same costs, covers and stars.
 void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
                   int *assign_col) {
     refuse_unsolvable(cost, *nrow, *ncol);
@@ -280,27 +317,59 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
     R_cov = assign_row;
     C_cov = assign_col;
 
-    // The machine starts with no marks: it relies on the zero fill.
     const std::size_t cells = static_cast<std::size_t>(rn) * cn;
     M = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
     path_row = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
     path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
 
-    int step = 1;
-    while (step >= 1 && step <= 6)
-        step = run_step(step);
+    int *star_col = reinterpret_cast<int *>(R_alloc(static_cast<std::size_t>(rn) + 1, sizeof(int)));
+    solve_indexed(C, rn, cn, R_cov, C_cov, star_col, &path0_row, &path0_col,
+                  release_scratch);
 
-    for (int i = 0; i < rn; i++)
-        for (int j = 0; j < cn; j++)
-            if (mark_at(i, j) == STAR) {
-                assign_row[i] = i;
-                assign_col[i] = j;
-            }
+    // Every row holds one star; entries from rn on keep the column covers.
+    for (int i = 0; i < rn; i++) {
+        assign_row[i] = i;
+        assign_col[i] = star_col[i];
+    }
 
-    R_chk_free(path_row);
-    path_row = nullptr;
-    R_chk_free(path_col);
-    path_col = nullptr;
-    R_chk_free(M);
-    M = nullptr;
+    // An interrupt that R chose to resume has released them already.
+    if (M != nullptr)
+        release_scratch();
+}
+
+// The .Call face behind munkres(): the costs are copied once, into the
+// vector the solver works on (converted from integer or logical on the
+// way), and only the assignment comes back, 1-based.  `nrow` and `ncol` are
+// the caller's reading of the dimensions; they must account for every cost.
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
+    int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
+    const int type = TYPEOF(cost);
+    if (type != REALSXP && type != INTSXP && type != LGLSXP)
+        Rf_error("the costs must be numbers");
+    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
+        static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
+        Rf_error("the dimensions do not match the number of costs");
+
+    const R_xlen_t cells = XLENGTH(cost);
+    SEXP work = PROTECT(Rf_allocVector(REALSXP, cells));
+    double *x = REAL(work);
+    if (type == REALSXP) {
+        std::memcpy(x, REAL(cost), sizeof(double) * cells);
+    } else {
+        const int *from = type == INTSXP ? INTEGER(cost) : LOGICAL(cost);
+        for (R_xlen_t k = 0; k < cells; k++)
+            x[k] = from[k] == NA_INTEGER ? NA_REAL : from[k];
+    }
+    SEXP rows = PROTECT(Rf_allocVector(INTSXP, nr));
+    SEXP cols = PROTECT(Rf_allocVector(INTSXP, nc));
+    std::memset(INTEGER(rows), 0, sizeof(int) * nr);
+    std::memset(INTEGER(cols), 0, sizeof(int) * nc);
+
+    R_qv_munkres(x, &nr, &nc, INTEGER(rows), INTEGER(cols));
+
+    SEXP assigned = PROTECT(Rf_allocVector(INTSXP, nr));
+    for (int i = 0; i < nr; i++)
+        INTEGER(assigned)[i] = INTEGER(cols)[i] + 1;
+    UNPROTECT(4);
+    return assigned;
 }

@@ -42,6 +42,7 @@ void HostTest::TearDown() {
     EXPECT_FALSE(record.state_loaded) << "GetRNGstate without PutRNGstate";
     EXPECT_TRUE(record.script.empty()) << record.script.size() << " scripted draw(s) unused";
     EXPECT_EQ(record.protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
+    host_sexp_reset(); // as R would, once the call has returned
 }
 
 extern "C" {
@@ -116,7 +117,8 @@ Rboolean R_ToplevelExec(void (*fun)(void *), void *data) {
 void Rf_onintr(void) {
     record.interrupts_raised++;
     record.events.push_back("onintr");
-    throw HostInterrupt();
+    if (!record.resume_interrupts)
+        throw HostInterrupt();
 }
 
 void GetRNGstate(void) {

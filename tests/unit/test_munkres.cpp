@@ -6,6 +6,7 @@
 
 #include "host.h"
 #include "munkres.h"
+#include "munkres_reference.h"
 
 // Binds the solver state to buffers owned by the test, so single steps can
 // run on a state written out by hand.  Matrices are given column-major.
@@ -226,4 +227,46 @@ TEST_F(Solve, RefusesUnsolvableCallsBeforeAllocating) {
         EXPECT_EQ(host().callocs, 0);
         EXPECT_EQ(rn, 77) << "state bound before the refusal";
     }
+}
+
+// A problem that runs long enough to poll for Ctrl-C a few times.
+static std::vector<double> long_problem(int n) {
+    std::vector<double> cost(static_cast<std::size_t>(n) * n);
+    for (std::size_t k = 0; k < cost.size(); k++)
+        cost[k] = static_cast<double>((k * 2654435761u) % 1000003) / 1000003.0;
+    return cost;
+}
+
+TEST_F(Solve, CtrlCReleasesTheStateBeforeRTakesOver) {
+    const int n = 300;
+    std::vector<double> cost = long_problem(n);
+    std::vector<int> rows(n), cols(n);
+    int nr = n, nc = n;
+    host_interrupt_at(1);
+    EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
+                 HostInterrupt);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(host().frees, 3);
+    EXPECT_EQ(M, nullptr);
+    EXPECT_EQ(path_row, nullptr);
+    EXPECT_EQ(path_col, nullptr);
+    EXPECT_EQ(host().events.back(), "onintr"); // released first, then raised
+}
+
+TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
+    const int n = 300;
+    const std::vector<double> cost = long_problem(n);
+    std::vector<int> rows(n), cols(n);
+    const ReferenceSolve want = reference_munkres(cost, n, n, rows, cols, path0_row, path0_col);
+    std::vector<double> got = cost;
+    int nr = n, nc = n;
+    host_interrupt_at(0);
+    host().resume_interrupts = true;
+    R_qv_munkres(got.data(), &nr, &nc, rows.data(), cols.data());
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(cols, want.assign_col);
+    EXPECT_EQ(got == want.cost, true);
+    EXPECT_EQ(host().callocs, 3);
+    EXPECT_EQ(host().frees, 3);
+    EXPECT_EQ(M, nullptr);
 }
