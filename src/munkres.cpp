@@ -245,11 +245,52 @@ void PrintMat(const char *message) {
     Rprintf("\n ");
 }
 
+// Whether the step machine can finish on these costs: finite ones never
+// become zeros otherwise, and reduced costs reach up to three times the
+// spread of the costs, so a spread beyond a quarter of the largest double
+// would overflow into infinities and stall the machine.  Copies them to
+// `copy` on the way, when given.
+static bool solvable_costs(const double *cost, std::size_t cells, double *copy = nullptr) {
+    if (cells == 0)
+        return true;
+    // Two packs of running results, so that the scan is no long chain of
+    // dependent operations.  x - x is 0 exactly when x is finite, and a NaN
+    // stays in the sum.
+    pack low0 = broadcast(cost[0]), low1 = low0, high0 = low0, high1 = low0;
+    pack waste0 = broadcast(0.0), waste1 = waste0;
+    std::size_t k = 0;
+    for (; k + 2 * PACK <= cells; k += 2 * PACK) {
+        const pack x = load(cost + k), y = load(cost + k + PACK);
+        if (copy != nullptr) {
+            store(copy + k, x);
+            store(copy + k + PACK, y);
+        }
+        waste0 += x - x;
+        waste1 += y - y;
+        low0 = x < low0 ? x : low0;
+        low1 = y < low1 ? y : low1;
+        high0 = x > high0 ? x : high0;
+        high1 = y > high1 ? y : high1;
+    }
+    double lowest = cost[0], highest = cost[0], wasted = 0.0;
+    for (int lane = 0; lane < PACK; lane++) {
+        wasted += waste0[lane] + waste1[lane];
+        lowest = std::fmin(lowest, std::fmin(low0[lane], low1[lane]));
+        highest = std::fmax(highest, std::fmax(high0[lane], high1[lane]));
+    }
+    for (; k < cells; k++) {
+        if (copy != nullptr)
+            copy[k] = cost[k];
+        wasted += cost[k] - cost[k];
+        lowest = std::fmin(lowest, cost[k]);
+        highest = std::fmax(highest, cost[k]);
+    }
+    return wasted == 0.0 && highest - lowest <= DBL_MAX / 4;
+}
+
 // Refuse, before anything is bound or allocated, the calls the step machine
 // could never finish: more rows than columns never reach rn covered
-// columns, and non-finite costs never become zeros.  Reduced costs reach up
-// to three times the spread of the costs, so a spread beyond a quarter of
-// the largest double would overflow into infinities and stall the machine.
+// columns, and the costs above.
 static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
     if (nrow < 0 || ncol < 0)
         Rf_error("the cost matrix cannot have a negative number of rows or columns");
@@ -257,45 +298,16 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
         Rf_error("the cost matrix has more rows (%d) than columns (%d): solve its transpose",
                  nrow, ncol);
     const std::size_t cells = static_cast<std::size_t>(nrow) * ncol;
-    if (cells == 0)
-        return;
-    // Two packs of running results, so that the scan is no long chain of
-    // dependent operations.  x - x is 0 exactly when x is finite, and a NaN
-    // stays in the sum.
-    pack low[2], high[2], waste[2];
-    for (int a = 0; a < 2; a++) {
-        low[a] = high[a] = broadcast(cost[0]);
-        waste[a] = broadcast(0.0);
-    }
-    std::size_t k = 0;
-    for (; k + 2 * PACK <= cells; k += 2 * PACK)
-        for (int a = 0; a < 2; a++) {
-            const pack x = load(cost + k + a * PACK);
-            waste[a] += x - x;
-            low[a] = x < low[a] ? x : low[a];
-            high[a] = x > high[a] ? x : high[a];
-        }
-    double lowest = cost[0], highest = cost[0], wasted = 0.0;
-    for (int a = 0; a < 2; a++)
-        for (int lane = 0; lane < PACK; lane++) {
-            wasted += waste[a][lane];
-            lowest = std::fmin(lowest, low[a][lane]);
-            highest = std::fmax(highest, high[a][lane]);
-        }
-    for (; k < cells; k++) {
-        wasted += cost[k] - cost[k];
-        lowest = std::fmin(lowest, cost[k]);
-        highest = std::fmax(highest, cost[k]);
-    }
-    if (wasted != 0.0)
-        Rf_error("costs must be finite: no NA, NaN or infinite values");
-    if (!(highest - lowest <= DBL_MAX / 4))
+    for (std::size_t k = 0; k < cells; k++)
+        if (!std::isfinite(cost[k]))
+            Rf_error("costs must be finite: no NA, NaN or infinite values");
+    if (!solvable_costs(cost, cells))
         Rf_error("costs span too wide a range to be solved in double precision");
 }
 
-// The driver's scratch blocks, released as at every return; also the
-// indexed machine's way to let go of them before R takes an interrupt.
-static void release_scratch(void) {
+// The driver's scratch blocks, released as at every return, and also when
+// R jumps out of a solve on Ctrl-C.
+static void release_scratch(void *) {
     R_chk_free(path_row);
     path_row = nullptr;
     R_chk_free(path_col);
@@ -306,13 +318,12 @@ static void release_scratch(void) {
 
 // The state is bound and the three blocks taken exactly as the step
 // machine's own driver would; the machine itself runs on index arrays
-// (munkres_indexed.cpp), which leave the same costs, covers and stars.
-void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
-                  int *assign_col) {
-    refuse_unsolvable(cost, *nrow, *ncol);
-
-    rn = *nrow;
-    cn = *ncol;
+// (munkres_indexed.cpp), which leave the same costs, covers and stars and
+// keep the zeros of each column in the block of the marks.
+static void solve_bound(double *cost, int nrow, int ncol, int *assign_row,
+                        int *assign_col) {
+    rn = nrow;
+    cn = ncol;
     C = cost;
     R_cov = assign_row;
     C_cov = assign_col;
@@ -323,49 +334,59 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
     path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
 
     int *star_col = reinterpret_cast<int *>(R_alloc(static_cast<std::size_t>(rn) + 1, sizeof(int)));
-    solve_indexed(C, rn, cn, R_cov, C_cov, star_col, &path0_row, &path0_col,
-                  release_scratch);
+    solve_indexed({C, rn, cn, R_cov, C_cov, M, star_col, &path0_row, &path0_col,
+                   release_scratch, nullptr});
 
     // Every row holds one star; entries from rn on keep the column covers.
     for (int i = 0; i < rn; i++) {
         assign_row[i] = i;
         assign_col[i] = star_col[i];
     }
+    release_scratch(nullptr);
+}
 
-    // An interrupt that R chose to resume has released them already.
-    if (M != nullptr)
-        release_scratch();
+void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
+                  int *assign_col) {
+    refuse_unsolvable(cost, *nrow, *ncol);
+    solve_bound(cost, *nrow, *ncol, assign_row, assign_col);
 }
 
 // The .Call face behind munkres(): the costs are copied once, into the
 // vector the solver works on (converted from integer or logical on the
-// way), and only the assignment comes back, 1-based.  `nrow` and `ncol` are
-// the caller's reading of the dimensions; they must account for every cost.
+// way), and only the assignment comes back, 1-based; NULL when the costs
+// cannot be solved, for R to say why.  `nrow` (at most `ncol`) and `ncol`
+// are the caller's reading of the dimensions and must account for every cost.
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
-    int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
+    const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
     const int type = TYPEOF(cost);
     if (type != REALSXP && type != INTSXP && type != LGLSXP)
         Rf_error("the costs must be numbers");
-    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
+    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nr > nc ||
         static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
         Rf_error("the dimensions do not match the number of costs");
 
     const R_xlen_t cells = XLENGTH(cost);
     SEXP work = PROTECT(Rf_allocVector(REALSXP, cells));
     double *x = REAL(work);
+    bool solvable;
     if (type == REALSXP) {
-        std::memcpy(x, REAL(cost), sizeof(double) * cells);
+        solvable = solvable_costs(REAL(cost), cells, x);
     } else {
         const int *from = type == INTSXP ? INTEGER(cost) : LOGICAL(cost);
         for (R_xlen_t k = 0; k < cells; k++)
             x[k] = from[k] == NA_INTEGER ? NA_REAL : from[k];
+        solvable = solvable_costs(x, cells);
+    }
+    if (!solvable) {
+        UNPROTECT(1);
+        return R_NilValue;
     }
     SEXP rows = PROTECT(Rf_allocVector(INTSXP, nr));
     SEXP cols = PROTECT(Rf_allocVector(INTSXP, nc));
     std::memset(INTEGER(rows), 0, sizeof(int) * nr);
     std::memset(INTEGER(cols), 0, sizeof(int) * nc);
 
-    R_qv_munkres(x, &nr, &nc, INTEGER(rows), INTEGER(cols));
+    solve_bound(x, nr, nc, INTEGER(rows), INTEGER(cols));
 
     SEXP assigned = PROTECT(Rf_allocVector(INTSXP, nr));
     for (int i = 0; i < nr; i++)

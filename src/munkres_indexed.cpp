@@ -8,9 +8,12 @@
 //   star_col, star_row  the star of each row and of each column (-1: none);
 //   prime_col           the prime of each row (-1: none);
 //   covered_rows        the row covers, as bits;
+//   zero_list           the rows of each column's zeros, rebuilt from the
+//                       values when needed after step 1 or 6 changed them;
 //   zero_rows, zero_col the uncovered rows that hold an uncovered zero, as
 //                       bits, and the last such zero of each;
-//   row_min             the smallest uncovered value of each uncovered row.
+//   row_min             the smallest uncovered value of each uncovered row,
+//                       worked out only once a cycle first needs step 6.
 //
 // They stay exact because of how a cycle of steps 4 and 6 moves between two
 // augmentations: rows only become covered and columns only uncovered, so a
@@ -22,6 +25,7 @@
 
 #define R_NO_REMAP
 #include <R.h>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,14 +45,19 @@ struct Machine {
     int *col_cov;                // the caller's column covers, used as they are
     int *star_col, *star_row, *prime_col;
     word *covered_rows;
+    int *zero_list;              // column j's zeros: rows from j * rn on,
+    int *zero_count;             //   zero_count[j] of them, ascending,
+    bool *zeros_stale;           //   unless the column changed since
     word *zero_rows;
     int first_word;              // no bit of zero_rows lies below this word
     int *zero_col;
     double *row_min;
+    bool row_min_known;          // row_min holds for this cycle
     double *shift;               // step 6's addend of each row
     int *path0_row, *path0_col;
     std::size_t work;            // cells visited since the last poll for Ctrl-C
-    void (*release)(void);
+    void (*release)(void *);
+    void *release_data;
 };
 
 // About a millisecond of scanning between two polls for Ctrl-C.
@@ -92,9 +101,9 @@ void add_then_subtract(double *x, const double *a, double m, int n) {
         x[i] = (x[i] + a[i]) - m;
 }
 
-// The zeros among x[0 .. n), n <= 64, as bits.  A vector test first, since
-// most stretches of most columns hold none.
-word zero_bits(const double *x, int n) {
+// Whether x[0 .. n) holds a zero: a vector test, since most stretches of
+// most columns hold none.
+bool any_zero(const double *x, int n) {
     const pack zero = broadcast(0.0);
     auto any = zero != zero;
     int i = 0;
@@ -103,12 +112,7 @@ word zero_bits(const double *x, int n) {
     bool found = (any[0] | any[1]) != 0;
     for (; i < n; i++)
         found |= x[i] == 0.0;
-    if (!found)
-        return 0;
-    word bits = 0;
-    for (int k = 0; k < n; k++)
-        bits |= word(x[k] == 0.0) << k;
-    return bits;
+    return found;
 }
 
 inline bool has_bit(const word *bits, int i) {
@@ -116,10 +120,6 @@ inline bool has_bit(const word *bits, int i) {
 }
 inline void set_bit(word *bits, int i) { bits[i / WORD_BITS] |= word(1) << (i % WORD_BITS); }
 inline void clear_bit(word *bits, int i) { bits[i / WORD_BITS] &= ~(word(1) << (i % WORD_BITS)); }
-inline int rows_in_word(const Machine &s, int w) {
-    const int left = s.rn - w * WORD_BITS;
-    return left < WORD_BITS ? left : WORD_BITS;
-}
 
 inline double *column(const Machine &s, int j) {
     return s.cost + static_cast<std::ptrdiff_t>(j) * s.rn;
@@ -133,24 +133,57 @@ void poll_interrupt(Machine &s) {
     if (s.work < POLL_CELLS)
         return;
     s.work = 0;
-    if (interrupt_requested()) {
-        s.release();
-        raise_interrupt();
-    }
+    if (interrupt_requested())
+        raise_interrupt(s.release, s.release_data);
 }
 
-// Zeros of column j in the uncovered rows of word w: they join the search.
-void add_zeros(Machine &s, int w, word rows, int j) {
-    if (rows == 0)
-        return;
-    s.zero_rows[w] |= rows;
-    if (w < s.first_word)
-        s.first_word = w;
-    for (; rows != 0; rows &= rows - 1) {
-        const int i = w * WORD_BITS + __builtin_ctzll(rows);
-        if (s.zero_col[i] < j)
-            s.zero_col[i] = j;
+// An uncovered zero at (i, j) joins the search.
+void add_zero(Machine &s, int i, int j) {
+    if (s.zero_col[i] < j)
+        s.zero_col[i] = j;
+    set_bit(s.zero_rows, i);
+    if (i / WORD_BITS < s.first_word)
+        s.first_word = i / WORD_BITS;
+}
+
+// Rebuilds the zero list of column j from its values.  Every row is written
+// at the next free place and kept only if it is a zero, which needs no
+// branch; the place written is never past the column's rn entries.
+void list_zeros(Machine &s, int j) {
+    s.zeros_stale[j] = false;
+    const double *x = column(s, j);
+    int *list = s.zero_list + static_cast<std::ptrdiff_t>(j) * s.rn;
+    int count = 0;
+    for (int i0 = 0; i0 < s.rn; i0 += WORD_BITS) {
+        const int n = s.rn - i0 < WORD_BITS ? s.rn - i0 : WORD_BITS;
+        if (!any_zero(x + i0, n))
+            continue;
+        for (int i = i0; i < i0 + n; i++) {
+            list[count] = i;
+            count += x[i] == 0.0;
+        }
     }
+    s.zero_count[j] = count;
+    s.work += static_cast<std::size_t>(s.rn);
+}
+
+// The zeros of column j, as they are now.
+const int *zeros_of(Machine &s, int j) {
+    if (s.zeros_stale[j])
+        list_zeros(s, j);
+    return s.zero_list + static_cast<std::ptrdiff_t>(j) * s.rn;
+}
+
+// Drops the zeros of covered rows from column j's list: step 6 has just
+// added m > 0 to them.
+void drop_covered_zeros(Machine &s, int j) {
+    int *list = s.zero_list + static_cast<std::ptrdiff_t>(j) * s.rn;
+    int count = 0;
+    for (int k = 0; k < s.zero_count[j]; k++) {
+        list[count] = list[k];
+        count += !has_bit(s.covered_rows, list[k]);
+    }
+    s.zero_count[j] = count;
 }
 
 // The first row of zero_rows, or -1: the row where the plain search stops.
@@ -165,7 +198,9 @@ int first_zero_row(Machine &s) {
 }
 
 // Step 1, column by column: for every row the same comparisons in the same
-// order as a scan along the row.
+// order as a scan along the row.  x - (+0) is x for every double, -0
+// included, so rows whose minimum is +0 need no subtraction; costs with a
+// zero in every row need no second pass at all.
 void reduce_rows(Machine &s) {
     if (s.cn == 0)
         return;
@@ -173,8 +208,14 @@ void reduce_rows(Machine &s) {
     std::memcpy(m, column(s, 0), sizeof(double) * s.rn);
     for (int j = 1; j < s.cn; j++)
         lower_to(m, column(s, j), s.rn);
+    bool all_plus_zero = true;
+    for (int i = 0; i < s.rn; i++)
+        all_plus_zero &= m[i] == 0.0 && !std::signbit(m[i]);
+    if (!all_plus_zero)
+        for (int j = 0; j < s.cn; j++)
+            subtract(column(s, j), m, s.rn);
     for (int j = 0; j < s.cn; j++)
-        subtract(column(s, j), m, s.rn);
+        s.zeros_stale[j] = true;
 }
 
 // Step 2: each row in turn stars its leftmost zero in a column without a
@@ -208,15 +249,29 @@ int star_first_zeros(Machine &s, int *row_cov) {
     return stars;
 }
 
-// Column j has just become uncovered: its cells in uncovered rows join the
-// search.  Covered rows get a row_min they never read, which keeps that
-// loop free of branches.
+// Column j has just become uncovered: its zeros in uncovered rows join the
+// search and, once step 6 needs them, its values the row minima.  Covered
+// rows get a row_min they never read, which keeps that loop branch-free.
 void uncover_column(Machine &s, int j) {
-    const double *x = column(s, j);
-    lower_to(s.row_min, x, s.rn);
-    for (int w = 0; w < s.words; w++)
-        add_zeros(s, w, zero_bits(x + w * WORD_BITS, rows_in_word(s, w)) & ~s.covered_rows[w], j);
-    s.work += static_cast<std::size_t>(s.rn);
+    const int *list = zeros_of(s, j);
+    for (int k = 0; k < s.zero_count[j]; k++)
+        if (!has_bit(s.covered_rows, list[k]))
+            add_zero(s, list[k], j);
+    if (s.row_min_known) {
+        lower_to(s.row_min, column(s, j), s.rn);
+        s.work += static_cast<std::size_t>(s.rn);
+    }
+}
+
+// The row minima over the uncovered columns, for the first step 6 of a cycle.
+void find_row_minima(Machine &s) {
+    for (int i = 0; i < s.rn; i++)
+        s.row_min[i] = R_PosInf;
+    for (int j = 0; j < s.cn; j++)
+        if (!s.col_cov[j])
+            lower_to(s.row_min, column(s, j), s.rn);
+    s.row_min_known = true;
+    s.work += static_cast<std::size_t>(s.rn) * s.cn;
 }
 
 // Step 3 and the start of step 4: the starred columns covered, no row, and
@@ -227,13 +282,12 @@ bool begin_cycle(Machine &s, int stars) {
         s.col_cov[j] = s.star_row[j] >= 0;
     if (stars >= s.rn)
         return false;
-    for (int i = 0; i < s.rn; i++) {
+    for (int i = 0; i < s.rn; i++)
         s.zero_col[i] = -1;
-        s.row_min[i] = R_PosInf;
-    }
     for (int w = 0; w < s.words; w++)
         s.covered_rows[w] = s.zero_rows[w] = 0;
     s.first_word = 0;
+    s.row_min_known = false;
     for (int j = 0; j < s.cn; j++)
         if (!s.col_cov[j])
             uncover_column(s, j);
@@ -269,6 +323,8 @@ int prime_zeros(Machine &s) {
 // which leaves every double as it is (a -0 included), so each column is one
 // branch-free loop.
 void adjust(Machine &s) {
+    if (!s.row_min_known)
+        find_row_minima(s);
     double m = R_PosInf;
     for (int i = 0; i < s.rn; i++)
         if (!has_bit(s.covered_rows, i) && m > s.row_min[i])
@@ -276,10 +332,14 @@ void adjust(Machine &s) {
     for (int i = 0; i < s.rn; i++)
         s.shift[i] = has_bit(s.covered_rows, i) ? m : -0.0;
     for (int j = 0; j < s.cn; j++) {
-        if (s.col_cov[j])
+        if (s.col_cov[j]) {
             add(column(s, j), s.shift, s.rn);
-        else
+            if (!s.zeros_stale[j])
+                drop_covered_zeros(s, j);
+        } else {
             add_then_subtract(column(s, j), s.shift, m, s.rn);
+            s.zeros_stale[j] = true;
+        }
     }
     // The new uncovered zeros: rows whose smallest value was m.  Within such
     // a row the last uncovered zero is the one step 4 would pick.
@@ -290,7 +350,7 @@ void adjust(Machine &s) {
         if (s.row_min[i] == 0.0)
             for (int j = s.cn - 1; j >= 0; j--)
                 if (!s.col_cov[j] && column(s, j)[i] == 0.0) {
-                    add_zeros(s, i / WORD_BITS, word(1) << (i % WORD_BITS), j);
+                    add_zero(s, i, j);
                     break;
                 }
     }
@@ -316,31 +376,34 @@ void augment(Machine &s, int r) {
 
 } // namespace
 
-void solve_indexed(double *cost, int rn, int cn, int *row_cov, int *col_cov,
-                   int *star_col, int *path0_row, int *path0_col,
-                   void (*release)(void)) {
+void solve_indexed(const IndexedSolve &p) {
     Machine s;
-    s.cost = cost;
-    s.rn = rn;
-    s.cn = cn;
-    s.words = (rn + WORD_BITS - 1) / WORD_BITS;
-    s.col_cov = col_cov;
-    s.star_col = star_col;
-    s.star_row = scratch<int>(cn);
-    s.prime_col = scratch<int>(rn);
+    s.cost = p.cost;
+    s.rn = p.rn;
+    s.cn = p.cn;
+    s.words = (p.rn + WORD_BITS - 1) / WORD_BITS;
+    s.col_cov = p.col_cov;
+    s.star_col = p.star_col;
+    s.star_row = scratch<int>(p.cn);
+    s.prime_col = scratch<int>(p.rn);
     s.covered_rows = scratch<word>(s.words);
+    s.zero_list = p.zero_lists;
+    s.zero_count = scratch<int>(p.cn);
+    s.zeros_stale = scratch<bool>(p.cn);
     s.zero_rows = scratch<word>(s.words);
     s.first_word = 0;
-    s.zero_col = scratch<int>(rn);
-    s.row_min = scratch<double>(rn);
-    s.shift = scratch<double>(rn);
-    s.path0_row = path0_row;
-    s.path0_col = path0_col;
+    s.zero_col = scratch<int>(p.rn);
+    s.row_min = scratch<double>(p.rn);
+    s.row_min_known = false;
+    s.shift = scratch<double>(p.rn);
+    s.path0_row = p.path0_row;
+    s.path0_col = p.path0_col;
     s.work = 0;
-    s.release = release;
+    s.release = p.release;
+    s.release_data = p.release_data;
 
     reduce_rows(s);
-    int stars = star_first_zeros(s, row_cov);
+    int stars = star_first_zeros(s, p.row_cov);
     while (begin_cycle(s, stars)) {
         int r;
         while ((r = prime_zeros(s)) < 0) {

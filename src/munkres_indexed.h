@@ -7,19 +7,22 @@
 #ifndef QUORVEL_MUNKRES_INDEXED_H
 #define QUORVEL_MUNKRES_INDEXED_H
 
-// Solves the rn x cn problem in `cost` (rn <= cn, finite costs whose spread
-// the driver has checked).  `row_cov` and `col_cov` hold the covers the
-// caller passed, which step 2 honours.  On return `cost` holds the reduced
-// matrix, `row_cov` is all 0, `col_cov` marks the columns that hold a star,
-// `star_col` (rn entries) the column starred in each row, and `path0_row`,
-// `path0_col` the start of the last path, left alone when there was none.
-//
-// Long solves poll for Ctrl-C.  On a request it calls `release` (the
-// driver's: it frees what the driver holds) and then lets R raise the
-// interrupt; should R resume instead, the solve simply carries on.  Its own
+struct IndexedSolve {
+    double *cost;       // rn x cn, column-major, rn <= cn, finite, spread checked
+    int rn, cn;
+    int *row_cov;       // the covers the caller passed, which step 2 honours;
+    int *col_cov;       //   left as the plain machine leaves them
+    int *zero_lists;    // rn x cn ints of scratch
+    int *star_col;      // out: the column starred in each row
+    int *path0_row;     // out: the start of the last path, left alone
+    int *path0_col;     //   when there was none
+    void (*release)(void *); // what R must let go of, should it jump on
+    void *release_data;      //   Ctrl-C
+};
+
+// Solves the problem.  Long solves poll for Ctrl-C and hand it to R; should
+// a handler resume instead of jumping, the solve carries on.  Its own
 // scratch is R_alloc'd, so R's jump loses nothing.
-void solve_indexed(double *cost, int rn, int cn, int *row_cov, int *col_cov,
-                   int *star_col, int *path0_row, int *path0_col,
-                   void (*release)(void));
+void solve_indexed(const IndexedSolve &problem);
 
 #endif

@@ -41,7 +41,10 @@ void HostTest::TearDown() {
     EXPECT_EQ(record.draws_outside_state, 0) << "unif_rand without GetRNGstate";
     EXPECT_FALSE(record.state_loaded) << "GetRNGstate without PutRNGstate";
     EXPECT_TRUE(record.script.empty()) << record.script.size() << " scripted draw(s) unused";
-    EXPECT_EQ(record.protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
+    // R resets the PROTECT stack when it unwinds, so only a call that
+    // returned must balance it.
+    if (!record.jumped)
+        EXPECT_EQ(record.protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
     host_sexp_reset(); // as R would, once the call has returned
 }
 
@@ -95,6 +98,7 @@ void NORET Rf_error(const char *format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     record.events.push_back("error");
+    record.jumped = true;
     throw HostError(buffer);
 }
 
@@ -114,11 +118,29 @@ Rboolean R_ToplevelExec(void (*fun)(void *), void *data) {
     return TRUE;
 }
 
+// A jump that unwinds through R_UnwindProtect runs its clean-up first.
+SEXP R_MakeUnwindCont(void) { return Rf_allocVector(INTSXP, 1); }
+SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data,
+                     void (*cleanfun)(void *data, Rboolean jump), void *cleandata,
+                     SEXP) {
+    SEXP result;
+    try {
+        result = fun(data);
+    } catch (...) {
+        cleanfun(cleandata, TRUE);
+        throw;
+    }
+    cleanfun(cleandata, FALSE);
+    return result;
+}
+
 void Rf_onintr(void) {
     record.interrupts_raised++;
     record.events.push_back("onintr");
-    if (!record.resume_interrupts)
+    if (!record.resume_interrupts) {
+        record.jumped = true;
         throw HostInterrupt();
+    }
 }
 
 void GetRNGstate(void) {

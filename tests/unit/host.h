@@ -38,6 +38,7 @@ struct HostRecord {
     int interrupts_raised = 0;   // Rf_onintr calls
     bool resume_interrupts = false; // Rf_onintr returns, as after a "resume" restart
     int protect_depth = 0;       // PROTECT minus UNPROTECT
+    bool jumped = false;         // an R error or interrupt unwound the stack
     int vectors = 0;             // Rf_allocVector calls, Rf_allocMatrix included
     std::vector<std::string> events; // "calloc", "free", "get", "put", "unif", "sort",
                                      // "error", "interrupt", "onintr", "alloc"

@@ -237,7 +237,7 @@ static std::vector<double> long_problem(int n) {
     return cost;
 }
 
-TEST_F(Solve, CtrlCReleasesTheStateBeforeRTakesOver) {
+TEST_F(Solve, CtrlCReleasesTheStateAsRJumps) {
     const int n = 300;
     std::vector<double> cost = long_problem(n);
     std::vector<int> rows(n), cols(n);
@@ -250,7 +250,9 @@ TEST_F(Solve, CtrlCReleasesTheStateBeforeRTakesOver) {
     EXPECT_EQ(M, nullptr);
     EXPECT_EQ(path_row, nullptr);
     EXPECT_EQ(path_col, nullptr);
-    EXPECT_EQ(host().events.back(), "onintr"); // released first, then raised
+    const std::vector<std::string> &events = host().events;
+    EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+              (std::vector<std::string>{"onintr", "free", "free", "free"}));
 }
 
 TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
