@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "munkres.h"
@@ -316,14 +317,21 @@ static void release_scratch(void *) {
     M = nullptr;
 }
 
+// Scratch that R takes back after the call, also when it jumps out of it.
+static int *int_scratch(std::size_t count) {
+    return reinterpret_cast<int *>(R_alloc(count + 1, sizeof(int)));
+}
+
 // The state is bound and the three blocks taken exactly as the step
 // machine's own driver would; the machine itself runs on index arrays
 // (munkres_indexed.cpp), which leave the same costs, covers and stars and
 // keep the zeros of each column in the block of the marks.
-static void solve_bound(double *cost, int nrow, int ncol, int *assign_row,
-                        int *assign_col) {
-    rn = nrow;
-    cn = ncol;
+void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
+                  int *assign_col) {
+    refuse_unsolvable(cost, *nrow, *ncol);
+
+    rn = *nrow;
+    cn = *ncol;
     C = cost;
     R_cov = assign_row;
     C_cov = assign_col;
@@ -333,7 +341,7 @@ static void solve_bound(double *cost, int nrow, int ncol, int *assign_row,
     path_row = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
     path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
 
-    int *star_col = reinterpret_cast<int *>(R_alloc(static_cast<std::size_t>(rn) + 1, sizeof(int)));
+    int *star_col = int_scratch(rn);
     solve_indexed({C, rn, cn, R_cov, C_cov, M, star_col, &path0_row, &path0_col,
                    release_scratch, nullptr});
 
@@ -345,17 +353,60 @@ static void solve_bound(double *cost, int nrow, int ncol, int *assign_row,
     release_scratch(nullptr);
 }
 
-void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
-                  int *assign_col) {
-    refuse_unsolvable(cost, *nrow, *ncol);
-    solve_bound(cost, *nrow, *ncol, assign_row, assign_col);
+// The .Call face behind munkres(): the same machine on the same costs, so
+// the same assignment, with less around it.  The costs are copied once into
+// scratch the solver works on (converted from integer or logical on the way,
+// and checked in the same pass), and only the assignment comes back, 1-based;
+// NULL when the costs cannot be solved, for R to say why.  The solver's
+// visible state is left alone: it describes the last call of R_qv_munkres.
+//
+// The copy and the zero lists live in one malloc'd block rather than in R
+// vectors: a fresh R vector of that size costs a page fault for every page,
+// which for easy problems is most of the time.  R_UnwindProtect frees the
+// block however the solve ends, also when R jumps out of it on Ctrl-C.
+namespace {
+
+struct AssignCall {
+    SEXP cost, assigned;
+    int nr, nc;
+    void *block;
+};
+
+SEXP assign_in_block(void *data) {
+    AssignCall &a = *static_cast<AssignCall *>(data);
+    const R_xlen_t cells = XLENGTH(a.cost);
+    double *x = static_cast<double *>(a.block);
+    int *zero_lists = reinterpret_cast<int *>(x + cells);
+    bool solvable;
+    if (TYPEOF(a.cost) == REALSXP) {
+        solvable = solvable_costs(REAL(a.cost), cells, x);
+    } else {
+        const int *from = TYPEOF(a.cost) == INTSXP ? INTEGER(a.cost) : LOGICAL(a.cost);
+        for (R_xlen_t k = 0; k < cells; k++)
+            x[k] = from[k] == NA_INTEGER ? NA_REAL : from[k];
+        solvable = solvable_costs(x, cells);
+    }
+    if (!solvable)
+        return R_NilValue;
+
+    int *rows = int_scratch(a.nr), *cols = int_scratch(a.nc), *star_col = int_scratch(a.nr);
+    std::memset(rows, 0, sizeof(int) * a.nr);
+    std::memset(cols, 0, sizeof(int) * a.nc);
+    int start_row = 0, start_col = 0;
+    solve_indexed({x, a.nr, a.nc, rows, cols, zero_lists, star_col, &start_row,
+                   &start_col, nullptr, nullptr});
+    int *assigned = INTEGER(a.assigned);
+    for (int i = 0; i < a.nr; i++)
+        assigned[i] = star_col[i] + 1;
+    return a.assigned;
 }
 
-// The .Call face behind munkres(): the costs are copied once, into the
-// vector the solver works on (converted from integer or logical on the
-// way), and only the assignment comes back, 1-based; NULL when the costs
-// cannot be solved, for R to say why.  `nrow` (at most `ncol`) and `ncol`
-// are the caller's reading of the dimensions and must account for every cost.
+void free_block(void *data, Rboolean) { std::free(static_cast<AssignCall *>(data)->block); }
+
+} // namespace
+
+// `nrow` (at most `ncol`) and `ncol` are the caller's reading of the
+// dimensions and must account for every cost.
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
     const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
     const int type = TYPEOF(cost);
@@ -365,32 +416,13 @@ extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
         static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
         Rf_error("the dimensions do not match the number of costs");
 
-    const R_xlen_t cells = XLENGTH(cost);
-    SEXP work = PROTECT(Rf_allocVector(REALSXP, cells));
-    double *x = REAL(work);
-    bool solvable;
-    if (type == REALSXP) {
-        solvable = solvable_costs(REAL(cost), cells, x);
-    } else {
-        const int *from = type == INTSXP ? INTEGER(cost) : LOGICAL(cost);
-        for (R_xlen_t k = 0; k < cells; k++)
-            x[k] = from[k] == NA_INTEGER ? NA_REAL : from[k];
-        solvable = solvable_costs(x, cells);
-    }
-    if (!solvable) {
-        UNPROTECT(1);
-        return R_NilValue;
-    }
-    SEXP rows = PROTECT(Rf_allocVector(INTSXP, nr));
-    SEXP cols = PROTECT(Rf_allocVector(INTSXP, nc));
-    std::memset(INTEGER(rows), 0, sizeof(int) * nr);
-    std::memset(INTEGER(cols), 0, sizeof(int) * nc);
-
-    solve_bound(x, nr, nc, INTEGER(rows), INTEGER(cols));
-
-    SEXP assigned = PROTECT(Rf_allocVector(INTSXP, nr));
-    for (int i = 0; i < nr; i++)
-        INTEGER(assigned)[i] = INTEGER(cols)[i] + 1;
-    UNPROTECT(4);
-    return assigned;
+    AssignCall call = {cost, PROTECT(Rf_allocVector(INTSXP, nr)), nr, nc, nullptr};
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    const std::size_t bytes = static_cast<std::size_t>(XLENGTH(cost)) * (sizeof(double) + sizeof(int));
+    call.block = std::malloc(bytes > 0 ? bytes : 1);
+    if (call.block == nullptr)
+        Rf_error("cannot allocate %.0f MB for the solver", bytes / 1e6);
+    SEXP result = R_UnwindProtect(assign_in_block, &call, free_block, &call, cont);
+    UNPROTECT(2);
+    return result;
 }

@@ -21,7 +21,7 @@
 // is a running maximum.  Cell values change only in step 6, which subtracts
 // the same m from every uncovered cell: each row's smallest uncovered value
 // stays that of the same cell, and the new uncovered zeros are the cells
-// that equalled m.  The marks matrix and the path blocks are not needed.
+// that equalled m.  No marks matrix and no path are needed.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -167,7 +167,7 @@ void list_zeros(Machine &s, int j) {
     s.work += static_cast<std::size_t>(s.rn);
 }
 
-// The zeros of column j, as they are now.
+// The zeros of column j as they are now.
 const int *zeros_of(Machine &s, int j) {
     if (s.zeros_stale[j])
         list_zeros(s, j);

@@ -12,12 +12,12 @@ struct IndexedSolve {
     int rn, cn;
     int *row_cov;       // the covers the caller passed, which step 2 honours;
     int *col_cov;       //   left as the plain machine leaves them
-    int *zero_lists;    // rn x cn ints of scratch
+    int *zero_lists;    // rn x cn ints of scratch, no zero fill needed
     int *star_col;      // out: the column starred in each row
     int *path0_row;     // out: the start of the last path, left alone
     int *path0_col;     //   when there was none
     void (*release)(void *); // what R must let go of, should it jump on
-    void *release_data;      //   Ctrl-C
+    void *release_data;      //   Ctrl-C (or nullptr)
 };
 
 // Solves the problem.  Long solves poll for Ctrl-C and hand it to R; should

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
 #include "host.h"
 #include "munkres.h"
 #include "munkres_reference.h"
@@ -271,4 +275,56 @@ TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
     EXPECT_EQ(host().callocs, 3);
     EXPECT_EQ(host().frees, 3);
     EXPECT_EQ(M, nullptr);
+}
+
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol);
+
+class AssignFace : public HostTest {
+  protected:
+    SEXP doubles(const std::vector<double> &values) {
+        SEXP x = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size()));
+        std::copy(values.begin(), values.end(), REAL(x));
+        return x;
+    }
+    SEXP solve(SEXP cost, int nr, int nc) {
+        return R_qv_munkres_assign(cost, Rf_ScalarInteger(nr), Rf_ScalarInteger(nc));
+    }
+};
+
+TEST_F(AssignFace, GivesOneBasedColumnsAndLeavesTheSolverStateAlone) {
+    rn = 77;
+    SEXP cost = doubles({4, 2, 3, 1, 0, 2, 3, 5, 2});
+    SEXP assigned = solve(cost, 3, 3);
+    ASSERT_EQ(TYPEOF(assigned), INTSXP);
+    EXPECT_EQ(std::vector<int>(INTEGER(assigned), INTEGER(assigned) + 3),
+              (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(REAL(cost)[0], 4.0); // the caller's costs are not worked on
+    EXPECT_EQ(rn, 77);
+    EXPECT_EQ(host().callocs, 0);
+
+    SEXP counts = Rf_allocVector(INTSXP, 3);
+    INTEGER(counts)[0] = 5; INTEGER(counts)[1] = 2; INTEGER(counts)[2] = 7;
+    EXPECT_EQ(INTEGER(solve(counts, 1, 3))[0], 2);
+}
+
+TEST_F(AssignFace, UnsolvableCostsGiveNull) {
+    EXPECT_EQ(solve(doubles({1, NAN, 3, 4}), 2, 2), R_NilValue);
+    EXPECT_EQ(solve(doubles({-1.7e308, 1.7e308}), 1, 2), R_NilValue);
+    SEXP counts = Rf_allocVector(INTSXP, 2);
+    INTEGER(counts)[0] = NA_INTEGER;
+    INTEGER(counts)[1] = 1;
+    EXPECT_EQ(solve(counts, 1, 2), R_NilValue);
+}
+
+TEST_F(AssignFace, RefusesDimensionsThatDoNotAccountForTheCosts) {
+    EXPECT_THROW(solve(doubles({1, 2, 3}), 2, 2), HostError);
+    EXPECT_THROW(solve(doubles({1, 2}), 2, 1), HostError); // more rows than columns
+}
+
+// The sanitized build reports the solver's block as a leak should R's jump
+// skip its release.
+TEST_F(AssignFace, CtrlCLetsRJumpWithNothingHeld) {
+    host_interrupt_at(1);
+    EXPECT_THROW(solve(doubles(long_problem(300)), 300, 300), HostInterrupt);
+    EXPECT_EQ(host().interrupts_raised, 1);
 }
