@@ -1,36 +1,35 @@
 munkres <- function(cost) {
-  if (!is.matrix(cost) || !is.numeric(cost) || !all(is.finite(cost))) {
-    quorvel_error(
-      "`cost` must be a numeric matrix without NA, NaN or infinite values.",
-      "quorvel_invalid_cost"
-    )
-  }
-  if (length(cost) > 0L && !(diff(range(cost)) <= .Machine$double.xmax / 4)) {
-    quorvel_error(
-      "`cost` spans too wide a range: its largest and smallest values must differ by at most a quarter of the largest double.",
-      "quorvel_invalid_cost"
-    )
+  if (!is.matrix(cost) || !is.numeric(cost)) {
+    refuse_cost(cost)
   }
   nr <- nrow(cost)
   nc <- ncol(cost)
   if (nr > nc) {
-    row_of_col <- solve_assignment(t(cost))
+    row_of_col <- assign_columns(t(cost))
+    if (is.null(row_of_col)) refuse_cost(cost)
     assigned <- rep(NA_integer_, nr)
     assigned[row_of_col] <- seq_len(nc)
   } else {
-    assigned <- solve_assignment(cost)
+    assigned <- assign_columns(cost)
+    if (is.null(assigned)) refuse_cost(cost)
   }
   names(assigned) <- rownames(cost)
   assigned
 }
 
-# The column of each row, 1-based, for a finite cost matrix with nrow <= ncol.
-solve_assignment <- function(cost) {
-  nr <- nrow(cost)
-  res <- .C("R_qv_munkres",
-    cost = as.double(cost), nrow = nr, ncol = ncol(cost),
-    assign_row = integer(nr), assign_col = integer(ncol(cost)),
-    PACKAGE = "quorvel"
-  )
-  res$assign_col[seq_len(nr)] + 1L
+# The column of each row, 1-based, for a cost matrix with nrow <= ncol, or
+# NULL when the costs cannot be solved: the compiled code checks them in
+# the pass that copies them.
+assign_columns <- function(cost) {
+  .Call("R_qv_munkres_assign", cost, nrow(cost), ncol(cost), PACKAGE = "quorvel")
+}
+
+# Says what is wrong with `cost`, naming the caller's call.
+refuse_cost <- function(cost) {
+  message <- if (is.matrix(cost) && is.numeric(cost) && all(is.finite(cost))) {
+    "`cost` spans too wide a range: its largest and smallest values must differ by at most a quarter of the largest double."
+  } else {
+    "`cost` must be a numeric matrix without NA, NaN or infinite values."
+  }
+  quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }

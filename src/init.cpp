@@ -1,10 +1,17 @@
-// Entry points are called by name through .C and found by dynamic lookup.
-// Registering empty tables says so explicitly and keeps that lookup on.
+// The .C entry points are called by name and found by dynamic lookup, which
+// stays on; the .Call faces of the R functions are registered here.
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol);
+
+static const R_CallMethodDef call_entries[] = {
+    {"R_qv_munkres_assign", (DL_FUNC)&R_qv_munkres_assign, 3},
+    {nullptr, nullptr, 0}};
+
 extern "C" void R_init_quorvel(DllInfo *dll) {
-    R_registerRoutines(dll, nullptr, nullptr, nullptr, nullptr);
+    R_registerRoutines(dll, nullptr, call_entries, nullptr, nullptr);
     R_useDynamicSymbols(dll, TRUE);
 }

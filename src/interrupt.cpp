@@ -18,4 +18,29 @@ bool interrupt_requested(void) {
     return !R_ToplevelExec(check_interrupt, nullptr);
 }
 
-void raise_interrupt(void) { Rf_onintr(); }
+namespace {
+
+struct Release {
+    void (*release)(void *);
+    void *data;
+};
+
+SEXP interrupt_now(void *) {
+    Rf_onintr();
+    return R_NilValue;
+}
+
+void release_on_unwind(void *data, Rboolean jump) {
+    const Release *r = static_cast<const Release *>(data);
+    if (jump && r->release != nullptr)
+        r->release(r->data);
+}
+
+} // namespace
+
+void raise_interrupt(void (*release)(void *), void *data) {
+    Release r = {release, data};
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(interrupt_now, nullptr, release_on_unwind, &r, cont);
+    UNPROTECT(1);
+}

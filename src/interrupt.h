@@ -3,9 +3,8 @@
 // R answers a user interrupt by a long jump out of whatever C code asked,
 // which would skip every free and leave outputs half-written.  So a loop
 // polls with interrupt_requested(), which never jumps; when it says yes the
-// caller frees what it holds, leaves each output untouched or whole, and
-// only then calls raise_interrupt() to let R take over.  Only the R thread
-// may call either.
+// caller hands R the interrupt with raise_interrupt(), naming what must be
+// released should R jump.  Only the R thread may call either.
 #ifndef QUORVEL_INTERRUPT_H
 #define QUORVEL_INTERRUPT_H
 
@@ -13,8 +12,10 @@
 // caller must pass it on with raise_interrupt().
 bool interrupt_requested(void);
 
-// Raises the interrupt in R.  It does not return, unless R is holding
-// interrupts back, in which case R raises it later and the caller returns.
-void raise_interrupt(void);
+// Raises the interrupt in R.  When R unwinds, release(data) runs first (if
+// given), so that what the caller holds goes too and its outputs are never
+// seen.  When a handler resumes instead, this returns with nothing released
+// and the caller simply carries on with its work.
+void raise_interrupt(void (*release)(void *) = nullptr, void *data = nullptr);
 
 #endif

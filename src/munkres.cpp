@@ -8,10 +8,16 @@
 
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "munkres.h"
+#include "munkres_indexed.h"
+#include "packs.h"
 
 double *C = nullptr;
 int *M = nullptr;
@@ -240,11 +246,52 @@ void PrintMat(const char *message) {
     Rprintf("\n ");
 }
 
+// Whether the step machine can finish on these costs: finite ones never
+// become zeros otherwise, and reduced costs reach up to three times the
+// spread of the costs, so a spread beyond a quarter of the largest double
+// would overflow into infinities and stall the machine.  Copies them to
+// `copy` on the way, when given.
+static bool solvable_costs(const double *cost, std::size_t cells, double *copy = nullptr) {
+    if (cells == 0)
+        return true;
+    // Two packs of running results, so that the scan is no long chain of
+    // dependent operations.  x - x is 0 exactly when x is finite, and a NaN
+    // stays in the sum.
+    pack low0 = broadcast(cost[0]), low1 = low0, high0 = low0, high1 = low0;
+    pack waste0 = broadcast(0.0), waste1 = waste0;
+    std::size_t k = 0;
+    for (; k + 2 * PACK <= cells; k += 2 * PACK) {
+        const pack x = load(cost + k), y = load(cost + k + PACK);
+        if (copy != nullptr) {
+            store(copy + k, x);
+            store(copy + k + PACK, y);
+        }
+        waste0 += x - x;
+        waste1 += y - y;
+        low0 = x < low0 ? x : low0;
+        low1 = y < low1 ? y : low1;
+        high0 = x > high0 ? x : high0;
+        high1 = y > high1 ? y : high1;
+    }
+    double lowest = cost[0], highest = cost[0], wasted = 0.0;
+    for (int lane = 0; lane < PACK; lane++) {
+        wasted += waste0[lane] + waste1[lane];
+        lowest = std::fmin(lowest, std::fmin(low0[lane], low1[lane]));
+        highest = std::fmax(highest, std::fmax(high0[lane], high1[lane]));
+    }
+    for (; k < cells; k++) {
+        if (copy != nullptr)
+            copy[k] = cost[k];
+        wasted += cost[k] - cost[k];
+        lowest = std::fmin(lowest, cost[k]);
+        highest = std::fmax(highest, cost[k]);
+    }
+    return wasted == 0.0 && highest - lowest <= DBL_MAX / 4;
+}
+
 // Refuse, before anything is bound or allocated, the calls the step machine
 // could never finish: more rows than columns never reach rn covered
-// columns, and non-finite costs never become zeros.  Reduced costs reach up
-// to three times the spread of the costs, so a spread beyond a quarter of
-// the largest double would overflow into infinities and stall the machine.
+// columns, and the costs above.
 static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
     if (nrow < 0 || ncol < 0)
         Rf_error("the cost matrix cannot have a negative number of rows or columns");
@@ -252,24 +299,33 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
         Rf_error("the cost matrix has more rows (%d) than columns (%d): solve its transpose",
                  nrow, ncol);
     const std::size_t cells = static_cast<std::size_t>(nrow) * ncol;
-    double lowest = R_PosInf, highest = R_NegInf;
-    for (std::size_t k = 0; k < cells; k++) {
-        if (!R_FINITE(cost[k]))
+    for (std::size_t k = 0; k < cells; k++)
+        if (!std::isfinite(cost[k]))
             Rf_error("costs must be finite: no NA, NaN or infinite values");
-        if (cost[k] < lowest)
-            lowest = cost[k];
-        if (cost[k] > highest)
-            highest = cost[k];
-    }
-    if (cells > 0 && !(highest - lowest <= DBL_MAX / 4))
+    if (!solvable_costs(cost, cells))
         Rf_error("costs span too wide a range to be solved in double precision");
 }
 
-static int run_step(int step) {
-    static int (*const steps[])(void) = {step1, step2, step3, step4, step5, step6};
-    return steps[step - 1]();
+// The driver's scratch blocks, released as at every return, and also when
+// R jumps out of a solve on Ctrl-C.
+static void release_scratch(void *) {
+    R_chk_free(path_row);
+    path_row = nullptr;
+    R_chk_free(path_col);
+    path_col = nullptr;
+    R_chk_free(M);
+    M = nullptr;
 }
 
+// Scratch that R takes back after the call, also when it jumps out of it.
+static int *int_scratch(std::size_t count) {
+    return reinterpret_cast<int *>(R_alloc(count + 1, sizeof(int)));
+}
+
+// The state is bound and the three blocks taken exactly as the step
+// machine's own driver would; the machine itself runs on index arrays
+// (munkres_indexed.cpp), which leave the same costs, covers and stars and
+// keep the zeros of each column in the block of the marks.
 void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
                   int *assign_col) {
     refuse_unsolvable(cost, *nrow, *ncol);
@@ -280,27 +336,93 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
     R_cov = assign_row;
     C_cov = assign_col;
 
-    // The machine starts with no marks: it relies on the zero fill.
     const std::size_t cells = static_cast<std::size_t>(rn) * cn;
     M = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
     path_row = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
     path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
 
-    int step = 1;
-    while (step >= 1 && step <= 6)
-        step = run_step(step);
+    int *star_col = int_scratch(rn);
+    solve_indexed({C, rn, cn, R_cov, C_cov, M, star_col, &path0_row, &path0_col,
+                   release_scratch, nullptr});
 
-    for (int i = 0; i < rn; i++)
-        for (int j = 0; j < cn; j++)
-            if (mark_at(i, j) == STAR) {
-                assign_row[i] = i;
-                assign_col[i] = j;
-            }
+    // Every row holds one star; entries from rn on keep the column covers.
+    for (int i = 0; i < rn; i++) {
+        assign_row[i] = i;
+        assign_col[i] = star_col[i];
+    }
+    release_scratch(nullptr);
+}
 
-    R_chk_free(path_row);
-    path_row = nullptr;
-    R_chk_free(path_col);
-    path_col = nullptr;
-    R_chk_free(M);
-    M = nullptr;
+// The .Call face behind munkres(): the same machine on the same costs, so
+// the same assignment, with less around it.  The costs are copied once into
+// scratch the solver works on (converted from integer or logical on the way,
+// and checked in the same pass), and only the assignment comes back, 1-based;
+// NULL when the costs cannot be solved, for R to say why.  The solver's
+// visible state is left alone: it describes the last call of R_qv_munkres.
+//
+// The copy and the zero lists live in one malloc'd block rather than in R
+// vectors: a fresh R vector of that size costs a page fault for every page,
+// which for easy problems is most of the time.  R_UnwindProtect frees the
+// block however the solve ends, also when R jumps out of it on Ctrl-C.
+namespace {
+
+struct AssignCall {
+    SEXP cost, assigned;
+    int nr, nc;
+    void *block;
+};
+
+SEXP assign_in_block(void *data) {
+    AssignCall &a = *static_cast<AssignCall *>(data);
+    const R_xlen_t cells = XLENGTH(a.cost);
+    double *x = static_cast<double *>(a.block);
+    int *zero_lists = reinterpret_cast<int *>(x + cells);
+    bool solvable;
+    if (TYPEOF(a.cost) == REALSXP) {
+        solvable = solvable_costs(REAL(a.cost), cells, x);
+    } else {
+        const int *from = TYPEOF(a.cost) == INTSXP ? INTEGER(a.cost) : LOGICAL(a.cost);
+        for (R_xlen_t k = 0; k < cells; k++)
+            x[k] = from[k] == NA_INTEGER ? NA_REAL : from[k];
+        solvable = solvable_costs(x, cells);
+    }
+    if (!solvable)
+        return R_NilValue;
+
+    int *rows = int_scratch(a.nr), *cols = int_scratch(a.nc), *star_col = int_scratch(a.nr);
+    std::memset(rows, 0, sizeof(int) * a.nr);
+    std::memset(cols, 0, sizeof(int) * a.nc);
+    int start_row = 0, start_col = 0;
+    solve_indexed({x, a.nr, a.nc, rows, cols, zero_lists, star_col, &start_row,
+                   &start_col, nullptr, nullptr});
+    int *assigned = INTEGER(a.assigned);
+    for (int i = 0; i < a.nr; i++)
+        assigned[i] = star_col[i] + 1;
+    return a.assigned;
+}
+
+void free_block(void *data, Rboolean) { std::free(static_cast<AssignCall *>(data)->block); }
+
+} // namespace
+
+// `nrow` (at most `ncol`) and `ncol` are the caller's reading of the
+// dimensions and must account for every cost.
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
+    const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
+    const int type = TYPEOF(cost);
+    if (type != REALSXP && type != INTSXP && type != LGLSXP)
+        Rf_error("the costs must be numbers");
+    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nr > nc ||
+        static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
+        Rf_error("the dimensions do not match the number of costs");
+
+    AssignCall call = {cost, PROTECT(Rf_allocVector(INTSXP, nr)), nr, nc, nullptr};
+    SEXP cont = PROTECT(R_MakeUnwindCont());
+    const std::size_t bytes = static_cast<std::size_t>(XLENGTH(cost)) * (sizeof(double) + sizeof(int));
+    call.block = std::malloc(bytes > 0 ? bytes : 1);
+    if (call.block == nullptr)
+        Rf_error("cannot allocate %.0f MB for the solver", bytes / 1e6);
+    SEXP result = R_UnwindProtect(assign_in_block, &call, free_block, &call, cont);
+    UNPROTECT(2);
+    return result;
 }

@@ -31,9 +31,11 @@ void check_host_after(Outcome outcome) {
     require(h.bad_frees == 0, "a block was freed twice, or was never allocated");
     require(h.draws_outside_state == 0, "unif_rand outside GetRNGstate/PutRNGstate");
     require(h.get_state <= 1, "GetRNGstate more than once in a call");
-    require(h.protect_depth == 0, "PROTECT and UNPROTECT do not balance");
     switch (outcome) {
     case Outcome::returned:
+        // R resets the PROTECT stack when it unwinds, so only a call that
+        // returned must balance it.
+        require(h.protect_depth == 0, "PROTECT and UNPROTECT do not balance");
         require(!h.state_loaded, "GetRNGstate without PutRNGstate");
         require(h.put_state == h.get_state, "PutRNGstate without GetRNGstate");
         require((h.draws > 0) == (h.get_state > 0),

@@ -43,7 +43,7 @@ void begin_call(FuzzedDataProvider &in);
 // only inside GetRNGstate/PutRNGstate, and that bracket taken once and only
 // by a call that drew; an R error raised before anything was allocated or
 // drawn; an interrupt handed to R only after a poll said so, with every
-// block freed first.
+// block freed by the time R has unwound.
 void check_host_after(Outcome outcome);
 
 // Runs the entry point, then check_host_after().
@@ -57,6 +57,7 @@ template <class Call> Outcome run_call(Call call) {
         outcome = Outcome::interrupted;
     }
     check_host_after(outcome);
+    host_sexp_reset(); // R takes back R_alloc memory once the call is over
     return outcome;
 }
 

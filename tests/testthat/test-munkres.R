@@ -125,3 +125,24 @@ test_that("a direct call refuses unsolvable input instead of looping", {
   # Row reduction alone would turn this finite pair into an infinity.
   expect_error(solve_c(c(-1.7e308, -1.7e308, 1.7e308, 1.7e308), 2, 2), "range")
 })
+
+test_that("the .Call face refuses dimensions that do not account for the costs", {
+  assign_c <- function(cost, nr, nc) {
+    .Call("R_qv_munkres_assign", cost, nr, nc, PACKAGE = "quorvel")
+  }
+  expect_identical(assign_c(c(5, 2, 7), 1L, 3L), 2L)
+  expect_identical(assign_c(c(1L, 0L, 0L, 1L), 2L, 2L), c(2L, 1L))
+  expect_error(assign_c(c(1, 2, 3), 2L, 2L), "dimensions")
+  expect_error(assign_c(c(1, 2, 3, 4), 60L, 60L), "dimensions")
+  expect_error(assign_c(c(1, 2, 3, 4), NA_integer_, 2L), "dimensions")
+  expect_error(assign_c("a", 1L, 1L), "numbers")
+})
+
+test_that("Ctrl-C stops a long solve promptly and leaves R usable", {
+  res <- interrupt_child(
+    setup = "set.seed(1); x <- matrix(runif(2000 * 2000), 2000)",
+    call = "munkres(x)", after = 1
+  )
+  expect_lt(res$latency, 1)
+  expect_identical(res$after, 55)
+})

@@ -86,6 +86,7 @@ void NORET Rf_error(const char *format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     record.events.push_back("error");
+    record.jumped = true;
     throw HostError(buffer);
 }
 
@@ -105,10 +106,29 @@ Rboolean R_ToplevelExec(void (*fun)(void *), void *data) {
     return TRUE;
 }
 
+// A jump that unwinds through R_UnwindProtect runs its clean-up first.
+SEXP R_MakeUnwindCont(void) { return Rf_allocVector(INTSXP, 1); }
+SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data,
+                     void (*cleanfun)(void *data, Rboolean jump), void *cleandata,
+                     SEXP) {
+    SEXP result;
+    try {
+        result = fun(data);
+    } catch (...) {
+        cleanfun(cleandata, TRUE);
+        throw;
+    }
+    cleanfun(cleandata, FALSE);
+    return result;
+}
+
 void Rf_onintr(void) {
     record.interrupts_raised++;
     record.events.push_back("onintr");
-    throw HostInterrupt();
+    if (!record.resume_interrupts) {
+        record.jumped = true;
+        throw HostInterrupt();
+    }
 }
 
 void GetRNGstate(void) {

@@ -10,5 +10,9 @@ void HostTest::TearDown() {
     EXPECT_EQ(host().draws_outside_state, 0) << "unif_rand without GetRNGstate";
     EXPECT_FALSE(host().state_loaded) << "GetRNGstate without PutRNGstate";
     EXPECT_TRUE(host().script.empty()) << host().script.size() << " scripted draw(s) unused";
-    EXPECT_EQ(host().protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
+    // R resets the PROTECT stack when it unwinds, so only a call that
+    // returned must balance it.
+    if (!host().jumped)
+        EXPECT_EQ(host().protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
+    host_sexp_reset(); // as R would, once the call has returned
 }

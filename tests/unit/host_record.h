@@ -34,7 +34,9 @@ struct HostRecord {
     int interrupt_checks = 0;    // R_CheckUserInterrupt calls
     int interrupt_at = -1;       // the check (0, 1, ...) that meets Ctrl-C; -1: none
     int interrupts_raised = 0;   // Rf_onintr calls
+    bool resume_interrupts = false; // Rf_onintr returns, as after a "resume" restart
     int protect_depth = 0;       // PROTECT minus UNPROTECT
+    bool jumped = false;         // an R error or interrupt unwound the stack
     int vectors = 0;             // Rf_allocVector calls, Rf_allocMatrix included
     std::vector<std::string> events; // "calloc", "free", "get", "put", "unif", "sort",
                                      // "error", "interrupt", "onintr", "alloc"

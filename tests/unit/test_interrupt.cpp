@@ -12,7 +12,20 @@ TEST_F(Interrupt, PollingReportsTheRequestWithoutJumping) {
     EXPECT_EQ(host().interrupts_raised, 0);
 }
 
-TEST_F(Interrupt, RaisingHandsItToR) {
-    EXPECT_THROW(raise_interrupt(), HostInterrupt);
+static void count_release(void *data) { ++*static_cast<int *>(data); }
+
+TEST_F(Interrupt, RaisingReleasesWhatTheCallerNamedAndJumps) {
+    int released = 0;
+    EXPECT_THROW(raise_interrupt(count_release, &released), HostInterrupt);
     EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(released, 1);
+    EXPECT_THROW(raise_interrupt(), HostInterrupt);
+}
+
+TEST_F(Interrupt, AResumedInterruptReleasesNothing) {
+    int released = 0;
+    host().resume_interrupts = true;
+    raise_interrupt(count_release, &released);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(released, 0);
 }

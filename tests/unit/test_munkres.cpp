@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
 #include "host.h"
 #include "munkres.h"
+#include "munkres_reference.h"
 
 // Binds the solver state to buffers owned by the test, so single steps can
 // run on a state written out by hand.  Matrices are given column-major.
@@ -226,4 +231,100 @@ TEST_F(Solve, RefusesUnsolvableCallsBeforeAllocating) {
         EXPECT_EQ(host().callocs, 0);
         EXPECT_EQ(rn, 77) << "state bound before the refusal";
     }
+}
+
+// A problem that runs long enough to poll for Ctrl-C a few times.
+static std::vector<double> long_problem(int n) {
+    std::vector<double> cost(static_cast<std::size_t>(n) * n);
+    for (std::size_t k = 0; k < cost.size(); k++)
+        cost[k] = static_cast<double>((k * 2654435761u) % 1000003) / 1000003.0;
+    return cost;
+}
+
+TEST_F(Solve, CtrlCReleasesTheStateAsRJumps) {
+    const int n = 300;
+    std::vector<double> cost = long_problem(n);
+    std::vector<int> rows(n), cols(n);
+    int nr = n, nc = n;
+    host_interrupt_at(1);
+    EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
+                 HostInterrupt);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(host().frees, 3);
+    EXPECT_EQ(M, nullptr);
+    EXPECT_EQ(path_row, nullptr);
+    EXPECT_EQ(path_col, nullptr);
+    const std::vector<std::string> &events = host().events;
+    EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+              (std::vector<std::string>{"onintr", "free", "free", "free"}));
+}
+
+TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
+    const int n = 300;
+    const std::vector<double> cost = long_problem(n);
+    std::vector<int> rows(n), cols(n);
+    const ReferenceSolve want = reference_munkres(cost, n, n, rows, cols, path0_row, path0_col);
+    std::vector<double> got = cost;
+    int nr = n, nc = n;
+    host_interrupt_at(0);
+    host().resume_interrupts = true;
+    R_qv_munkres(got.data(), &nr, &nc, rows.data(), cols.data());
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(cols, want.assign_col);
+    EXPECT_EQ(got == want.cost, true);
+    EXPECT_EQ(host().callocs, 3);
+    EXPECT_EQ(host().frees, 3);
+    EXPECT_EQ(M, nullptr);
+}
+
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol);
+
+class AssignFace : public HostTest {
+  protected:
+    SEXP doubles(const std::vector<double> &values) {
+        SEXP x = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size()));
+        std::copy(values.begin(), values.end(), REAL(x));
+        return x;
+    }
+    SEXP solve(SEXP cost, int nr, int nc) {
+        return R_qv_munkres_assign(cost, Rf_ScalarInteger(nr), Rf_ScalarInteger(nc));
+    }
+};
+
+TEST_F(AssignFace, GivesOneBasedColumnsAndLeavesTheSolverStateAlone) {
+    rn = 77;
+    SEXP cost = doubles({4, 2, 3, 1, 0, 2, 3, 5, 2});
+    SEXP assigned = solve(cost, 3, 3);
+    ASSERT_EQ(TYPEOF(assigned), INTSXP);
+    EXPECT_EQ(std::vector<int>(INTEGER(assigned), INTEGER(assigned) + 3),
+              (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(REAL(cost)[0], 4.0); // the caller's costs are not worked on
+    EXPECT_EQ(rn, 77);
+    EXPECT_EQ(host().callocs, 0);
+
+    SEXP counts = Rf_allocVector(INTSXP, 3);
+    INTEGER(counts)[0] = 5; INTEGER(counts)[1] = 2; INTEGER(counts)[2] = 7;
+    EXPECT_EQ(INTEGER(solve(counts, 1, 3))[0], 2);
+}
+
+TEST_F(AssignFace, UnsolvableCostsGiveNull) {
+    EXPECT_EQ(solve(doubles({1, NAN, 3, 4}), 2, 2), R_NilValue);
+    EXPECT_EQ(solve(doubles({-1.7e308, 1.7e308}), 1, 2), R_NilValue);
+    SEXP counts = Rf_allocVector(INTSXP, 2);
+    INTEGER(counts)[0] = NA_INTEGER;
+    INTEGER(counts)[1] = 1;
+    EXPECT_EQ(solve(counts, 1, 2), R_NilValue);
+}
+
+TEST_F(AssignFace, RefusesDimensionsThatDoNotAccountForTheCosts) {
+    EXPECT_THROW(solve(doubles({1, 2, 3}), 2, 2), HostError);
+    EXPECT_THROW(solve(doubles({1, 2}), 2, 1), HostError); // more rows than columns
+}
+
+// The sanitized build reports the solver's block as a leak should R's jump
+// skip its release.
+TEST_F(AssignFace, CtrlCLetsRJumpWithNothingHeld) {
+    host_interrupt_at(1);
+    EXPECT_THROW(solve(doubles(long_problem(300)), 300, 300), HostInterrupt);
+    EXPECT_EQ(host().interrupts_raised, 1);
 }
