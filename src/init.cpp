@@ -1,10 +1,20 @@
-// Entry points are called by name through .C and found by dynamic lookup.
-// Registering empty tables says so explicitly and keeps that lookup on.
+// The .C entry points are called by name and found by dynamic lookup, so
+// that lookup stays on; the .Call faces are registered.
 #define R_NO_REMAP
 #include <R.h>
 #include <R_ext/Rdynload.h>
 
+#include "enumerate.h"
+
+static const R_CallMethodDef call_methods[] = {
+    {"R_qv_combinations", (DL_FUNC) &R_qv_combinations, 7},
+    {"R_qv_permutations", (DL_FUNC) &R_qv_permutations, 7},
+    {"R_qv_count_combinations", (DL_FUNC) &R_qv_count_combinations, 3},
+    {"R_qv_count_permutations", (DL_FUNC) &R_qv_count_permutations, 3},
+    {nullptr, nullptr, 0},
+};
+
 extern "C" void R_init_quorvel(DllInfo *dll) {
-    R_registerRoutines(dll, nullptr, nullptr, nullptr, nullptr);
+    R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
     R_useDynamicSymbols(dll, TRUE);
 }
