@@ -87,7 +87,7 @@ struct Sequences {
 // Copies the first `rows` elements of `from` (rows = K - drop when fixed).
 template <int K, int drop>
 int *put_rows(int *out, const int *from, int rows) {
-    if (K)
+    if constexpr (K != 0)
         rows = K - drop;
     for (int j = 0; j < rows; j++)
         out[j] = from[j];
@@ -99,7 +99,7 @@ int *put_rows(int *out, const int *from, int rows) {
 template <int K>
 int *write_run(int *out, const int *tuple, int k, size_t run) {
     int rest[K > 1 ? K - 1 : 1]; // a copy the stores below cannot alias
-    if (K)
+    if constexpr (K != 0)
         std::copy(tuple + 1, tuple + K, rest);
     const int *rows = K ? rest : tuple + 1;
     int top = tuple[0];
@@ -184,41 +184,63 @@ struct Exchange {
 // (0 for pool[depth]) and applies to the first path down only.
 int first_choice(const int *start, int depth) { return depth + (start ? start[depth] : 0); }
 
-// A last row on its own (k = 1, or the worker entered at depth k - 1).
+// The levels at the bottom of the recursion, where nearly all of its calls
+// would be, run as plain loops: the last row alone, which takes each of
+// pool[k-1 .. n-1] with no exchange of its own, or the last three rows.
+
+template <int K>
 void exchange_last(Exchange &x, const int *start) {
-    const int d = x.k - 1;
-    for (int i = first_choice(start, d); i < x.n && x.left; i++, x.left--) {
-        x.prefix[d] = x.pool[i];
-        x.out = std::copy(x.prefix, x.prefix + x.k, x.out);
+    const int k = K ? K : x.k, n = x.n, d = k - 1;
+    int head[K > 1 ? K - 1 : 1]; // rows 0 .. k-2, which stay put here
+    if constexpr (K != 0)
+        std::copy(x.prefix, x.prefix + (K - 1), head);
+    const int *rows = K ? head : x.prefix;
+    const int *pool = x.pool;
+    int *out = x.out;
+    size_t left = x.left;
+    int i = first_choice(start, d);
+    const int from = i;
+    for (; i < n && left; i++, left--) {
+        out = put_rows<K, 1>(out, rows, k - 1);
+        *out++ = pool[i];
     }
+    if (i > from)
+        x.prefix[d] = pool[i - 1];
+    x.out = out;
+    x.left = left;
 }
 
-// The last two rows as two loops: the levels where nearly all of the
-// recursion's calls would be.  Row k-2 takes pool[i]; row k-1 then takes
-// each of pool[k-1 .. n-1] after the exchange, with no exchange of its own.
 template <int K>
-void exchange_last_two(Exchange &x, const int *start) {
-    const int k = K ? K : x.k, n = x.n, d = k - 2;
-    int head[K > 2 ? K - 2 : 1]; // rows 0 .. k-3, which stay put here
-    if (K)
-        std::copy(x.prefix, x.prefix + (K - 2), head);
+void exchange_last_three(Exchange &x, const int *start) {
+    const int k = K ? K : x.k, n = x.n, d = k - 3;
+    int head[K > 3 ? K - 3 : 1]; // rows 0 .. k-4, which stay put here
+    if constexpr (K != 0)
+        std::copy(x.prefix, x.prefix + (K - 3), head);
     const int *rows = K ? head : x.prefix;
     int *pool = x.pool, *out = x.out;
     size_t left = x.left;
-    int j = first_choice(start, d + 1);
+    int j = first_choice(start, d + 1), l = first_choice(start, d + 2);
     for (int i = first_choice(start, d); i < n && left; i++) {
-        const int item = pool[i];
+        const int a = pool[i];
         std::swap(pool[d], pool[i]);
-        const int from = j;
-        for (; j < n && left; j++, left--) {
-            out = put_rows<K, 2>(out, rows, k - 2);
-            out[0] = item;
-            out[1] = pool[j];
-            out += 2;
-        }
-        if (j > from) {
-            x.prefix[d] = item;
-            x.prefix[d + 1] = pool[j - 1];
+        for (; j < n && left; j++) {
+            const int b = pool[j];
+            std::swap(pool[d + 1], pool[j]);
+            const int from = l;
+            for (; l < n && left; l++, left--) {
+                out = put_rows<K, 3>(out, rows, k - 3);
+                out[0] = a;
+                out[1] = b;
+                out[2] = pool[l];
+                out += 3;
+            }
+            if (l > from) {
+                x.prefix[d] = a;
+                x.prefix[d + 1] = b;
+                x.prefix[d + 2] = pool[l - 1];
+            }
+            std::swap(pool[d + 1], pool[j]);
+            l = d + 2;
         }
         std::swap(pool[d], pool[i]);
         j = d + 1;
@@ -229,9 +251,15 @@ void exchange_last_two(Exchange &x, const int *start) {
 
 template <int K>
 void exchange_rows(Exchange &x, int depth, const int *start) {
-    if (depth == x.k - 2) {
-        exchange_last_two<K>(x, start);
+    if (x.k - depth == 1) {
+        exchange_last<K>(x, start);
         return;
+    }
+    if constexpr (K == 0 || K >= 3) {
+        if (x.k - depth == 3) {
+            exchange_last_three<K>(x, start);
+            return;
+        }
     }
     for (int i = first_choice(start, depth); i < x.n && x.left; i++) {
         x.prefix[depth] = x.pool[i];
@@ -243,8 +271,8 @@ void exchange_rows(Exchange &x, int depth, const int *start) {
 }
 
 void exchange(Exchange &x, int depth, const int *start) {
-    switch (x.k - depth == 1 ? 1 : x.k) {
-    case 1: exchange_last(x, start); return;
+    switch (x.k) {
+    case 1: exchange_rows<1>(x, depth, start); return;
     case 2: exchange_rows<2>(x, depth, start); return;
     case 3: exchange_rows<3>(x, depth, start); return;
     case 4: exchange_rows<4>(x, depth, start); return;
