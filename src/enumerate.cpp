@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,31 +82,56 @@ struct Sequences {
 // Kernels come in two builds: K = 0 reads k at run time; K = k fixes the
 // number of rows at compile time, so that a column's unchanging rows stay in
 // registers and are stored with a few wide moves.  Builds exist for k up to
-// 12, which covers every listing of distinct items that fits in memory (13!
-// columns do not).
+// kFixedRows = 12, which covers every listing of distinct items that fits in
+// memory (13! columns do not).
 
-// Copies the first `rows` elements of `from` (rows = K - drop when fixed).
-template <int K, int drop>
-int *put_rows(int *out, const int *from, int rows) {
-    if constexpr (K != 0)
-        rows = K - drop;
-    for (int j = 0; j < rows; j++)
-        out[j] = from[j];
-    return out + rows;
+// Calls kernel(std::integral_constant<int, K>()) with K = k for k up to
+// kFixedRows, K = 0 otherwise.
+constexpr int kFixedRows = 12;
+
+template <int K = kFixedRows, class Kernel>
+auto with_rows(int k, Kernel kernel) {
+    if constexpr (K == 0) {
+        return kernel(std::integral_constant<int, 0>());
+    } else {
+        if (k == K)
+            return kernel(std::integral_constant<int, K>());
+        return with_rows<K - 1>(k, kernel);
+    }
 }
+
+// The first k - drop rows of a column, which stay put while the rows below
+// change.  With K fixed they are copied into the object, which the stores
+// into `out` cannot alias, so they stay in registers.
+template <int K, int drop>
+class StayingRows {
+  public:
+    StayingRows(const int *rows, int k) : rows_(rows), count_(K ? K - drop : k - drop) {
+        if constexpr (K != 0)
+            std::copy(rows, rows + (K - drop), copy_);
+    }
+    int *put(int *out) const {
+        const int *rows = K ? copy_ : rows_;
+        for (int j = 0; j < count_; j++)
+            out[j] = rows[j];
+        return out + count_;
+    }
+
+  private:
+    int copy_[K > drop ? K - drop : 1];
+    const int *rows_;
+    int count_;
+};
 
 // The innermost loop of every count-down: `run` columns whose row 0 counts
 // down from tuple[0] while rows 1 .. k-1 keep tuple[1 .. k-1].
 template <int K>
 int *write_run(int *out, const int *tuple, int k, size_t run) {
-    int rest[K > 1 ? K - 1 : 1]; // a copy the stores below cannot alias
-    if constexpr (K != 0)
-        std::copy(tuple + 1, tuple + K, rest);
-    const int *rows = K ? rest : tuple + 1;
+    const StayingRows<K, 1> rest(tuple + 1, k);
     int top = tuple[0];
     for (size_t c = 0; c < run; c++) {
         *out++ = top--;
-        out = put_rows<K, 1>(out, rows, k - 1);
+        out = rest.put(out);
     }
     return out;
 }
@@ -137,21 +163,9 @@ int *count_down_rows(const Rule &rule, int *tuple, int *out, size_t ncols) {
 
 template <class Rule>
 int *count_down(const Rule &rule, int *tuple, int *out, size_t ncols) {
-    switch (rule.k) {
-    case 1: return count_down_rows<1>(rule, tuple, out, ncols);
-    case 2: return count_down_rows<2>(rule, tuple, out, ncols);
-    case 3: return count_down_rows<3>(rule, tuple, out, ncols);
-    case 4: return count_down_rows<4>(rule, tuple, out, ncols);
-    case 5: return count_down_rows<5>(rule, tuple, out, ncols);
-    case 6: return count_down_rows<6>(rule, tuple, out, ncols);
-    case 7: return count_down_rows<7>(rule, tuple, out, ncols);
-    case 8: return count_down_rows<8>(rule, tuple, out, ncols);
-    case 9: return count_down_rows<9>(rule, tuple, out, ncols);
-    case 10: return count_down_rows<10>(rule, tuple, out, ncols);
-    case 11: return count_down_rows<11>(rule, tuple, out, ncols);
-    case 12: return count_down_rows<12>(rule, tuple, out, ncols);
-    default: return count_down_rows<0>(rule, tuple, out, ncols);
-    }
+    return with_rows(rule.k, [&](auto rows) {
+        return count_down_rows<decltype(rows)::value>(rule, tuple, out, ncols);
+    });
 }
 
 template <class Rule>
@@ -174,7 +188,7 @@ void count_down_all(const Rule &rule, int *out) {
 
 struct Exchange {
     int *pool;   // reordered and restored by the recursion
-    int *prefix; // the rows placed so far; at the end, the last column written
+    int *prefix; // the rows placed above the bottom levels
     int n, k;
     int *out;    // where the next column goes
     size_t left; // columns still to write
@@ -191,21 +205,14 @@ int first_choice(const int *start, int depth) { return depth + (start ? start[de
 template <int K>
 void exchange_last(Exchange &x, const int *start) {
     const int k = K ? K : x.k, n = x.n, d = k - 1;
-    int head[K > 1 ? K - 1 : 1]; // rows 0 .. k-2, which stay put here
-    if constexpr (K != 0)
-        std::copy(x.prefix, x.prefix + (K - 1), head);
-    const int *rows = K ? head : x.prefix;
+    const StayingRows<K, 1> head(x.prefix, k);
     const int *pool = x.pool;
     int *out = x.out;
     size_t left = x.left;
-    int i = first_choice(start, d);
-    const int from = i;
-    for (; i < n && left; i++, left--) {
-        out = put_rows<K, 1>(out, rows, k - 1);
+    for (int i = first_choice(start, d); i < n && left; i++, left--) {
+        out = head.put(out);
         *out++ = pool[i];
     }
-    if (i > from)
-        x.prefix[d] = pool[i - 1];
     x.out = out;
     x.left = left;
 }
@@ -213,10 +220,7 @@ void exchange_last(Exchange &x, const int *start) {
 template <int K>
 void exchange_last_three(Exchange &x, const int *start) {
     const int k = K ? K : x.k, n = x.n, d = k - 3;
-    int head[K > 3 ? K - 3 : 1]; // rows 0 .. k-4, which stay put here
-    if constexpr (K != 0)
-        std::copy(x.prefix, x.prefix + (K - 3), head);
-    const int *rows = K ? head : x.prefix;
+    const StayingRows<K, 3> head(x.prefix, k);
     int *pool = x.pool, *out = x.out;
     size_t left = x.left;
     int j = first_choice(start, d + 1), l = first_choice(start, d + 2);
@@ -226,18 +230,12 @@ void exchange_last_three(Exchange &x, const int *start) {
         for (; j < n && left; j++) {
             const int b = pool[j];
             std::swap(pool[d + 1], pool[j]);
-            const int from = l;
             for (; l < n && left; l++, left--) {
-                out = put_rows<K, 3>(out, rows, k - 3);
+                out = head.put(out);
                 out[0] = a;
                 out[1] = b;
                 out[2] = pool[l];
                 out += 3;
-            }
-            if (l > from) {
-                x.prefix[d] = a;
-                x.prefix[d + 1] = b;
-                x.prefix[d + 2] = pool[l - 1];
             }
             std::swap(pool[d + 1], pool[j]);
             l = d + 2;
@@ -271,21 +269,7 @@ void exchange_rows(Exchange &x, int depth, const int *start) {
 }
 
 void exchange(Exchange &x, int depth, const int *start) {
-    switch (x.k) {
-    case 1: exchange_rows<1>(x, depth, start); return;
-    case 2: exchange_rows<2>(x, depth, start); return;
-    case 3: exchange_rows<3>(x, depth, start); return;
-    case 4: exchange_rows<4>(x, depth, start); return;
-    case 5: exchange_rows<5>(x, depth, start); return;
-    case 6: exchange_rows<6>(x, depth, start); return;
-    case 7: exchange_rows<7>(x, depth, start); return;
-    case 8: exchange_rows<8>(x, depth, start); return;
-    case 9: exchange_rows<9>(x, depth, start); return;
-    case 10: exchange_rows<10>(x, depth, start); return;
-    case 11: exchange_rows<11>(x, depth, start); return;
-    case 12: exchange_rows<12>(x, depth, start); return;
-    default: exchange_rows<0>(x, depth, start); return;
-    }
+    with_rows(x.k, [&](auto rows) { exchange_rows<decltype(rows)::value>(x, depth, start); });
 }
 
 } // namespace
@@ -323,6 +307,8 @@ void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
         return;
     Exchange x{pool, prefix, n, k, out + *pos, SIZE_MAX};
     exchange(x, depth, nullptr);
+    // The worker leaves the last sequence it wrote in `prefix`.
+    std::copy(x.out - k, x.out, prefix);
     *pos = static_cast<int>(x.out - out);
 }
 
@@ -803,22 +789,27 @@ void advise_huge_pages(int *data, size_t elements) {
 #endif
 }
 
+int *r_alloc_ints(size_t count) {
+    return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
+}
+
 // Fills `out` by the job's chunks; true when interrupted.  Scratch comes
 // from R_alloc, so R reclaims it whatever happens.
 bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
                   const double *index, int *out, size_t ncols, double threads) {
-    const size_t chunk = std::max<size_t>(
-        1, std::min(kChunkElements / static_cast<size_t>(k), index ? kIndexChunkColumns : SIZE_MAX));
+    const size_t per_chunk = std::max<size_t>(1, kChunkElements / static_cast<size_t>(k));
+    const size_t chunk = index ? std::min(per_chunk, kIndexChunkColumns) : per_chunk;
     const size_t chunks = (ncols + chunk - 1) / chunk;
     const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
     const bool exchanges = family == Family::distinct && k > 1;
-    Scratch *scratch = reinterpret_cast<Scratch *>(R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
+    Scratch *scratch = reinterpret_cast<Scratch *>(
+        R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
     for (int t = 0; t < used; t++) {
-        scratch[t].tuple = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(k), sizeof(int)));
+        scratch[t].tuple = r_alloc_ints(static_cast<size_t>(k));
         scratch[t].pool = scratch[t].digits = nullptr;
         if (exchanges) {
-            scratch[t].pool = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(n), sizeof(int)));
-            scratch[t].digits = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(k), sizeof(int)));
+            scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
+            scratch[t].digits = r_alloc_ints(static_cast<size_t>(k));
             for (int i = 0; i < n; i++)
                 scratch[t].pool[i] = i + 1;
         }
@@ -827,6 +818,8 @@ bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
     return run(job, scratch, used);
 }
 
+bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
+
 SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg,
                   SEXP index, SEXP threads_arg) {
     const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
@@ -834,9 +827,11 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
     const double threads = whole_arg(threads_arg, "threads", R_PosInf);
     if (threads < 1)
         Rf_error("`threads` must be at least 1");
-    const uint64_t count = listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+    const uint64_t count =
+        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
     if (count > kCountCap)
-        Rf_error("a listing of more than %.0f columns is not numbered", static_cast<double>(kCountCap));
+        Rf_error("a listing of more than %.0f columns is not numbered",
+                 static_cast<double>(kCountCap));
     const double most = std::min(kMaxPosition, static_cast<double>(count));
     uint64_t first = 0;
     size_t ncols = 0;
@@ -854,10 +849,11 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
         positions = REAL(index);
         ncols = static_cast<size_t>(XLENGTH(index));
         for (size_t c = 0; c < ncols; c++)
-            if (!(positions[c] >= 1 && positions[c] <= most && positions[c] == std::floor(positions[c])))
+            if (!is_position(positions[c], most))
                 Rf_error("position %.0f is not in the listing", positions[c]);
     }
-    if (ncols > INT_MAX || (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
+    if (ncols > INT_MAX ||
+        (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
         Rf_error("the result would be too large for an R matrix");
 
     SEXP result = PROTECT(Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
