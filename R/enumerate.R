@@ -1,33 +1,22 @@
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, threads = 1) {
   call <- sys.call()
-  items <- enumeration_items(items, n, missing(n), call)
-  n <- items$n
-  k <- required_count_arg(k, "k", missing(k), call)
-  replace <- flag_arg(replace, "replace", call)
-  threads <- threads_arg(threads, call)
-  count <- .Call("R_qv_count_combinations", n, k, replace, PACKAGE = "quorvel")
-  columns <- enumeration_columns("combinations", n, k, count, from, to, index,
-                                 missing(from), missing(to), call)
-  out <- .Call("R_qv_combinations", n, k, replace, columns$from, columns$to,
-               columns$index, threads, PACKAGE = "quorvel")
-  item_matrix(out, items$values)
+  if (missing(k)) missing_arg("k", call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
+  count <- .Call("R_qv_count_combinations", args$n, args$k, args$replace,
+                 PACKAGE = "quorvel")
+  list_columns("combinations", args, count, from, to, index, missing(from),
+               missing(to), call)
 }
 
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, threads = 1) {
   call <- sys.call()
-  items <- enumeration_items(items, n, missing(n), call)
-  n <- items$n
-  k <- required_count_arg(k, "k", FALSE, call)
-  replace <- flag_arg(replace, "replace", call)
-  threads <- threads_arg(threads, call)
-  count <- .Call("R_qv_count_permutations", n, k, replace, PACKAGE = "quorvel")
-  columns <- enumeration_columns("permutations", n, k, count, from, to, index,
-                                 missing(from), missing(to), call)
-  out <- .Call("R_qv_permutations", n, k, replace, columns$from, columns$to,
-               columns$index, threads, PACKAGE = "quorvel")
-  item_matrix(out, items$values)
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
+  count <- .Call("R_qv_count_permutations", args$n, args$k, args$replace,
+                 PACKAGE = "quorvel")
+  list_columns("permutations", args, count, from, to, index, missing(from),
+               missing(to), call)
 }
 
 count_combinations <- function(n, k, replace = FALSE) {
@@ -55,6 +44,27 @@ max_elements <- 2^52
 max_position <- 2^53
 max_numbered <- 2^62
 
+# The checked arguments of a listing: n (the number of `items` when left
+# out), k (n itself when `k_is_n`), replace, threads and the item values.
+listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call) {
+  items <- enumeration_items(items, n, n_missing, call)
+  list(n = items$n, values = items$values,
+       k = if (k_is_n) items$n else required_count_arg(k, "k", FALSE, call),
+       replace = flag_arg(replace, "replace", call),
+       threads = threads_arg(threads, call))
+}
+
+# Columns from..to, or at `index`, of the listing `what`: `to` is looked at
+# only here, after the caller has set `count`, its default.
+list_columns <- function(what, args, count, from, to, index, from_missing,
+                         to_missing, call) {
+  columns <- enumeration_columns(what, args$n, args$k, count, from, to, index,
+                                 from_missing, to_missing, call)
+  out <- .Call(paste0("R_qv_", what), args$n, args$k, args$replace, columns$from,
+               columns$to, columns$index, args$threads, PACKAGE = "quorvel")
+  item_matrix(out, args$values)
+}
+
 # The columns to list: from/to as doubles, or the positions in `index`
 # (then from/to are unused), refused before anything is allocated when the
 # result cannot be an R matrix.
@@ -63,8 +73,11 @@ enumeration_columns <- function(what, n, k, count, from, to, index, from_missing
   what <- sprintf("`%s(n = %.15g, k = %.15g)`", what, n, k)
   whole_listing <- is.null(index) && from_missing && to_missing
   if (!whole_listing && count >= max_numbered) {
-    quorvel_error(sprintf("%s has %.4g columns, too many to be numbered: give no `from`, `to` or `index`.",
-                          what, count), "quorvel_too_large", call)
+    quorvel_error(
+      sprintf("%s has %.4g columns, too many to be numbered: give no `from`, `to` or `index`.",
+              what, count),
+      "quorvel_too_large", call
+    )
   }
   if (!is.null(index)) {
     if (!from_missing || !to_missing) {
@@ -83,7 +96,8 @@ enumeration_columns <- function(what, n, k, count, from, to, index, from_missing
     from <- position_arg(from, "from", count, call, single = TRUE)
     to <- position_arg(to, "to", count, call, single = TRUE)
     if (from > to) {
-      quorvel_error("`from` must not be after `to`.", "quorvel_invalid_argument", call)
+      quorvel_error("`from` must not be after `to`.", "quorvel_invalid_argument",
+                    call)
     }
     ncols <- to - from + 1
   }
@@ -148,10 +162,12 @@ item_matrix <- function(out, values) {
   result
 }
 
+missing_arg <- function(name, call) {
+  quorvel_error(sprintf("`%s` is missing.", name), "quorvel_invalid_argument", call)
+}
+
 required_count_arg <- function(x, name, is_missing, call) {
-  if (is_missing) {
-    quorvel_error(sprintf("`%s` is missing.", name), "quorvel_invalid_argument", call)
-  }
+  if (is_missing) missing_arg(name, call)
   value <- unclass(x)
   if (!is.numeric(x) || length(value) != 1L || !is.finite(value) || value < 0 ||
       value != floor(value)) {
