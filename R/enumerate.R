@@ -3,7 +3,7 @@ combinations <- function(n, k, replace = FALSE, from = 1, to = count,
   call <- sys.call()
   if (missing(k)) missing_arg("k", call)
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
-  count <- .Call("R_qv_count_combinations", args$n, args$k, args$replace,
+  count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
                  PACKAGE = "quorvel")
   list_columns("combinations", args, count, from, to, index, missing(from),
                missing(to), call)
@@ -13,7 +13,7 @@ permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, threads = 1) {
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
-  count <- .Call("R_qv_count_permutations", args$n, args$k, args$replace,
+  count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
                  PACKAGE = "quorvel")
   list_columns("permutations", args, count, from, to, index, missing(from),
                missing(to), call)
@@ -23,7 +23,7 @@ count_combinations <- function(n, k, replace = FALSE) {
   call <- sys.call()
   n <- required_count_arg(n, "n", missing(n), call)
   k <- required_count_arg(k, "k", missing(k), call)
-  .Call("R_qv_count_combinations", n, k, flag_arg(replace, "replace", call),
+  .Call("R_qv_count", FALSE, n, k, flag_arg(replace, "replace", call),
         PACKAGE = "quorvel")
 }
 
@@ -31,7 +31,7 @@ count_permutations <- function(n, k = n, replace = FALSE) {
   call <- sys.call()
   n <- required_count_arg(n, "n", missing(n), call)
   k <- required_count_arg(k, "k", FALSE, call)
-  .Call("R_qv_count_permutations", n, k, flag_arg(replace, "replace", call),
+  .Call("R_qv_count", TRUE, n, k, flag_arg(replace, "replace", call),
         PACKAGE = "quorvel")
 }
 
@@ -60,8 +60,9 @@ list_columns <- function(what, args, count, from, to, index, from_missing,
                          to_missing, call) {
   columns <- enumeration_columns(what, args$n, args$k, count, from, to, index,
                                  from_missing, to_missing, call)
-  out <- .Call(paste0("R_qv_", what), args$n, args$k, args$replace, columns$from,
-               columns$to, columns$index, args$threads, PACKAGE = "quorvel")
+  out <- .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
+               args$replace, columns$from, columns$to, columns$index, args$threads,
+               PACKAGE = "quorvel")
   item_matrix(out, args$values)
 }
 

@@ -872,35 +872,27 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
     return result;
 }
 
-void count_args(SEXP n_arg, SEXP k_arg, double &n, double &k) {
-    n = whole_arg(n_arg, "n", DBL_MAX);
-    k = whole_arg(k_arg, "k", DBL_MAX);
+Family family_of(SEXP ordered, SEXP replace) {
+    const bool sequences = flag_arg(ordered, "ordered"), repeats = flag_arg(replace, "replace");
+    if (sequences)
+        return repeats ? Family::sequences : Family::distinct;
+    return repeats ? Family::multisets : Family::subsets;
 }
 
 } // namespace
 
-SEXP R_qv_combinations(SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to, SEXP index,
-                       SEXP threads) {
-    const Family family = flag_arg(replace, "replace") ? Family::multisets : Family::subsets;
-    return list_columns(family, n, k, from, to, index, threads);
+SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
+                    SEXP index, SEXP threads) {
+    return list_columns(family_of(ordered, replace), n, k, from, to, index, threads);
 }
 
-SEXP R_qv_permutations(SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to, SEXP index,
-                       SEXP threads) {
-    const Family family = flag_arg(replace, "replace") ? Family::sequences : Family::distinct;
-    return list_columns(family, n, k, from, to, index, threads);
-}
-
-SEXP R_qv_count_combinations(SEXP n_arg, SEXP k_arg, SEXP replace) {
-    double n, k;
-    count_args(n_arg, k_arg, n, k);
-    return Rf_ScalarReal(flag_arg(replace, "replace") ? multichoose_double(n, k)
-                                                      : choose_double(n, k));
-}
-
-SEXP R_qv_count_permutations(SEXP n_arg, SEXP k_arg, SEXP replace) {
-    double n, k;
-    count_args(n_arg, k_arg, n, k);
-    return Rf_ScalarReal(flag_arg(replace, "replace") ? power_double(n, k)
-                                                      : falling_double(n, k));
+SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
+    const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
+    switch (family_of(ordered, replace)) {
+    case Family::subsets: return Rf_ScalarReal(choose_double(n, k));
+    case Family::multisets: return Rf_ScalarReal(multichoose_double(n, k));
+    case Family::sequences: return Rf_ScalarReal(power_double(n, k));
+    case Family::distinct: return Rf_ScalarReal(falling_double(n, k));
+    }
+    return R_NilValue;
 }

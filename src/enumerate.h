@@ -18,19 +18,15 @@ void R_qv_permutation_noreplace(int *out, int *n, int *k);
 void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
                                     int n, int k, int depth);
 
-// .Call faces: a fresh k-row integer matrix of items 1 .. n, holding columns
-// `from` .. `to` of the listing (1-based positions, doubles), or the columns
-// at the positions in `index` when it is not NULL, written by `threads`
-// threads.
-SEXP R_qv_combinations(SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                       SEXP index, SEXP threads);
-SEXP R_qv_permutations(SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                       SEXP index, SEXP threads);
-
-// The number of columns of a listing as a double: exact up to 2^53, the
-// nearest double beyond (infinite past the largest).
-SEXP R_qv_count_combinations(SEXP n, SEXP k, SEXP replace);
-SEXP R_qv_count_permutations(SEXP n, SEXP k, SEXP replace);
+// .Call faces, for combinations (`ordered` FALSE) or sequences (TRUE): a
+// fresh k-row integer matrix of items 1 .. n, holding columns `from` .. `to`
+// of the listing (1-based positions, doubles), or the columns at the
+// positions in `index` when it is not NULL, written by `threads` threads;
+// and the number of columns of the listing as a double, exact up to 2^53,
+// the nearest double beyond (infinite past the largest).
+SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
+                    SEXP index, SEXP threads);
+SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace);
 
 } // extern "C"
 

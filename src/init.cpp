@@ -7,10 +7,8 @@
 #include "enumerate.h"
 
 static const R_CallMethodDef call_methods[] = {
-    {"R_qv_combinations", (DL_FUNC) &R_qv_combinations, 7},
-    {"R_qv_permutations", (DL_FUNC) &R_qv_permutations, 7},
-    {"R_qv_count_combinations", (DL_FUNC) &R_qv_count_combinations, 3},
-    {"R_qv_count_permutations", (DL_FUNC) &R_qv_count_permutations, 3},
+    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 8},
+    {"R_qv_count", (DL_FUNC) &R_qv_count, 4},
     {nullptr, nullptr, 0},
 };
 

@@ -363,26 +363,24 @@ SEXP positions(const std::vector<double> &p) {
     return x;
 }
 
-using Face = SEXP (*)(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
-
 struct Family {
     const char *name;
-    Face face;
-    bool replace;
+    bool ordered, replace;
     int routine; // in kRoutines
 };
 
 const Family kFamilies[] = {
-    {"subsets", R_qv_combinations, false, 0},
-    {"multisets", R_qv_combinations, true, 1},
-    {"sequences", R_qv_permutations, true, 2},
-    {"distinct", R_qv_permutations, false, 3},
+    {"subsets", false, false, 0},
+    {"multisets", false, true, 1},
+    {"sequences", true, true, 2},
+    {"distinct", true, false, 3},
 };
 
 std::vector<int> call_face(const Family &f, int n, int k, double from, double to,
                            const std::vector<double> *index = nullptr, int threads = 1) {
-    SEXP result = f.face(number(n), number(k), Rf_ScalarLogical(f.replace), number(from),
-                         number(to), index ? positions(*index) : R_NilValue, number(threads));
+    SEXP result = R_qv_enumerate(Rf_ScalarLogical(f.ordered), number(n), number(k),
+                                 Rf_ScalarLogical(f.replace), number(from), number(to),
+                                 index ? positions(*index) : R_NilValue, number(threads));
     const int *v = INTEGER(result);
     return std::vector<int>(v, v + XLENGTH(result));
 }
@@ -465,7 +463,8 @@ TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
             host_interrupt_at(check);
             SEXP n = number(40), k = number(6), no = Rf_ScalarLogical(0), from = number(1),
                  to = number(3838380), workers = number(threads);
-            EXPECT_THROW(R_qv_combinations(n, k, no, from, to, R_NilValue, workers), HostInterrupt);
+            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers),
+                         HostInterrupt);
             EXPECT_EQ(host().interrupts_raised, 1);
             EXPECT_EQ(host().interrupt_checks, check + 1) << "polling went on after Ctrl-C";
             EXPECT_EQ(host().protect_depth, 0);
@@ -496,11 +495,12 @@ TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
     };
     for (const Case &c : cases) {
         host_reset();
-        SEXP args[] = {number(c.n), number(c.k), Rf_ScalarLogical(c.replace), number(c.from),
-                       number(c.to), c.use_index ? positions(c.index) : R_NilValue,
-                       number(c.threads)};
+        SEXP args[] = {Rf_ScalarLogical(0), number(c.n), number(c.k),
+                       Rf_ScalarLogical(c.replace), number(c.from), number(c.to),
+                       c.use_index ? positions(c.index) : R_NilValue, number(c.threads)};
         const int before = host().vectors;
-        EXPECT_THROW(R_qv_combinations(args[0], args[1], args[2], args[3], args[4], args[5], args[6]),
+        EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
+                                    args[6], args[7]),
                      HostError)
             << c.n << " " << c.k << " " << c.from << " " << c.to;
         EXPECT_EQ(host().vectors, before);
