@@ -272,6 +272,19 @@ void exchange(Exchange &x, int depth, const int *start) {
     with_rows(x.k, [&](auto rows) { exchange_rows<decltype(rows)::value>(x, depth, start); });
 }
 
+// The worker leaves the last sequence it wrote in `prefix`; the loops above
+// do not keep it up, and `out` is never read back.  The last sequence takes
+// the last choice, pool[n-1], at every depth: replay those exchanges on the
+// restored pool, then undo them.
+void leave_last_sequence(int *pool, int *prefix, int n, int k, int depth) {
+    for (int d = depth; d < k; d++) {
+        prefix[d] = pool[n - 1];
+        std::swap(pool[d], pool[n - 1]);
+    }
+    for (int d = k - 1; d >= depth; d--)
+        std::swap(pool[d], pool[n - 1]);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -307,9 +320,8 @@ void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
         return;
     Exchange x{pool, prefix, n, k, out + *pos, SIZE_MAX};
     exchange(x, depth, nullptr);
-    // The worker leaves the last sequence it wrote in `prefix`.
-    std::copy(x.out - k, x.out, prefix);
     *pos = static_cast<int>(x.out - out);
+    leave_last_sequence(pool, prefix, n, k, depth);
 }
 
 void R_qv_permutation_noreplace(int *out, int *n, int *k) {
