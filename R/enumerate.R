@@ -1,111 +1,197 @@
-combinations <- function(n, k, replace = FALSE) {
-  check_count_arg(n, "n")
-  check_count_arg(k, "k")
-  check_flag_arg(replace, "replace")
-  count <- if (replace) {
-    # Multisets of size k from n items are the k-subsets of n + k - 1.
-    if (k == 0) 1 else if (n == 0) 0 else capped_choose(n + k - 1, k)
+combinations <- function(n, k, replace = FALSE, from = 1, to = count,
+                         index = NULL, items = NULL, threads = 1) {
+  call <- sys.call()
+  if (missing(k)) missing_arg("k", call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
+  count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
+                 PACKAGE = "quorvel")
+  list_columns("combinations", args, count, from, to, index, missing(from),
+               missing(to), call)
+}
+
+permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
+                         index = NULL, items = NULL, threads = 1) {
+  call <- sys.call()
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
+  count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
+                 PACKAGE = "quorvel")
+  list_columns("permutations", args, count, from, to, index, missing(from),
+               missing(to), call)
+}
+
+count_combinations <- function(n, k, replace = FALSE) {
+  call <- sys.call()
+  n <- required_count_arg(n, "n", missing(n), call)
+  k <- required_count_arg(k, "k", missing(k), call)
+  .Call("R_qv_count", FALSE, n, k, flag_arg(replace, "replace", call),
+        PACKAGE = "quorvel")
+}
+
+count_permutations <- function(n, k = n, replace = FALSE) {
+  call <- sys.call()
+  n <- required_count_arg(n, "n", missing(n), call)
+  k <- required_count_arg(k, "k", FALSE, call)
+  .Call("R_qv_count", TRUE, n, k, flag_arg(replace, "replace", call),
+        PACKAGE = "quorvel")
+}
+
+# What R can hold: a matrix has at most .Machine$integer.max rows and
+# columns and 2^52 elements, and integer items stop at .Machine$integer.max.
+# Columns are numbered by doubles, exact up to 2^53, in listings of fewer
+# than 2^62 columns (the library numbers them in 64 bits).
+max_extent <- .Machine$integer.max
+max_elements <- 2^52
+max_position <- 2^53
+max_numbered <- 2^62
+
+# The checked arguments of a listing: n (the number of `items` when left
+# out), k (n itself when `k_is_n`), replace, threads and the item values.
+listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call) {
+  items <- enumeration_items(items, n, n_missing, call)
+  list(n = items$n, values = items$values,
+       k = if (k_is_n) items$n else required_count_arg(k, "k", FALSE, call),
+       replace = flag_arg(replace, "replace", call),
+       threads = threads_arg(threads, call))
+}
+
+# Columns from..to, or at `index`, of the listing `what`: `to` is looked at
+# only here, after the caller has set `count`, its default.
+list_columns <- function(what, args, count, from, to, index, from_missing,
+                         to_missing, call) {
+  columns <- enumeration_columns(what, args$n, args$k, count, from, to, index,
+                                 from_missing, to_missing, call)
+  out <- .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
+               args$replace, columns$from, columns$to, columns$index, args$threads,
+               PACKAGE = "quorvel")
+  item_matrix(out, args$values)
+}
+
+# The columns to list: from/to as doubles, or the positions in `index`
+# (then from/to are unused), refused before anything is allocated when the
+# result cannot be an R matrix.
+enumeration_columns <- function(what, n, k, count, from, to, index, from_missing,
+                                to_missing, call) {
+  what <- sprintf("`%s(n = %.15g, k = %.15g)`", what, n, k)
+  whole_listing <- is.null(index) && from_missing && to_missing
+  if (!whole_listing && count >= max_numbered) {
+    quorvel_error(
+      sprintf("%s has %.4g columns, too many to be numbered: give no `from`, `to` or `index`.",
+              what, count),
+      "quorvel_too_large", call
+    )
+  }
+  if (!is.null(index)) {
+    if (!from_missing || !to_missing) {
+      quorvel_error("give either `index` or `from` and `to`, not both.",
+                    "quorvel_invalid_argument", call)
+    }
+    index <- position_arg(index, "index", count, call)
+    from <- 1
+    to <- 0
+    ncols <- length(index)
+  } else if (whole_listing) {
+    from <- 1
+    to <- count
+    ncols <- count
   } else {
-    capped_choose(n, k)
+    from <- position_arg(from, "from", count, call, single = TRUE)
+    to <- position_arg(to, "to", count, call, single = TRUE)
+    if (from > to) {
+      quorvel_error("`from` must not be after `to`.", "quorvel_invalid_argument",
+                    call)
+    }
+    ncols <- to - from + 1
   }
-  entry <- if (replace) "R_qv_combination_replace" else "R_qv_combination_noreplace"
-  enumeration_matrix(entry, n, k, count, "combinations")
-}
-
-permutations <- function(n, k = n, replace = FALSE) {
-  check_count_arg(n, "n")
-  check_count_arg(k, "k")
-  check_flag_arg(replace, "replace")
-  count <- if (replace) capped_power(n, k) else capped_falling(n, k)
-  entry <- if (replace) "R_qv_permutation_replace" else "R_qv_permutation_noreplace"
-  enumeration_matrix(entry, n, k, count, "permutations")
-}
-
-# The largest number of elements a vector passed through .C may have.
-enumeration_limit <- .Machine$integer.max
-
-# Every count below is built up by exact products of whole numbers and stops
-# as soon as it passes the limit: what it returns is either the exact count or
-# some number above the limit, never a rounded or wrapped-around size.
-
-# n choose k.  With k the smaller side, the i-th partial count is
-# choose(n - k + i, i), a whole number that passes the limit before i reaches
-# 17, so every product taken while the count is still within the limit stays
-# far below 2^53 and is exact in a double.
-capped_choose <- function(n, k) {
-  if (k > n) {
-    return(0)
-  }
-  k <- min(k, n - k)
-  count <- 1
-  for (i in seq_len(k)) {
-    count <- count * (n - k + i) / i
-    if (count > enumeration_limit) break
-  }
-  count
-}
-
-# n (n - 1) ... (n - k + 1), zero when k > n.
-capped_falling <- function(n, k) {
-  if (k > n) 0 else capped_product(k, function(i) n - i + 1)
-}
-
-# n^k; 0^0 = 1, and n <= 1 is settled without looping over a large k.
-capped_power <- function(n, k) {
-  if (k == 0 || n == 1) 1 else if (n == 0) 0 else capped_product(k, function(i) n)
-}
-
-# factor(1) * ... * factor(k) for whole factors of at least 2 (or k below
-# 31), stopped once the product passes the limit.
-capped_product <- function(k, factor) {
-  count <- 1
-  for (i in seq_len(k)) {
-    count <- count * factor(i)
-    if (count > enumeration_limit) break
-  }
-  count
-}
-
-# The k x count matrix of items 1..n that `entry` lists, refused before any
-# allocation when it cannot be an R integer matrix passed through .C.
-enumeration_matrix <- function(entry, n, k, count, what) {
-  if (k > enumeration_limit || count > enumeration_limit ||
-      k * count > enumeration_limit) {
+  if (k > max_extent || ncols > max_extent || k * ncols > max_elements ||
+      (n > max_extent && k > 0 && ncols > 0)) {
     quorvel_error(
-      sprintf(
-        "`%s(n = %.15g, k = %.15g)` would have more than %d elements, the most an R integer matrix passed to compiled code can hold.",
-        what, as.double(n), as.double(k), enumeration_limit
-      ),
-      "quorvel_too_large", call = sys.call(-1)
+      sprintf("%s: %.15g columns of %.15g rows%s are more than an R integer matrix can hold.",
+              what, ncols, k, if (n > max_extent) " of items past .Machine$integer.max" else ""),
+      "quorvel_too_large", call
     )
   }
-  k <- as.integer(k)
-  count <- as.integer(count)
-  if (k == 0L || count == 0L) {
-    return(matrix(integer(0), nrow = k, ncol = count))
-  }
-  out <- .C(entry, out = integer(k * count), n = as.integer(n), k = k,
-            PACKAGE = "quorvel")$out
-  out <- out + 1L
-  dim(out) <- c(k, count)
-  out
+  list(from = from, to = to, index = index)
 }
 
-check_count_arg <- function(x, name) {
-  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x < 0 ||
-      x != floor(x)) {
+# Whole positions 1 .. count, at most 2^53, as doubles.
+position_arg <- function(x, name, count, call, single = FALSE) {
+  value <- unclass(x)
+  if (!is.numeric(x) || (single && length(value) != 1L) || anyNA(value) ||
+      any(value != floor(value)) || any(value < 1 | value > min(count, max_position))) {
     quorvel_error(
-      sprintf("`%s` must be a single non-negative whole number.", name),
-      "quorvel_invalid_argument", call = sys.call(-1)
+      sprintf("`%s` must be %s from 1 to the number of columns (%.15g) and at most 2^53.",
+              name, if (single) "a single whole number" else "whole numbers", count),
+      "quorvel_invalid_argument", call
     )
   }
+  as.double(value)
 }
 
-check_flag_arg <- function(x, name) {
+# The items as a plain vector (a factor gives its labels) and their number,
+# or no items (1..n) and n.
+enumeration_items <- function(items, n, n_missing, call) {
+  if (is.null(items)) {
+    if (n_missing) {
+      quorvel_error("give `n`, the number of items, or the `items` themselves.",
+                    "quorvel_invalid_argument", call)
+    }
+    return(list(n = required_count_arg(n, "n", FALSE, call), values = NULL))
+  }
+  if (!is.atomic(items)) {
+    quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
+  }
+  values <- if (inherits(items, "factor")) {
+    as.character(attr(items, "levels", exact = TRUE))[unclass(items)]
+  } else {
+    unclass(items)
+  }
+  attributes(values) <- NULL
+  if (!n_missing && !identical(required_count_arg(n, "n", FALSE, call),
+                               as.double(length(values)))) {
+    quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
+  }
+  list(n = as.double(length(values)), values = values)
+}
+
+# The library's matrix of item numbers, or the items themselves.
+item_matrix <- function(out, values) {
+  if (is.null(values)) {
+    return(out)
+  }
+  result <- values[out]
+  dim(result) <- dim(out)
+  result
+}
+
+missing_arg <- function(name, call) {
+  quorvel_error(sprintf("`%s` is missing.", name), "quorvel_invalid_argument", call)
+}
+
+required_count_arg <- function(x, name, is_missing, call) {
+  if (is_missing) missing_arg(name, call)
+  value <- unclass(x)
+  if (!is.numeric(x) || length(value) != 1L || !is.finite(value) || value < 0 ||
+      value != floor(value)) {
+    quorvel_error(sprintf("`%s` must be a single non-negative whole number.", name),
+                  "quorvel_invalid_argument", call)
+  }
+  as.double(value)
+}
+
+threads_arg <- function(x, call) {
+  value <- unclass(x)
+  if (!is.numeric(x) || length(value) != 1L || !is.finite(value) || value < 1 ||
+      value != floor(value)) {
+    quorvel_error("`threads` must be a single positive whole number.",
+                  "quorvel_invalid_argument", call)
+  }
+  as.double(value)
+}
+
+flag_arg <- function(x, name, call) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    quorvel_error(
-      sprintf("`%s` must be a single TRUE or FALSE.", name),
-      "quorvel_invalid_argument", call = sys.call(-1)
-    )
+    quorvel_error(sprintf("`%s` must be a single TRUE or FALSE.", name),
+                  "quorvel_invalid_argument", call)
   }
+  x
 }

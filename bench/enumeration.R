@@ -1,115 +1,138 @@
-# combinations() and permutations() against utils::combn, the compiled peer
-# arrangements (installed into bench/.lib, never a test dependency) and a
-# bare .C call that only fills an output of the same size: the floor of the
-# .C interface.  Reads the kernel timings that bench/enumeration.sh wrote
-# and writes both tables to bench/enumeration.md.
+# combinations() and permutations() against the compiled peers arrangements
+# (one tuple per column, as here) and RcppAlgos (one tuple per row), serial
+# and with 4 threads, and against the floor integer(N), which only allocates
+# and zeroes a vector of as many elements.  Peers are installed into
+# bench/.lib, never a test dependency.  Reads the kernel timings that
+# bench/enumeration.sh wrote and writes both tables to bench/enumeration.md.
 # Run from the project root: bash bench/enumeration.sh
 args <- commandArgs(trailingOnly = TRUE)
 kernels_csv <- if (length(args)) args[[1]] else NA_character_
 
 source(file.path("bench", "common.R"))
 library(quorvel)
+use_peer("arrangements")
+use_peer("RcppAlgos")
 
-# A peer that cannot be installed here leaves its columns empty.
-have_peer <- function(pkg) {
-  if (!requireNamespace(pkg, quietly = TRUE)) {
-    try(utils::install.packages(pkg, lib = bench_lib, quiet = TRUE))
-  }
-  requireNamespace(pkg, quietly = TRUE)
-}
-peer <- have_peer("arrangements")
-
-# The floor: a .C routine that writes every element once and nothing more,
-# built in a temporary directory of its own.
-fill_dir <- tempfile("quorvel-fill-")
-dir.create(fill_dir)
-writeLines(c(
-  "void bench_fill(int *out, int *len) {",
-  "    int n = *len;",
-  "    for (int i = 0; i < n; i++) out[i] = i;",
-  "}"
-), file.path(fill_dir, "bench_fill.c"))
-status <- system2(file.path(R.home("bin"), "R"),
-                  c("CMD", "SHLIB", "-o", shQuote(file.path(fill_dir, "bench_fill.so")),
-                    shQuote(file.path(fill_dir, "bench_fill.c"))),
-                  stdout = FALSE, stderr = FALSE)
-stopifnot(status == 0)
-dyn.load(file.path(fill_dir, "bench_fill.so"))
-bare_fill <- function(len) {
-  .C("bench_fill", out = integer(len), len = len, PACKAGE = "bench_fill")$out
-}
-
+# The grid; C(30, 15), 2.3e9 elements (9.3 GB), only where twice that is
+# free, and without arrangements, which crashes R on it (a segfault in
+# arrangements 1.1.10).
 cases <- list(
-  list(name = "combinations(24, 6)", n = 24, k = 6, replace = FALSE, combn = TRUE),
-  list(name = "combinations(40, 6)", n = 40, k = 6, replace = FALSE, combn = FALSE),
-  list(name = "combinations(20, 6, replace)", n = 20, k = 6, replace = TRUE, combn = FALSE),
-  list(name = "combinations(30, 6, replace)", n = 30, k = 6, replace = TRUE, combn = FALSE),
-  list(name = "permutations(10, 7)", n = 10, k = 7, replace = FALSE, combn = FALSE),
-  list(name = "permutations(10)", n = 10, k = 10, replace = FALSE, combn = FALSE),
-  list(name = "permutations(8, 7, replace)", n = 8, k = 7, replace = TRUE, combn = FALSE)
+  list(name = "C(40, 6)", n = 40, k = 6, replace = FALSE, comb = TRUE),
+  list(name = "C(30, 6) with replacement", n = 30, k = 6, replace = TRUE, comb = TRUE),
+  list(name = "P(10)", n = 10, k = 10, replace = FALSE, comb = FALSE),
+  list(name = "P(10, 7)", n = 10, k = 7, replace = FALSE, comb = FALSE),
+  list(name = "P(8, 7) with replacement", n = 8, k = 7, replace = TRUE, comb = FALSE),
+  list(name = "C(30, 15)", n = 30, k = 15, replace = FALSE, comb = TRUE, huge = TRUE,
+       no_arrangements = TRUE)
 )
 
-ms <- function(t) if (is.na(t)) "-" else sprintf("%.2f", 1000 * t)
-ratio <- function(a, b) if (is.na(a) || is.na(b)) "-" else sprintf("%.2f", a / b)
+available_memory <- function() {
+  info <- tryCatch(readLines("/proc/meminfo"), error = function(e) character())
+  line <- grep("^MemAvailable:", info, value = TRUE)
+  if (length(line) == 0) 0 else as.numeric(gsub("[^0-9]", "", line)) * 1024
+}
 
-r_rows <- do.call(rbind, lapply(cases, function(case) {
-  is_comb <- startsWith(case$name, "combinations")
-  ours <- if (is_comb) {
-    function() combinations(case$n, case$k, case$replace)
-  } else {
-    function() permutations(case$n, case$k, case$replace)
-  }
-  result <- ours()
-  cells <- length(result)
-  t_ours <- time_per_call(ours)
-  t_floor <- time_per_call(function() bare_fill(cells))
-  t_combn <- NA_real_
-  if (case$combn) {
-    stopifnot(identical(dim(utils::combn(case$n, case$k)), dim(result)))
-    t_combn <- time_per_call(function() utils::combn(case$n, case$k))
-  }
-  t_peer <- NA_real_
-  if (peer) {
-    theirs <- if (is_comb) {
-      function() arrangements::combinations(case$n, case$k, replace = case$replace,
-                                            layout = "column")
+# Seconds per call for results too large to repeat many times: the median
+# of three single calls.
+time_large <- function(f) {
+  stats::median(vapply(1:3, function(i) {
+    gc()
+    system.time(f())[["elapsed"]]
+  }, 0))
+}
+
+# NA where a peer refuses the case.
+timed <- function(f, timer) {
+  ok <- tryCatch({
+    f()
+    TRUE
+  }, error = function(e) FALSE)
+  if (ok) timer(f) else NA_real_
+}
+
+ms <- function(t) if (is.na(t)) "-" else sprintf("%.1f", 1000 * t)
+ratio <- function(a, b) if (is.na(a) || is.na(b)) "-" else sprintf("%.2f", a / b)
+verdict <- function(r, goal) if (is.na(r)) "-" else if (r <= goal) "met" else "not met"
+
+rows <- list()
+for (case in cases) {
+  n <- case$n
+  k <- case$k
+  replace <- case$replace
+  count <- if (case$comb) count_combinations(n, k, replace) else count_permutations(n, k, replace)
+  elements <- k * count
+  if (isTRUE(case$huge) && available_memory() < 2 * 4 * elements) next
+  timer <- if (isTRUE(case$huge)) time_large else time_per_call
+  ours <- function(threads) {
+    if (case$comb) {
+      function() quorvel::combinations(n, k, replace, threads = threads)
     } else {
-      function() arrangements::permutations(case$n, case$k, replace = case$replace,
-                                            layout = "column")
+      function() quorvel::permutations(n, k, replace, threads = threads)
     }
-    stopifnot(identical(dim(theirs()), dim(result)))
-    t_peer <- time_per_call(theirs)
   }
-  data.frame(
+  algos <- function(threads) {
+    if (case$comb) {
+      function() RcppAlgos::comboGeneral(n, k, replace, nThreads = threads)
+    } else {
+      function() RcppAlgos::permuteGeneral(n, k, replace, nThreads = threads)
+    }
+  }
+  arrangements <- if (case$comb) {
+    function() arrangements::combinations(n, k, replace = replace, layout = "column")
+  } else {
+    function() arrangements::permutations(n, k, replace = replace, layout = "column")
+  }
+  result <- ours(1)()
+  stopifnot(identical(dim(result), c(as.integer(k), as.integer(count))))
+  if (!isTRUE(case$huge)) stopifnot(identical(ours(4)(), result))
+  rm(result)
+  gc()
+  t_ours <- timer(ours(1))
+  t_ours4 <- timer(ours(4))
+  t_arr <- if (isTRUE(case$no_arrangements)) NA_real_ else timed(arrangements, timer)
+  t_algos <- timed(algos(1), timer)
+  t_algos4 <- timed(algos(4), timer)
+  t_floor <- timer(function() integer(elements))
+  serial <- t_ours / min(t_arr, t_algos, na.rm = TRUE)
+  goal <- if (elements >= 1e7) 0.5 else 1.0
+  rows[[length(rows) + 1]] <- data.frame(
     case = case$name,
-    elements = format(cells, big.mark = ","),
+    elements = format(elements, big.mark = ",", scientific = FALSE),
     `quorvel ms` = ms(t_ours),
-    `bare .C fill ms` = ms(t_floor),
-    `quorvel / bare .C` = ratio(t_ours, t_floor),
-    `combn ms` = ms(t_combn),
-    `combn / quorvel` = ratio(t_combn, t_ours),
-    `arrangements ms` = ms(t_peer),
-    `arrangements / quorvel` = ratio(t_peer, t_ours),
+    `arrangements ms` = ms(t_arr),
+    `RcppAlgos ms` = ms(t_algos),
+    `quorvel / faster peer` = sprintf("%.2f", serial),
+    `serial goal` = sprintf("<= %.1f: %s", goal, verdict(serial, goal)),
+    `quorvel, 4 threads ms` = ms(t_ours4),
+    `RcppAlgos, 4 threads ms` = ms(t_algos4),
+    `quorvel / RcppAlgos, 4 threads` = ratio(t_ours4, t_algos4),
+    `4-thread goal` = sprintf("<= 1.0: %s", verdict(t_ours4 / t_algos4, 1)),
+    `integer(N) ms` = ms(t_floor),
     check.names = FALSE
   )
-}))
+  gc()
+}
+r_rows <- do.call(rbind, rows)
 
-# Google Benchmark's CSV: one median line per kernel and per fill.
+# Google Benchmark's CSV: one median line per kernel and per kind of memory.
 kernel_rows <- NULL
 if (!is.na(kernels_csv) && file.exists(kernels_csv)) {
   lines <- readLines(kernels_csv)
   csv <- utils::read.csv(text = lines[which(startsWith(lines, "name,"))[1]:length(lines)])
   csv <- csv[endsWith(csv$name, "_median"), ]
   csv$name <- sub("_median$", "", csv$name)
-  time_of <- function(prefix, case) csv$real_time[csv$name == paste0(prefix, "/", case)]
-  kernel_rows <- do.call(rbind, lapply(cases, function(case) {
-    t_kernel <- time_of("kernel", case$name)
-    t_fill <- time_of("fill", case$name)
+  kinds <- c("reused", "fresh", "fresh_huge", "fill")
+  names_of <- unique(sub("^[a-z_]+/", "", csv$name))
+  kernel_rows <- do.call(rbind, lapply(names_of, function(case) {
+    t <- vapply(kinds, function(kind) csv$real_time[csv$name == paste0(kind, "/", case)], 0) / 1000
     data.frame(
-      case = case$name,
-      `kernel ms` = sprintf("%.3f", t_kernel / 1000),
-      `std::fill ms` = sprintf("%.3f", t_fill / 1000),
-      `kernel / std::fill` = sprintf("%.2f", t_kernel / t_fill),
+      case = case,
+      `reused ms` = sprintf("%.2f", t[["reused"]]),
+      `fresh ms` = sprintf("%.2f", t[["fresh"]]),
+      `fresh, huge pages ms` = sprintf("%.2f", t[["fresh_huge"]]),
+      `fresh / fresh, huge pages` = sprintf("%.2f", t[["fresh"]] / t[["fresh_huge"]]),
+      `std::fill, reused ms` = sprintf("%.2f", t[["fill"]]),
+      `reused / std::fill` = sprintf("%.2f", t[["reused"]] / t[["fill"]]),
       check.names = FALSE
     )
   }))
@@ -124,18 +147,19 @@ md_table <- function(rows) {
 lines <- c(
   "# Enumeration: combinations() and permutations()",
   "",
-  sprintf("Measured %s on %s, R %s, %d cores; median of repeated runs.",
+  sprintf("Measured %s on %s, R %s, %d cores (shared); median of repeated runs.",
           format(Sys.Date()), Sys.info()[["machine"]], getRversion(),
           parallel::detectCores()),
   "",
   "## R functions",
   "",
-  paste("`bare .C` is a call that only writes every element of an integer vector",
-        "of the same size once: the floor of the `.C` interface. quorvel's time",
-        "includes argument checks, the exact count, that `.C` call and the shift",
-        "to 1-based items. `combn` (base R, lexicographic order) only lists",
-        "combinations without replacement. A ratio `x / quorvel` above 1:",
-        "quorvel is faster."),
+  paste("Each time is a whole call as a user makes it: checks, exact count,",
+        "allocation and filling of the result. arrangements returns the same",
+        "k x count matrix (in another order), RcppAlgos its transpose.",
+        "`integer(N)` allocates and zeroes a vector of as many elements: the",
+        "cost of fresh memory with ordinary pages. The goals: serially at most",
+        "0.5 x the faster peer from 10 million elements on, 1.0 x below; with",
+        "4 threads at most 1.0 x RcppAlgos with 4 threads."),
   "",
   md_table(r_rows),
   ""
@@ -144,9 +168,12 @@ if (!is.null(kernel_rows)) {
   lines <- c(lines,
     "## C++ kernels",
     "",
-    paste("Google Benchmark, the kernel writing into a preallocated buffer against",
-          "`std::fill` of a buffer of the same size, both built with -O3",
-          "(CMake Release), host calls served by plain calloc/free."),
+    paste("Google Benchmark, the kernels through their .C entry points (CMake",
+          "Release): into a buffer reused from the last run, into a fresh buffer",
+          "from malloc (every page faulted in and zeroed on first touch; malloc",
+          "and free included), into a fresh buffer advised to use huge pages as",
+          "the R functions advise their results (`madvise(MADV_HUGEPAGE)` on the",
+          "page-aligned interior), and `std::fill` of a reused buffer."),
     "",
     md_table(kernel_rows),
     ""

@@ -2,10 +2,9 @@
 # Enumeration benchmark, one command from the project root:
 #   bash bench/enumeration.sh
 # Installs the package into .lib if it is missing or older than its sources,
-# times the C++ kernels against std::fill of the same buffer (Google
-# Benchmark), then the R functions against utils::combn, a compiled peer and
-# a bare .C call that only fills the same output, and writes the table of
-# ratios to bench/enumeration.md.
+# times the C++ kernels in reused and fresh memory against std::fill (Google
+# Benchmark), then the R functions against arrangements, RcppAlgos and
+# integer(N), and writes the tables to bench/enumeration.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

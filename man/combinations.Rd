@@ -3,20 +3,36 @@
 \title{All Combinations of k Items from n}
 \description{
   Lists every combination of \code{k} items drawn from the items
-  \code{1, \dots, n}, without or with replacement, one combination per
-  column of an integer matrix.
+  \code{1, \dots, n} (or from the elements of \code{items}), without or with
+  replacement, one combination per column of a matrix; or just the columns
+  at given positions of that listing.
 }
 \usage{
-combinations(n, k, replace = FALSE)
+combinations(n, k, replace = FALSE, from = 1, to = count,
+             index = NULL, items = NULL, threads = 1)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number.}
+  \item{n}{the number of items: a single non-negative whole number. It may
+    be left out when \code{items} is given.}
   \item{k}{the number of items in each combination: a single non-negative
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement (the
     \code{k}-element subsets), \code{TRUE} for combinations with replacement
     (the \code{k}-element multisets, in which an item may occur more than
     once).}
+  \item{from, to}{the positions of the first and the last column to return,
+    whole numbers with \code{1 <= from <= to <= count}, where \code{count}
+    is the number of columns of the whole listing
+    (\code{\link{count_combinations}(n, k, replace)}). By default the whole
+    listing.}
+  \item{index}{\code{NULL}, or a numeric vector of positions (whole numbers
+    from 1 to \code{count}, in any order, repeats allowed): the columns to
+    return, in that order. Not together with \code{from} or \code{to}.}
+  \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
+    vector of length \code{n} whose elements are the items.}
+  \item{threads}{the number of threads that write the result: a single
+    positive whole number. More threads than there are blocks of work are
+    not started.}
 }
 \details{
   Each column holds one combination with its items in ascending order from
@@ -41,23 +57,49 @@ combinations(n, k, replace = FALSE)
       \code{k >= 1} gives 0 columns.
   }
 
-  The count is computed exactly before anything is allocated. A result with
-  more than \code{.Machine$integer.max} (\eqn{2^{31} - 1}) elements, the
-  most that can pass to compiled code through \code{\link{.C}}, is refused.
+  Columns are numbered \code{1, \dots, count} in this order.
+  \code{from}, \code{to} and \code{index} pick columns by number without
+  going through the ones before them, so a slice of a listing far too large
+  to hold is quick to get, and \code{index = sample(count, m)} draws
+  \code{m} combinations at random. Positions are doubles, so they go up to
+  \eqn{2^{53}}, the largest whole number whose neighbours a double holds
+  exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
+
+  With \code{items}, the result holds the elements of \code{items} at those
+  positions, a matrix of the type of \code{items}; a factor gives its
+  labels (a character matrix), and other attributes, classes included, are
+  dropped.
+
+  With \code{threads > 1} the columns are written in blocks by that many
+  threads at once; the result is the same.
+
+  The size of the result is computed exactly before anything is allocated.
+  A result R cannot hold is refused: more than \code{.Machine$integer.max}
+  rows or columns, or more than \eqn{2^{52}} elements. Results of more than
+  \eqn{2^{31} - 1} elements are long vectors. A long call can be
+  interrupted.
 }
 \value{
-  An integer matrix with \code{k} rows and one column per combination.
+  A matrix with \code{k} rows and one column per combination: an integer
+  matrix of the items \code{1, \dots, n}, or a matrix of the elements of
+  \code{items}.
 }
 \section{Errors}{
-  An \code{n} or \code{k} that is not a single non-negative whole number, or
-  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, raises
-  a condition of class
+  An \code{n} or \code{k} that is not a single non-negative whole number (or
+  is missing), a \code{replace} that is not a single \code{TRUE} or
+  \code{FALSE}, positions outside \code{1, \dots, count}, \code{from > to},
+  fractional or missing positions, \code{index} together with \code{from} or
+  \code{to}, a \code{threads} that is not a positive whole number, or
+  \code{items} that are not an atomic vector of length \code{n} raise a
+  condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
-  too large to be built raises one of class
+  too large to be held, or positions in a listing too large to be numbered,
+  raise one of class
   \code{c("quorvel_too_large", "quorvel_error", "error")}, before any
-  memory is taken for it.
+  memory is taken for the result.
 }
 \seealso{
+  \code{\link{count_combinations}} for the number of columns;
   \code{\link{permutations}} for ordered selections;
   \code{\link[utils]{combn}} and \code{\link{choose}}.
 }
@@ -69,6 +111,15 @@ ncol(combinations(10, 3)) == choose(10, 3)
 # The same subsets as combn(), in another order
 all(sort(apply(combinations(5, 3), 2, paste, collapse = " ")) ==
     sort(apply(utils::combn(5, 3), 2, paste, collapse = " ")))
+
+# Items of any vector; n follows from them
+combinations(k = 2, items = c("ant", "bee", "cat"))
+
+# A slice, and columns at given positions, of a listing too large to hold
+count_combinations(50, 25)
+combinations(50, 25, from = 1, to = 3)
+set.seed(1)
+combinations(50, 25, index = sample(count_combinations(50, 25), 2))
 
 # Edge cases
 dim(combinations(3, 0))     # one empty combination

@@ -3,18 +3,34 @@
 \title{All Ordered Selections of k Items from n}
 \description{
   Lists every sequence of \code{k} items drawn from the items
-  \code{1, \dots, n}, of distinct items or with repetition allowed, one
-  sequence per column of an integer matrix.
+  \code{1, \dots, n} (or from the elements of \code{items}), of distinct
+  items or with repetition allowed, one sequence per column of a matrix; or
+  just the columns at given positions of that listing.
 }
 \usage{
-permutations(n, k = n, replace = FALSE)
+permutations(n, k = n, replace = FALSE, from = 1, to = count,
+             index = NULL, items = NULL, threads = 1)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number.}
+  \item{n}{the number of items: a single non-negative whole number. It may
+    be left out when \code{items} is given.}
   \item{k}{the length of each sequence: a single non-negative whole number;
     by default \code{n}, giving all permutations of the \code{n} items.}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
+  \item{from, to}{the positions of the first and the last column to return,
+    whole numbers with \code{1 <= from <= to <= count}, where \code{count}
+    is the number of columns of the whole listing
+    (\code{\link{count_permutations}(n, k, replace)}). By default the whole
+    listing.}
+  \item{index}{\code{NULL}, or a numeric vector of positions (whole numbers
+    from 1 to \code{count}, in any order, repeats allowed): the columns to
+    return, in that order. Not together with \code{from} or \code{to}.}
+  \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
+    vector of length \code{n} whose elements are the items.}
+  \item{threads}{the number of threads that write the result: a single
+    positive whole number. More threads than there are blocks of work are
+    not started.}
 }
 \details{
   The first row of a column holds the first item of its sequence.
@@ -40,23 +56,49 @@ permutations(n, k = n, replace = FALSE)
     \item \code{n = 0} with \code{k >= 1} gives 0 columns.
   }
 
-  The count is computed exactly before anything is allocated. A result with
-  more than \code{.Machine$integer.max} (\eqn{2^{31} - 1}) elements, the
-  most that can pass to compiled code through \code{\link{.C}}, is refused.
+  Columns are numbered \code{1, \dots, count} in this order.
+  \code{from}, \code{to} and \code{index} pick columns by number without
+  going through the ones before them, so a slice of a listing far too large
+  to hold is quick to get, and \code{index = sample(count, m)} draws
+  \code{m} sequences at random. Positions are doubles, so they go up to
+  \eqn{2^{53}}, the largest whole number whose neighbours a double holds
+  exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
+
+  With \code{items}, the result holds the elements of \code{items} at those
+  positions, a matrix of the type of \code{items}; a factor gives its
+  labels (a character matrix), and other attributes, classes included, are
+  dropped.
+
+  With \code{threads > 1} the columns are written in blocks by that many
+  threads at once; the result is the same.
+
+  The size of the result is computed exactly before anything is allocated.
+  A result R cannot hold is refused: more than \code{.Machine$integer.max}
+  rows or columns, or more than \eqn{2^{52}} elements. Results of more than
+  \eqn{2^{31} - 1} elements are long vectors. A long call can be
+  interrupted.
 }
 \value{
-  An integer matrix with \code{k} rows and one column per sequence.
+  A matrix with \code{k} rows and one column per sequence: an integer
+  matrix of the items \code{1, \dots, n}, or a matrix of the elements of
+  \code{items}.
 }
 \section{Errors}{
-  An \code{n} or \code{k} that is not a single non-negative whole number, or
-  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, raises
-  a condition of class
+  An \code{n} or \code{k} that is not a single non-negative whole number (or
+  is missing), a \code{replace} that is not a single \code{TRUE} or
+  \code{FALSE}, positions outside \code{1, \dots, count}, \code{from > to},
+  fractional or missing positions, \code{index} together with \code{from} or
+  \code{to}, a \code{threads} that is not a positive whole number, or
+  \code{items} that are not an atomic vector of length \code{n} raise a
+  condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
-  too large to be built raises one of class
+  too large to be held, or positions in a listing too large to be numbered,
+  raise one of class
   \code{c("quorvel_too_large", "quorvel_error", "error")}, before any
-  memory is taken for it.
+  memory is taken for the result.
 }
 \seealso{
+  \code{\link{count_permutations}} for the number of columns;
   \code{\link{combinations}} for unordered selections;
   \code{\link{expand.grid}}.
 }
@@ -65,6 +107,14 @@ permutations(3)
 permutations(4, 2)
 permutations(3, 2, replace = TRUE)
 ncol(permutations(6, 3)) == factorial(6) / factorial(3)
+
+# Items of any vector; n follows from them
+permutations(items = c("x", "y", "z"))
+
+# Columns by position, of a listing far too large to hold
+permutations(20, from = 1, to = 2)
+set.seed(1)
+permutations(items = letters[1:12], index = sample(count_permutations(12), 3))
 
 # Edge cases
 dim(permutations(3, 0))     # one empty sequence

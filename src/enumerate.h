@@ -1,12 +1,15 @@
 // Combinatorial enumeration: every combination or sequence of k items drawn
-// from the items 0 .. n-1, one per column of a k-row integer matrix that the
-// caller has allocated.  Declared here so that the unit tests are checked
-// against the definitions.
+// from n items, one per column of a k-row integer matrix.  Declared here so
+// that the unit tests are checked against the definitions.
 #ifndef QUORVEL_ENUMERATE_H
 #define QUORVEL_ENUMERATE_H
 
+#define R_NO_REMAP
+#include <Rinternals.h>
+
 extern "C" {
 
+// .C faces: the whole listing of items 0 .. n-1 into the caller's `out`.
 void R_qv_combination_noreplace(int *out, int *n, int *k);
 void R_qv_combination_replace(int *out, int *n, int *k);
 
@@ -14,6 +17,16 @@ void R_qv_permutation_replace(int *out, int *n, int *k);
 void R_qv_permutation_noreplace(int *out, int *n, int *k);
 void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
                                     int n, int k, int depth);
+
+// .Call faces, for combinations (`ordered` FALSE) or sequences (TRUE): a
+// fresh k-row integer matrix of items 1 .. n, holding columns `from` .. `to`
+// of the listing (1-based positions, doubles), or the columns at the
+// positions in `index` when it is not NULL, written by `threads` threads;
+// and the number of columns of the listing as a double, exact up to 2^53,
+// the nearest double beyond (infinite past the largest).
+SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
+                    SEXP index, SEXP threads);
+SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace);
 
 } // extern "C"
 

@@ -5,13 +5,18 @@
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 
+#include "enumerate.h"
+
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol);
 
-static const R_CallMethodDef call_entries[] = {
-    {"R_qv_munkres_assign", (DL_FUNC)&R_qv_munkres_assign, 3},
-    {nullptr, nullptr, 0}};
+static const R_CallMethodDef call_methods[] = {
+    {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 3},
+    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 8},
+    {"R_qv_count", (DL_FUNC) &R_qv_count, 4},
+    {nullptr, nullptr, 0},
+};
 
 extern "C" void R_init_quorvel(DllInfo *dll) {
-    R_registerRoutines(dll, nullptr, call_entries, nullptr, nullptr);
+    R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
     R_useDynamicSymbols(dll, TRUE);
 }

@@ -128,19 +128,45 @@ test_that("counts agree with choose() and falling factorials", {
   }
 })
 
-test_that("counts stay exact up to the .C limit and are never rounded below it", {
-  limit <- .Machine$integer.max
-  for (n in c(30:40, 60, 100, 1000, 65536, 1e6, 2^31)) for (k in 0:20) {
-    exact <- choose(n, k)
-    got <- quorvel:::capped_choose(n, k)
-    if (exact <= limit) expect_identical(got, exact) else expect_gt(got, limit)
-    exact <- if (k > n) 0 else prod(n - seq_len(k) + 1)
-    got <- quorvel:::capped_falling(n, k)
-    if (exact <= limit) expect_identical(got, exact) else expect_gt(got, limit)
+test_that("counts are exact up to 2^53 and the nearest double beyond", {
+  falling <- function(n, k) if (k > n) 0 else prod(n - seq_len(k) + 1)
+  grid <- expand.grid(n = c(0:12, 30:34, 60, 1000, 65536, 2^31), k = 0:12)
+  for (family in list(
+    list(count_combinations, FALSE, function(n, k) choose(n, k)),
+    list(count_combinations, TRUE, function(n, k) if (k == 0) 1 else choose(n + k - 1, k)),
+    list(count_permutations, FALSE, falling),
+    list(count_permutations, TRUE, function(n, k) n^k)
+  )) {
+    exact <- mapply(family[[3]], grid$n, grid$k)
+    got <- mapply(family[[1]], grid$n, grid$k, family[[2]])
+    expect_identical(got[exact < 2^53], exact[exact < 2^53])
   }
-  expect_identical(quorvel:::capped_power(2, 30), 2^30)
-  expect_gt(quorvel:::capped_power(2, 31), limit)
-  expect_identical(quorvel:::capped_power(1, 1e15), 1)
+  # Nearest doubles of exact counts (from Python's exact integers), where
+  # choose() and ^ are off by ulps; 3^34 is odd, a tie that goes to even.
+  cases <- list(
+    list(count_combinations(67, 33), 0x1.8add8278972bcp+63),
+    list(count_combinations(100, 50), 0x1.45ff5d3b10704p+96),
+    list(count_combinations(1000, 500), 0x1.9d4965077dfecp+994),
+    list(count_combinations(2^60, 3), 0x1.5555555555555p+177),
+    list(count_combinations(2^40, 3, replace = TRUE), 0x1.5555555559555p+117),
+    list(count_combinations(2^27, 2), 2^53 - 2^26),
+    list(count_combinations(3, 2^20, replace = TRUE), 549757386753),
+    list(count_permutations(3, 34, replace = TRUE), 0x1.d9fe779881944p+53),
+    list(count_permutations(30), 0x1.a27ec6e1f2d0dp+107),
+    list(count_permutations(2^53 + 2, 2), 0x1.0000000000002p+106),
+    list(count_permutations(170), 0x1.4ab7864418639p+1019),
+    list(count_permutations(171), Inf),
+    list(count_combinations(1030, 515), Inf),
+    list(count_permutations(1e300, 2), Inf),
+    list(count_permutations(2, 1e300, replace = TRUE), Inf),
+    list(count_combinations(1e300, 1e300), 1),
+    list(count_permutations(0, 0), 1), list(count_permutations(0, 2, TRUE), 0),
+    list(count_combinations(0, 0, TRUE), 1), list(count_combinations(0, 3, TRUE), 0),
+    list(count_permutations(2, 3), 0), list(count_combinations(2, 3), 0)
+  )
+  expect_identical(vapply(cases, `[[`, 0, 1), vapply(cases, `[[`, 0, 2))
+  expect_identical(count_permutations(5), 120)
+  expect_identical(count_permutations(5, replace = TRUE), 3125)
 })
 
 test_that("edge cases have exactly as many columns as the count", {
@@ -182,15 +208,19 @@ test_that("invalid arguments are refused with a classed error", {
   expect_error(combinations(-1, 1), class = "quorvel_error")
 })
 
-test_that("results too large for .C are refused before anything is allocated", {
+test_that("results R cannot hold are refused before anything is allocated", {
   too_large <- list(
     quote(combinations(100, 50)), quote(combinations(1e15, 2)),
-    quote(combinations(33, 16)),                 # count fits, 16 * count does not
     quote(combinations(2, 2^31, replace = TRUE)),
     quote(permutations(13)), quote(permutations(2, 31, replace = TRUE)),
-    quote(permutations(1, 3e9, replace = TRUE)), # one column, too many rows
+    quote(permutations(1, 3e9, replace = TRUE)),  # one column, too many rows
     quote(permutations(2^31, 2^31 + 1)),          # no column, too many rows
-    quote(permutations(1e300, 2))
+    quote(combinations(2^27 + 1, 2^27)),          # each side fits, 2^54 elements do not
+    quote(permutations(1e300, 2)),
+    quote(permutations(3e9, 1, from = 1, to = 2)),    # items past integer range
+    quote(combinations(200, 20, from = 1, to = 2)),   # too many columns to number
+    quote(permutations(13, from = 1, to = 2^31)),
+    quote(combinations(2^31, 1, index = 1:3 + 0))
   )
   for (call in too_large) {
     expect_error(eval(call), class = "quorvel_too_large", label = deparse(call))
@@ -217,5 +247,226 @@ test_that("direct calls outside the valid ranges write nothing", {
               k = as.integer(case[[3]]), PACKAGE = "quorvel")
     expect_identical(out$out, rep(SENTINEL, 16),
                      label = sprintf("%s(n = %d, k = %d)", case[[1]], case[[2]], case[[3]]))
+  }
+})
+
+# The four listings by name, each as a function of n, k and the slicing
+# arguments, with its .C entry point.
+families <- list(
+  subsets = list(f = function(n, k, ...) combinations(n, k, FALSE, ...),
+                 entry = "R_qv_combination_noreplace"),
+  multisets = list(f = function(n, k, ...) combinations(n, k, TRUE, ...),
+                   entry = "R_qv_combination_replace"),
+  sequences = list(f = function(n, k, ...) permutations(n, k, TRUE, ...),
+                   entry = "R_qv_permutation_replace"),
+  distinct = list(f = function(n, k, ...) permutations(n, k, FALSE, ...),
+                  entry = "R_qv_permutation_noreplace")
+)
+
+test_that("the R functions list what the .C entry points list, one higher", {
+  for (name in names(families)) for (n in 1:7) for (k in 1:6) {
+    m <- families[[name]]$f(n, k)
+    if (ncol(m) == 0 || length(m) > 1e5) next
+    expect_identical(m, run_entry(families[[name]]$entry, n, k, ncol(m)) + 1L,
+                     label = sprintf("%s(n = %d, k = %d)", name, n, k))
+  }
+})
+
+test_that("every slice from..to is that part of the full listing", {
+  for (name in names(families)) {
+    f <- families[[name]]$f
+    got <- expected <- list()
+    for (n in 0:5) for (k in 0:4) {
+      full <- f(n, k)
+      count <- ncol(full)
+      if (count == 0 || count > 40) next
+      for (from in seq_len(count)) for (to in from:count) {
+        got[[length(got) + 1]] <- f(n, k, from = from, to = to)
+        expected[[length(expected) + 1]] <- full[, from:to, drop = FALSE]
+      }
+      positions <- c(count, 1, sample(count), count, count)
+      got <- c(got, list(f(n, k, from = count), f(n, k, to = 1),
+                         f(n, k, index = positions), f(n, k, index = integer(0))))
+      expected <- c(expected, list(full[, count, drop = FALSE], full[, 1, drop = FALSE],
+                                   full[, positions, drop = FALSE], full[, 0, drop = FALSE]))
+    }
+    expect_identical(got, expected, label = name)
+  }
+})
+
+# Ranks (1-based positions) of columns of 1-based items, computed from the
+# definitions of the orders, independently of the library's unranking.
+# Exact in doubles for positions up to 2^53.
+colex_position <- function(column, count, multiset = FALSE) {
+  c0 <- column - 1 + if (multiset) seq_along(column) - 1 else 0
+  count - sum(vapply(seq_along(c0), function(i) choose(c0[i], i), 0))
+}
+countdown_position <- function(column, n) {
+  count <- n^length(column)
+  count - sum((column - 1) * n^(seq_along(column) - 1))
+}
+exchange_position <- function(column, n) {
+  pool <- seq_len(n)
+  k <- length(column)
+  rank <- 0
+  for (d in seq_len(k)) {
+    i <- match(column[d], pool)
+    block <- prod(n - d - seq_len(k - d) + 1)
+    rank <- rank + (i - d) * block
+    pool[c(d, i)] <- pool[c(i, d)]
+  }
+  rank + 1
+}
+
+test_that("unranking holds at the ends and around 2^31 and 2^53", {
+  near <- function(count) {
+    p <- c(1, 2, 2^31 - 1, 2^31, 2^31 + 1, 2^52, 2^53 - 1, 2^53, count - 1, count)
+    unique(p[p <= min(count, 2^53)])
+  }
+  cases <- list(
+    list(f = function(...) combinations(2^27, 2, ...), count = count_combinations(2^27, 2),
+         position = function(col, count) colex_position(col, count)),
+    list(f = function(...) combinations(65537, 2, ...), count = count_combinations(65537, 2),
+         position = function(col, count) colex_position(col, count)),
+    list(f = function(...) combinations(2^27 - 1, 2, TRUE, ...),
+         count = count_combinations(2^27 - 1, 2, TRUE),
+         position = function(col, count) colex_position(col, count, multiset = TRUE)),
+    list(f = function(...) combinations(645, 7, ...), count = count_combinations(645, 7),
+         position = function(col, count) colex_position(col, count)),
+    list(f = function(...) permutations(2, 53, TRUE, ...), count = 2^53,
+         position = function(col, count) countdown_position(col, 2)),
+    list(f = function(...) permutations(46341, 2, TRUE, ...), count = 46341^2,
+         position = function(col, count) countdown_position(col, 46341)),
+    list(f = function(...) permutations(208064, 3, ...), count = count_permutations(208064, 3),
+         position = function(col, count) exchange_position(col, 208064)),
+    list(f = function(...) permutations(46341, 2, ...), count = count_permutations(46341, 2),
+         position = function(col, count) exchange_position(col, 46341))
+  )
+  for (case in cases) {
+    positions <- near(case$count)
+    m <- case$f(index = positions)
+    got <- vapply(seq_along(positions), function(j) case$position(m[, j], case$count), 0)
+    expect_identical(got, positions)
+    # A slice across each position agrees with its single columns.
+    for (p in positions[positions < min(case$count, 2^53)]) {
+      expect_identical(case$f(from = p, to = p + 1), case$f(index = c(p, p + 1)))
+    }
+  }
+  # A listing past 2^53 still numbers its first 2^53 columns.
+  column <- permutations(2, 60, TRUE, index = 2^53)
+  expect_identical(countdown_position(column, 2), 2^53)
+})
+
+test_that("threads write exactly what one thread writes", {
+  cases <- list(
+    function(threads) combinations(40, 6, threads = threads),
+    function(threads) combinations(30, 6, TRUE, threads = threads),
+    function(threads) permutations(10, threads = threads),
+    function(threads) permutations(8, 7, TRUE, threads = threads),
+    function(threads) permutations(11, 9, from = 123457, to = 2e6, threads = threads),
+    function(threads) combinations(2e6, 3, index = round(seq(1, 1e12, length.out = 1e5)),
+                                   threads = threads)
+  )
+  for (case in cases) {
+    serial <- case(1)
+    for (threads in c(2, 3, 8, 1000)) expect_identical(case(threads), serial)
+  }
+})
+
+test_that("items of any atomic vector are listed by position, in their type", {
+  vectors <- list(
+    c(TRUE, FALSE, NA), c(10L, NA, -3L), c(0.5, NaN, -Inf), c(1i, 2 + 0i, NA),
+    c("a", NA, "c"), as.raw(c(1, 255, 7))
+  )
+  index <- combinations(3, 2)
+  for (v in vectors) {
+    got <- combinations(k = 2, items = v)
+    expect_identical(got, matrix(v[index], nrow = 2), label = typeof(v))
+    expect_identical(permutations(3, items = v), matrix(v[permutations(3)], nrow = 3))
+  }
+  f <- factor(c("lo", "hi", "lo", NA), levels = c("lo", "hi"))
+  expect_identical(permutations(k = 1, items = f), matrix(c("lo", "hi", "lo", NA), nrow = 1))
+  named <- c(x = 1.5, y = 2.5)
+  expect_identical(combinations(2, 2, items = named), matrix(c(1.5, 2.5), nrow = 2))
+  expect_identical(combinations(k = 1, items = as.Date(0, origin = "1970-01-01")),
+                   matrix(0, 1, 1))
+  expect_identical(combinations(k = 2, items = character(0)), matrix(character(0), 2, 0))
+  expect_identical(combinations(k = 0, items = letters), matrix(character(0), 0, 1))
+  expect_identical(permutations(items = letters[1:3], from = 4, to = 4),
+                   matrix(c("b", "c", "a"), nrow = 3))
+})
+
+test_that("bad positions, threads and items are refused by class", {
+  bad <- list(
+    quote(combinations(5, 2, from = 0)), quote(combinations(5, 2, to = 11)),
+    quote(combinations(5, 2, from = 4, to = 3)), quote(combinations(5, 2, from = 1.5)),
+    quote(combinations(5, 2, from = NA)), quote(combinations(5, 2, from = c(1, 2))),
+    quote(combinations(5, 2, from = "1")), quote(combinations(5, 2, to = Inf)),
+    quote(permutations(4, index = c(1, NA))), quote(permutations(4, index = 25)),
+    quote(permutations(4, index = 0)), quote(permutations(4, index = 2.5)),
+    quote(permutations(4, index = TRUE)), quote(permutations(4, index = "3")),
+    quote(permutations(4, index = 1, from = 1)), quote(permutations(4, index = 1, to = 2)),
+    quote(permutations(2, 60, TRUE, index = 2^53 + 2)),
+    quote(combinations(2, 3, from = 1)),
+    quote(combinations(5, 2, threads = 0)), quote(combinations(5, 2, threads = 1.5)),
+    quote(combinations(5, 2, threads = NA)), quote(permutations(5, threads = c(2, 2))),
+    quote(permutations(5, threads = Inf)), quote(permutations(5, threads = "2")),
+    quote(combinations(3, 2, items = 1:4)), quote(combinations(k = 2, items = list(1, 2))),
+    quote(combinations(k = 2, items = mean)), quote(combinations(k = 2)),
+    quote(combinations(4)), quote(permutations()), quote(count_combinations(4)),
+    quote(count_combinations(k = 2)), quote(count_permutations(-1)),
+    quote(count_permutations(3, 2, NA))
+  )
+  for (call in bad) {
+    expect_error(eval(call), class = "quorvel_invalid_argument", label = deparse(call))
+  }
+})
+
+test_that("direct .Call misuse is refused, not obeyed", {
+  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., PACKAGE = "quorvel")
+  expect_error(call(5, 2, NA, 1, 10, NULL, 1))
+  expect_error(call(-1, 2, FALSE, 1, 1, NULL, 1))
+  expect_error(call(5, 2, FALSE, 1, 11, NULL, 1))
+  expect_error(call(5, 2, FALSE, 0, 3, NULL, 1))
+  expect_error(call(5, 2, FALSE, 1, 3, 1:3, 1))
+  expect_error(call(5, 2, FALSE, 1, 3, c(1, 11), 1))
+  expect_error(call(5, 2, FALSE, 1, 3, NULL, 0))
+  expect_error(call(5, 2e9, FALSE, 1, 0, NULL, 1), NA)
+  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1,
+                     PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, PACKAGE = "quorvel"))
+})
+
+# /proc/meminfo's estimate of what can be allocated without swapping, in
+# bytes; 0 where it is unknown.
+available_memory <- function() {
+  info <- tryCatch(readLines("/proc/meminfo"), error = function(e) character())
+  line <- grep("^MemAvailable:", info, value = TRUE)
+  if (length(line) == 0) 0 else as.numeric(gsub("[^0-9]", "", line)) * 1024
+}
+
+test_that("a listing past 2^31 elements comes back as a long vector", {
+  # Over 9 GB: not for R CMD check, and only where the memory is free.
+  skip_if(nzchar(Sys.getenv("_R_CHECK_PACKAGE_NAME_")), "R CMD check")
+  skip_if(available_memory() < 16 * 2^30, "less than 16 GB of free memory")
+  count <- count_combinations(30, 15)
+  m <- combinations(30, 15, threads = 4)
+  expect_identical(dim(m), c(15L, as.integer(count)))
+  expect_gt(length(m), 2^31)
+  set.seed(9)
+  positions <- c(1, 2, floor(2^31 / 15), count - 1, count, sample(count, 200))
+  got <- vapply(positions, function(p) colex_position(m[, p], count), 0)
+  expect_identical(got, positions)
+  expect_identical(m[, positions], combinations(30, 15, index = positions))
+})
+
+test_that("Ctrl-C stops a long enumeration within a second, R still usable", {
+  setup <- "positions <- rep(c(1, 3), 1e7)" # each unranked on its own: slow
+  for (threads in c(1, 4)) {
+    got <- interrupt_child(setup, sprintf(
+      "combinations(1e5, 4, index = positions, threads = %d)", threads))
+    expect_lt(got$latency, 1)
+    expect_identical(got$after, 55, label = paste(got$output, collapse = "\n"))
   }
 })

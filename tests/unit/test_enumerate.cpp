@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -60,7 +61,15 @@ long long count_of(int routine, int n, int k) {
 
 } // namespace
 
-class Enumerate : public HostTest {};
+class Enumerate : public HostTest {
+  protected:
+    // Results of the .Call faces are the stand-in's until a reset; the
+    // last test of a run has none after it.
+    void TearDown() override {
+        HostTest::TearDown();
+        host_sexp_reset();
+    }
+};
 
 // Each entry point writes its columns and nothing after them, and takes its
 // scratch exactly as documented: one tuple of k ints for the count-downs;
@@ -228,4 +237,272 @@ TEST_F(Enumerate, WorkerReturnsAtOnceWhenNothingCanBePlaced) {
         EXPECT_TRUE(out.guards_intact() && pool.guards_intact() && prefix.guards_intact()) << where;
     }
     EXPECT_TRUE(host().events.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Today's kernels as first built, kept plain: the reference the shared,
+// faster kernels must equal column for column.
+
+namespace reference {
+
+template <class Least, class Refill>
+void count_down(int *out, int k, std::vector<int> tuple, Least least, Refill refill) {
+    for (;;) {
+        for (int j = 0; j < k; j++)
+            *out++ = tuple[j];
+        int i = 0;
+        while (i < k && tuple[i] <= least(i))
+            i++;
+        if (i == k)
+            return;
+        const int top = --tuple[i];
+        for (int j = i - 1; j >= 0; j--)
+            tuple[j] = refill(top, i, j);
+    }
+}
+
+void subsets(int *out, int n, int k) {
+    std::vector<int> first(k);
+    for (int j = 0; j < k; j++)
+        first[j] = n - k + j;
+    count_down(out, k, first, [](int i) { return i; },
+               [](int top, int i, int j) { return top - (i - j); });
+}
+
+void multisets(int *out, int n, int k) {
+    count_down(out, k, std::vector<int>(k, n - 1), [](int) { return 0; },
+               [](int top, int, int) { return top; });
+}
+
+void sequences(int *out, int n, int k) {
+    count_down(out, k, std::vector<int>(k, n - 1), [](int) { return 0; },
+               [n](int, int, int) { return n - 1; });
+}
+
+void worker(int *out, int *pool, int *prefix, int *pos, int n, int k, int depth) {
+    if (depth < 0 || depth >= n || depth >= k || k > n)
+        return;
+    for (int i = depth; i < n; i++) {
+        prefix[depth] = pool[i];
+        if (depth == k - 1) {
+            for (int j = 0; j < k; j++)
+                out[*pos + j] = prefix[j];
+            *pos += k;
+        } else {
+            std::swap(pool[depth], pool[i]);
+            worker(out, pool, prefix, pos, n, k, depth + 1);
+            std::swap(pool[depth], pool[i]);
+        }
+    }
+}
+
+void distinct(int *out, int n, int k) {
+    std::vector<int> pool(n), prefix(k);
+    for (int i = 0; i < n; i++)
+        pool[i] = i;
+    int pos = 0;
+    worker(out, pool.data(), prefix.data(), &pos, n, k, 0);
+}
+
+} // namespace reference
+
+TEST_F(Enumerate, EntryPointsEqualTheReferenceOnAGrid) {
+    using Reference = void (*)(int *, int, int);
+    const Reference references[] = {reference::subsets, reference::multisets,
+                                    reference::sequences, reference::distinct};
+    for (int r = 0; r < 4; r++)
+        for (int n = 1; n <= 8; n++)
+            for (int k = 1; k <= 8; k++) {
+                const long long cells = count_of(r, n, k) * k;
+                if (cells == 0 || cells > 400000)
+                    continue;
+                std::vector<int> got(cells), expected(cells);
+                int nn = n, kk = k;
+                kRoutines[r].entry(got.data(), &nn, &kk);
+                references[r](expected.data(), n, k);
+                ASSERT_EQ(got, expected) << kRoutines[r].name << " n = " << n << " k = " << k;
+            }
+}
+
+// The worker from any depth, on a pool of foreign values: same columns,
+// same pool and prefix afterwards, same *pos.
+TEST_F(Enumerate, WorkerEqualsTheReferenceFromEveryDepth) {
+    for (int n = 1; n <= 7; n++)
+        for (int k = 1; k <= n; k++)
+            for (int depth = 0; depth < k; depth++) {
+                std::vector<int> pool(n), prefix(k);
+                for (int i = 0; i < n; i++)
+                    pool[i] = 3 * i - 5;
+                for (int j = 0; j < k; j++)
+                    prefix[j] = 100 + j;
+                std::vector<int> pool2 = pool, prefix2 = prefix;
+                const long long columns = falling(n - depth, k - depth);
+                std::vector<int> got(columns * k + 4, kSentinel), expected = got;
+                int pos = 4, pos2 = 4;
+                R_qv_permutation_noreplace_sub(got.data(), pool.data(), prefix.data(), &pos, n, k, depth);
+                reference::worker(expected.data(), pool2.data(), prefix2.data(), &pos2, n, k, depth);
+                const std::string where = "n = " + std::to_string(n) + ", k = " + std::to_string(k) +
+                                          ", depth = " + std::to_string(depth);
+                ASSERT_EQ(got, expected) << where;
+                EXPECT_EQ(pos, pos2) << where;
+                EXPECT_EQ(pool, pool2) << where;
+                EXPECT_EQ(prefix, prefix2) << where;
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The .Call faces.
+
+namespace {
+
+SEXP number(double x) { return Rf_ScalarReal(x); }
+
+SEXP positions(const std::vector<double> &p) {
+    SEXP x = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(p.size()));
+    std::copy(p.begin(), p.end(), REAL(x));
+    return x;
+}
+
+struct Family {
+    const char *name;
+    bool ordered, replace;
+    int routine; // in kRoutines
+};
+
+const Family kFamilies[] = {
+    {"subsets", false, false, 0},
+    {"multisets", false, true, 1},
+    {"sequences", true, true, 2},
+    {"distinct", true, false, 3},
+};
+
+std::vector<int> call_face(const Family &f, int n, int k, double from, double to,
+                           const std::vector<double> *index = nullptr, int threads = 1) {
+    SEXP result = R_qv_enumerate(Rf_ScalarLogical(f.ordered), number(n), number(k),
+                                 Rf_ScalarLogical(f.replace), number(from), number(to),
+                                 index ? positions(*index) : R_NilValue, number(threads));
+    const int *v = INTEGER(result);
+    return std::vector<int>(v, v + XLENGTH(result));
+}
+
+std::vector<int> call_entry(const Family &f, int n, int k) {
+    std::vector<int> out(static_cast<size_t>(count_of(f.routine, n, k) * k));
+    int nn = n, kk = k;
+    kRoutines[f.routine].entry(out.data(), &nn, &kk);
+    for (int &v : out)
+        v++;
+    return out;
+}
+
+// Columns from .. to (1-based) of a listing of k rows.
+std::vector<int> columns(const std::vector<int> &all, int k, long long from, long long to) {
+    return std::vector<int>(all.begin() + (from - 1) * k, all.begin() + to * k);
+}
+
+} // namespace
+
+// Every slice of small listings, in exactly sized results (the sanitized
+// build catches a write past one), against the .C listing one higher.
+TEST_F(Enumerate, EverySliceIsThatPartOfTheListing) {
+    for (const Family &f : kFamilies)
+        for (int n = 1; n <= 6; n++)
+            for (int k = 1; k <= 5; k++) {
+                const long long count = count_of(f.routine, n, k);
+                if (count == 0 || count > 60)
+                    continue;
+                host_reset();
+                const std::vector<int> all = call_entry(f, n, k);
+                for (long long from = 1; from <= count; from++)
+                    for (long long to = from - 1; to <= count; to++)
+                        ASSERT_EQ(call_face(f, n, k, from, to), columns(all, k, from, to))
+                            << f.name << " n = " << n << " k = " << k << " " << from << ".." << to;
+                std::vector<double> index;
+                for (long long p = count; p >= 1; p -= 2)
+                    index.push_back(static_cast<double>(p));
+                index.push_back(1);
+                std::vector<int> expected;
+                for (double p : index) {
+                    const std::vector<int> column = columns(all, k, static_cast<long long>(p),
+                                                            static_cast<long long>(p));
+                    expected.insert(expected.end(), column.begin(), column.end());
+                }
+                ASSERT_EQ(call_face(f, n, k, 1, 0, &index), expected) << f.name;
+            }
+}
+
+// Many chunks, many threads: identical to one thread, and no host call
+// but the result and R_alloc.
+TEST_F(Enumerate, ThreadsWriteWhatOneThreadWrites) {
+    struct Case {
+        const Family &f;
+        int n, k;
+    };
+    const Case cases[] = {{kFamilies[0], 26, 6}, {kFamilies[1], 18, 6},
+                          {kFamilies[2], 7, 7}, {kFamilies[3], 9, 8}};
+    for (const Case &c : cases) {
+        const std::vector<int> all = call_entry(c.f, c.n, c.k);
+        const double count = static_cast<double>(all.size() / c.k);
+        for (int threads : {2, 3, 5, 16}) {
+            host_reset();
+            ASSERT_EQ(call_face(c.f, c.n, c.k, 1, count, nullptr, threads), all) << c.f.name;
+            ASSERT_EQ(call_face(c.f, c.n, c.k, 7, count - 3, nullptr, threads),
+                      columns(all, c.k, 7, static_cast<long long>(count) - 3))
+                << c.f.name;
+            EXPECT_EQ(host().callocs, 0);
+        }
+    }
+}
+
+// Ctrl-C at any poll, with one thread or several: R gets the interrupt
+// after every worker has stopped, and nothing the call took is left
+// behind (R_alloc blocks, the result and the PROTECT stack are R's to
+// reclaim as it unwinds).
+TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
+    for (int threads : {1, 4})
+        for (int check : threads == 1 ? std::vector<int>{0, 1, 5} : std::vector<int>{0}) {
+            host_reset();
+            host_interrupt_at(check);
+            SEXP n = number(40), k = number(6), no = Rf_ScalarLogical(0), from = number(1),
+                 to = number(3838380), workers = number(threads);
+            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers),
+                         HostInterrupt);
+            EXPECT_EQ(host().interrupts_raised, 1);
+            EXPECT_EQ(host().interrupt_checks, check + 1) << "polling went on after Ctrl-C";
+            EXPECT_EQ(host().callocs, 0);
+            EXPECT_TRUE(host().live.empty());
+        }
+}
+
+// A direct call outside what the R functions pass is refused before the
+// result is allocated.
+TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
+    struct Case {
+        double n, k;
+        int replace;
+        double from, to;
+        std::vector<double> index;
+        bool use_index;
+        double threads;
+    };
+    const Case cases[] = {
+        {5, 2, NA_LOGICAL, 1, 10, {}, false, 1}, {-1, 2, 0, 1, 1, {}, false, 1},
+        {5, 2.5, 0, 1, 1, {}, false, 1},          {3e9, 1, 0, 1, 1, {}, false, 1},
+        {5, 2, 0, 0, 3, {}, false, 1},            {5, 2, 0, 1, 11, {}, false, 1},
+        {5, 2, 0, 4, 2, {}, false, 1},            {5, 2, 0, 1.5, 3, {}, false, 1},
+        {5, 2, 0, 1, 1, {1, 11}, true, 1},        {5, 2, 0, 1, 1, {0}, true, 1},
+        {5, 2, 0, 1, 1, {host_na()}, true, 1},    {5, 2, 0, 1, 1, {}, false, 0},
+        {200, 20, 0, 1, 2, {}, false, 1}, // too many columns to number
+    };
+    for (const Case &c : cases) {
+        host_reset();
+        SEXP args[] = {Rf_ScalarLogical(0), number(c.n), number(c.k),
+                       Rf_ScalarLogical(c.replace), number(c.from), number(c.to),
+                       c.use_index ? positions(c.index) : R_NilValue, number(c.threads)};
+        const int before = host().vectors;
+        EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
+                                    args[6], args[7]),
+                     HostError)
+            << c.n << " " << c.k << " " << c.from << " " << c.to;
+        EXPECT_EQ(host().vectors, before);
+    }
 }

@@ -1,0 +1,47 @@
+\name{count_combinations}
+\alias{count_combinations}
+\title{The Number of Combinations of k Items from n}
+\description{
+  The number of columns \code{\link{combinations}(n, k, replace)} lists:
+  \code{choose(n, k)} without replacement, \code{choose(n + k - 1, k)} with
+  replacement.
+}
+\usage{
+count_combinations(n, k, replace = FALSE)
+}
+\arguments{
+  \item{n}{the number of items: a single non-negative whole number.}
+  \item{k}{the number of items in each combination: a single non-negative
+    whole number.}
+  \item{replace}{\code{FALSE} for combinations without replacement,
+    \code{TRUE} for combinations with replacement.}
+}
+\details{
+  The count is worked out in exact integer arithmetic and rounded once, so
+  it is exact whenever it is at most \eqn{2^{53}}, and beyond that it is the
+  nearest double (ties to even), \code{Inf} past the largest double. For
+  large arguments \code{\link{choose}} can be off by a few units in the last
+  place; this count is not. \code{k > n} without replacement gives 0, and
+  \code{k = 0} gives 1.
+}
+\value{
+  A single double.
+}
+\section{Errors}{
+  An \code{n} or \code{k} that is not a single non-negative whole number (or
+  is missing), or a \code{replace} that is not a single \code{TRUE} or
+  \code{FALSE}, raises a condition of class
+  \code{c("quorvel_invalid_argument", "quorvel_error", "error")}.
+}
+\seealso{
+  \code{\link{combinations}}, \code{\link{count_permutations}},
+  \code{\link{choose}}.
+}
+\examples{
+count_combinations(10, 3)
+count_combinations(10, 3, replace = TRUE)
+count_combinations(30, 15)          # times 15 rows: past 2^31 - 1 elements
+count_combinations(67, 33) - choose(67, 33)   # choose() is a few units off here
+count_combinations(2000, 1000)      # past the largest double
+}
+\keyword{math}

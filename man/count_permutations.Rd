@@ -1,0 +1,45 @@
+\name{count_permutations}
+\alias{count_permutations}
+\title{The Number of Ordered Selections of k Items from n}
+\description{
+  The number of columns \code{\link{permutations}(n, k, replace)} lists:
+  \code{n! / (n - k)!} without replacement (0 when \code{k > n}),
+  \code{n^k} with replacement.
+}
+\usage{
+count_permutations(n, k = n, replace = FALSE)
+}
+\arguments{
+  \item{n}{the number of items: a single non-negative whole number.}
+  \item{k}{the length of each sequence: a single non-negative whole number;
+    by default \code{n}.}
+  \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
+    for sequences in which an item may occur more than once.}
+}
+\details{
+  The count is worked out in exact integer arithmetic and rounded once, so
+  it is exact whenever it is at most \eqn{2^{53}}, and beyond that it is the
+  nearest double (ties to even), \code{Inf} past the largest double.
+  \code{k = 0} gives 1, also for \code{n = 0}.
+}
+\value{
+  A single double.
+}
+\section{Errors}{
+  An \code{n} or \code{k} that is not a single non-negative whole number (or
+  is missing), or a \code{replace} that is not a single \code{TRUE} or
+  \code{FALSE}, raises a condition of class
+  \code{c("quorvel_invalid_argument", "quorvel_error", "error")}.
+}
+\seealso{
+  \code{\link{permutations}}, \code{\link{count_combinations}},
+  \code{\link{factorial}}.
+}
+\examples{
+count_permutations(5)
+count_permutations(10, 3)
+count_permutations(2, 10, replace = TRUE)
+count_permutations(3, 34, replace = TRUE) - 3^34   # 3^34 is one unit off here
+count_permutations(171)                            # past the largest double
+}
+\keyword{math}
