@@ -17,6 +17,8 @@ all_assignments <- function(nr, nc) {
   }))
 }
 
+# The smallest total over every assignment; Inf when each one uses a
+# forbidden (infinite) pair.
 best_total <- function(cost) {
   if (nrow(cost) > ncol(cost)) cost <- t(cost)
   maps <- all_assignments(nrow(cost), ncol(cost))
@@ -63,7 +65,19 @@ test_that("a matrix without rows leaves costs alone and clears the covers", {
   expect_identical(res$cost, c(1, 2))
 })
 
-test_that("munkres() finds a minimum-cost assignment", {
+solvers <- list(munkres = munkres, solve_assignment = solve_assignment)
+
+# Checks that `assigned` is a valid assignment of `cost` with the best total.
+expect_optimal <- function(cost, assigned, label) {
+  expect_type(assigned, "integer")
+  expect_length(assigned, nrow(cost))
+  expect_equal(sum(is.na(assigned)), max(0, nrow(cost) - ncol(cost)), label = label)
+  expect_false(anyDuplicated(assigned[!is.na(assigned)]) > 0, label = label)
+  expect_equal(total_of(cost, assigned), best_total(cost), tolerance = 1e-12,
+               label = label)
+}
+
+test_that("both solvers find a minimum-cost assignment of every shape", {
   set.seed(20261222)
   sizes <- list(c(1, 1), c(1, 4), c(2, 2), c(3, 5), c(4, 4), c(5, 3), c(5, 7),
                 c(6, 6), c(7, 9), c(9, 7))
@@ -77,41 +91,127 @@ test_that("munkres() finds a minimum-cost assignment", {
   )
   for (size in sizes) for (kind in names(kinds)) {
     cost <- matrix(kinds[[kind]](prod(size)), size[1], size[2])
-    assigned <- munkres(cost)
-    label <- sprintf("%s %d x %d", kind, size[1], size[2])
-    expect_type(assigned, "integer")
-    expect_length(assigned, size[1])
-    expect_equal(sum(is.na(assigned)), max(0, size[1] - size[2]), label = label)
-    expect_false(anyDuplicated(assigned[!is.na(assigned)]) > 0, label = label)
-    expect_equal(total_of(cost, assigned), best_total(cost),
-                 tolerance = 1e-12, label = label)
+    for (solver in names(solvers)) {
+      expect_optimal(cost, solvers[[solver]](cost),
+                     sprintf("%s, %s %d x %d", solver, kind, size[1], size[2]))
+    }
   }
 })
 
-test_that("munkres() handles empty and tall matrices", {
-  expect_identical(munkres(matrix(numeric(0), 0, 3)), integer(0))
-  expect_identical(munkres(matrix(numeric(0), 2, 0)), c(NA_integer_, NA_integer_))
-  expect_identical(munkres(rbind(c(1, 9), c(9, 1), c(5, 5))), c(1L, 2L, NA))
-  expect_identical(munkres(rbind(c(5, 5), c(1, 9), c(9, 1))), c(NA, 1L, 2L))
+test_that("solve_assignment() never uses a forbidden pair", {
+  set.seed(7)
+  sizes <- list(c(2, 2), c(3, 5), c(4, 4), c(5, 3), c(6, 6), c(5, 8), c(8, 5))
+  for (size in sizes) for (share in c(0.2, 0.5, 0.7)) for (rep in 1:4) {
+    cost <- matrix(sample(c(0:5, runif(3)), prod(size), replace = TRUE), size[1])
+    cost[runif(length(cost)) < share] <- Inf
+    label <- sprintf("%d x %d, %.0f%% forbidden, #%d", size[1], size[2], 100 * share, rep)
+    if (is.finite(best_total(cost))) {
+      expect_optimal(cost, solve_assignment(cost), label)
+    } else {
+      expect_error(solve_assignment(cost), class = "quorvel_infeasible", label = label)
+    }
+  }
 })
 
-test_that("munkres() accepts integer costs and keeps row names", {
+test_that("solve_assignment() agrees with munkres() on larger matrices", {
+  set.seed(11)
+  for (size in list(c(60, 60), c(40, 90), c(90, 40), c(120, 120))) {
+    n <- prod(size)
+    for (cost in list(matrix(runif(n), size[1]),
+                      matrix(sample(0:9, n, TRUE), size[1]),
+                      matrix(sample(0:max(size), n, TRUE), size[1]))) {
+      fast <- solve_assignment(cost)
+      expect_false(anyDuplicated(fast[!is.na(fast)]) > 0)
+      expect_equal(total_of(cost, fast), total_of(cost, munkres(cost)),
+                   tolerance = 1e-12)
+    }
+  }
+})
+
+test_that("rows or columns that cannot all be served are infeasible", {
+  no_way <- list(
+    forbidden_row = rbind(c(1, 2, 3), c(Inf, Inf, Inf)),
+    # No row is all forbidden, but rows 1 and 2 share their only column.
+    hall = rbind(c(1, Inf, Inf), c(2, Inf, Inf), c(3, 4, 5)),
+    tall_forbidden_column = cbind(c(1, 2, 3), c(Inf, Inf, Inf)),
+    tall_hall = cbind(c(1, Inf, Inf, Inf), c(2, Inf, Inf, Inf), c(3, 4, 5, 6)),
+    all_forbidden = matrix(Inf, 3, 3)
+  )
+  for (name in names(no_way)) {
+    expect_error(solve_assignment(no_way[[name]]), class = "quorvel_infeasible",
+                 label = name)
+    expect_error(solve_assignment(-no_way[[name]], maximum = TRUE),
+                 class = "quorvel_infeasible", label = name)
+  }
+  # Rows left over in a tall matrix may be entirely forbidden.
+  expect_identical(solve_assignment(rbind(c(1, 9), c(Inf, Inf), c(9, 1))), c(1L, NA, 2L))
+})
+
+test_that("maximisation is minimisation of the negated costs", {
+  set.seed(3)
+  for (size in list(c(4, 4), c(3, 6), c(6, 3), c(30, 30), c(20, 35))) {
+    cost <- matrix(sample(0:20, prod(size), TRUE), size[1])
+    for (solver in names(solvers)) {
+      expect_identical(solvers[[solver]](cost, maximum = TRUE), solvers[[solver]](-cost),
+                       label = solver)
+    }
+    cost[sample(length(cost), 3)] <- -Inf
+    expect_equal(total_of(-cost, solve_assignment(cost, maximum = TRUE)),
+                 total_of(-cost, solve_assignment(-cost)))
+  }
+  expect_identical(solve_assignment(rbind(c(1, 5), c(2, 9)), maximum = TRUE), c(1L, 2L))
+  expect_identical(munkres(rbind(c(1, 5), c(2, 9)), maximum = TRUE), c(1L, 2L))
+})
+
+test_that("both solvers handle empty and tall matrices", {
+  for (solver in solvers) {
+    expect_identical(solver(matrix(numeric(0), 0, 3)), integer(0))
+    expect_identical(solver(matrix(numeric(0), 2, 0)), c(NA_integer_, NA_integer_))
+    expect_identical(solver(rbind(c(1, 9), c(9, 1), c(5, 5))), c(1L, 2L, NA))
+    expect_identical(solver(rbind(c(5, 5), c(1, 9), c(9, 1))), c(NA, 1L, 2L))
+  }
+})
+
+test_that("integer and logical costs count as numbers; row names are kept", {
   cost <- matrix(c(4L, 2L, 3L, 1L, 0L, 2L, 3L, 5L, 2L), 3,
                  dimnames = list(c("a", "b", "c"), NULL))
-  expect_identical(munkres(cost), c(a = 2L, b = 1L, c = 3L))
+  for (solver in solvers) {
+    expect_identical(solver(cost), c(a = 2L, b = 1L, c = 3L))
+    expect_identical(solver(cost), solver(cost + 0))
+    expect_identical(solver(diag(3) == 0), solver(1 - diag(3)))
+  }
 })
 
-test_that("munkres() refuses what it cannot solve, by class", {
+test_that("sizes come from the data, not from a class's methods", {
+  cost <- structure(rbind(c(1, 9, 9), c(9, 1, 9)), class = "lying_matrix")
+  registerS3method("dim", "lying_matrix", function(x) c(1L, 1L))
+  registerS3method("length", "lying_matrix", function(x) 1L)
+  for (solver in solvers) expect_identical(solver(cost), c(1L, 2L))
+})
+
+test_that("both solvers refuse what they cannot solve, by class", {
   bad <- list(
     not_a_matrix = c(1, 2, 3),
     character = matrix("1", 2, 2),
-    logical = matrix(TRUE, 2, 2),
+    complex = matrix(1i, 2, 2),
+    list_matrix = matrix(list(1, 2, 3, 4), 2),
+    data_frame = data.frame(a = 1:2, b = 3:4),
     na = matrix(c(1, NA, 3, 4), 2),
+    na_integer = matrix(c(1L, NA, 3L, 4L), 2),
     nan = matrix(c(1, NaN, 3, 4), 2),
-    inf = matrix(c(1, Inf, 3, 4), 2),
+    minus_inf = matrix(c(1, -Inf, 3, 4), 2),
     spread = matrix(c(-1.7e308, 1.7e308, 0, 0), 2)
   )
-  for (cost in bad) expect_error(munkres(cost), class = "quorvel_invalid_cost")
+  for (name in names(bad)) for (solver in names(solvers)) {
+    expect_error(solvers[[solver]](bad[[name]]), class = "quorvel_invalid_cost",
+                 label = paste(solver, name))
+  }
+  expect_error(munkres(matrix(c(1, Inf, 3, 4), 2)), class = "quorvel_invalid_cost")
+  expect_error(solve_assignment(matrix(c(1, Inf, 3, 4), 2), maximum = TRUE),
+               class = "quorvel_invalid_cost")
+  for (maximum in list(NA, "yes", c(TRUE, FALSE), 1)) for (solver in solvers) {
+    expect_error(solver(diag(2), maximum = maximum), class = "quorvel_invalid_argument")
+  }
 })
 
 test_that("a direct call refuses unsolvable input instead of looping", {
@@ -124,4 +224,13 @@ test_that("a direct call refuses unsolvable input instead of looping", {
   }
   # Row reduction alone would turn this finite pair into an infinity.
   expect_error(solve_c(c(-1.7e308, -1.7e308, 1.7e308, 1.7e308), 2, 2), "range")
+})
+
+test_that("Ctrl-C stops a long solve_assignment() promptly and R carries on", {
+  skip_on_os("windows")
+  # Every search on this matrix crosses most of the matching: seconds of work.
+  res <- interrupt_child("x <- outer(1:2500, 1:2500)", "solve_assignment(x)")
+  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+  expect_lt(res$latency, 2)
+  expect_identical(res$after, 55)
 })
