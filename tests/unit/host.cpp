@@ -42,6 +42,7 @@ void HostTest::TearDown() {
     EXPECT_FALSE(record.state_loaded) << "GetRNGstate without PutRNGstate";
     EXPECT_TRUE(record.script.empty()) << record.script.size() << " scripted draw(s) unused";
     EXPECT_EQ(record.protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
+    host_sexp_reset(); // the last test of a run gets no reset after it
 }
 
 extern "C" {
