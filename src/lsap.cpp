@@ -217,8 +217,9 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
     return LSAP_SOLVED;
 }
 
-// The R face.  Everything it allocates is R's (R_alloc or the result), so an
-// error or an interrupt raised by R leaves nothing behind.
+// The R face.  Its scratch is one block taken after the result vector and
+// given back before anything can make R jump, so an error or an interrupt
+// leaves nothing behind.
 
 namespace {
 
@@ -243,47 +244,97 @@ template <class F> auto with_elements(SEXP cost, F f) {
     }
 }
 
-// False when a cost is NA, NaN or -Inf (as the solver sees it); otherwise the
-// range of the finite costs, empty (lowest > highest) when there are none.
+// What reading the costs found: whether every one is finite or +Inf, and
+// the range of the finite ones (empty, lowest > highest, when there are none).
+struct cost_range {
+    bool valid;
+    double lowest, highest;
+};
+
+// The range of costs read in pairs, with two independent chains so that
+// each comparison does not wait on the one before.  `spoilt` turns NaN once
+// a cost is not finite (x - x is NaN only then); the costs must then be
+// read again with careful_range.
+struct fast_range {
+    double lowest0 = INF, lowest1 = INF, highest0 = -INF, highest1 = -INF;
+    double spoilt0 = 0, spoilt1 = 0;
+    void take(double c) {
+        spoilt0 += c - c;
+        lowest0 = std::min(lowest0, c);
+        highest0 = std::max(highest0, c);
+    }
+    void take_pair(double c, double d) {
+        take(c);
+        spoilt1 += d - d;
+        lowest1 = std::min(lowest1, d);
+        highest1 = std::max(highest1, d);
+    }
+    bool finite() const { return spoilt0 + spoilt1 == 0; }
+    cost_range result() const {
+        return {true, std::min(lowest0, lowest1), std::max(highest0, highest1)};
+    }
+};
+
 template <class T>
-bool scan_costs(const T *x, R_xlen_t count, double sign, double *lowest, double *highest) {
-    double lo = INF, hi = -INF;
+cost_range careful_range(const T *x, R_xlen_t count, double sign) {
+    double lowest = INF, highest = -INF;
     for (R_xlen_t k = 0; k < count; k++) {
         const double c = as_cost(x[k], sign);
         if (std::isnan(c) || c == -INF)
-            return false;
+            return {false, lowest, highest};
         if (c != INF) {
-            lo = std::min(lo, c);
-            hi = std::max(hi, c);
+            lowest = std::min(lowest, c);
+            highest = std::max(highest, c);
         }
     }
-    *lowest = lo;
-    *highest = hi;
-    return true;
+    return {true, lowest, highest};
 }
 
-// The solver's copy of an nr x nc column-major matrix: its rows are the
-// matrix's columns (nr >= nc) or, transposed in cache-sized strips, the
-// matrix's rows (nr < nc).
+// Reads the nr x nc column-major costs as the solver sees them and, unless
+// `a` is null, writes them in the solver's layout: its rows are the
+// matrix's columns when nr >= nc, and otherwise the matrix's rows,
+// transposed in strips of rows that stay in cache.
 template <class T>
-void copy_costs(const T *x, int nr, int nc, double sign, double *a) {
-    if (nr >= nc) {
-        for (R_xlen_t k = 0, count = R_xlen_t(nr) * nc; k < count; k++)
-            a[k] = as_cost(x[k], sign);
-        return;
-    }
-    const int strip = 64;
-    for (int i0 = 0; i0 < nr; i0 += strip) {
-        const int i1 = std::min(nr, i0 + strip);
-        for (int j = 0; j < nc; j++) {
-            const T *column = x + std::size_t(j) * nr;
-            for (int i = i0; i < i1; i++)
-                a[std::size_t(i) * nc + j] = as_cost(column[i], sign);
+cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
+    fast_range range;
+    const R_xlen_t count = R_xlen_t(nr) * nc;
+    if (a == nullptr || nr >= nc) {
+        R_xlen_t k = 0;
+        for (; k + 1 < count; k += 2) {
+            const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
+            range.take_pair(c, d);
+            if (a) {
+                a[k] = c;
+                a[k + 1] = d;
+            }
+        }
+        if (k < count) {
+            range.take(as_cost(x[k], sign));
+            if (a)
+                a[k] = as_cost(x[k], sign);
+        }
+    } else {
+        const int strip = 16;
+        for (int i0 = 0; i0 < nr; i0 += strip) {
+            const int i1 = std::min(nr, i0 + strip);
+            for (int j = 0; j < nc; j++) {
+                const T *column = x + std::size_t(j) * nr;
+                int i = i0;
+                for (; i + 1 < i1; i += 2) {
+                    const double c = as_cost(column[i], sign), d = as_cost(column[i + 1], sign);
+                    range.take_pair(c, d);
+                    a[std::size_t(i) * nc + j] = c;
+                    a[std::size_t(i + 1) * nc + j] = d;
+                }
+                if (i < i1) {
+                    range.take(as_cost(column[i], sign));
+                    a[std::size_t(i) * nc + j] = as_cost(column[i], sign);
+                }
+            }
         }
     }
+    return range.finite() ? range.result() : careful_range(x, count, sign);
 }
-
-SEXP code(int why) { return Rf_ScalarInteger(why); }
 
 } // namespace
 
@@ -303,47 +354,52 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
     if (maximise == NA_LOGICAL)
         Rf_error("`maximum` must be TRUE or FALSE");
 
-    const double sign = maximise ? -1.0 : 1.0;
-    const R_xlen_t count = XLENGTH(cost);
-    double lowest, highest;
-    if (!with_elements(cost, [&](auto x) { return scan_costs(x, count, sign, &lowest, &highest); }))
-        return code(INVALID_COST);
-    // The solver's rows are the shorter side.
+    // The solver's rows are the shorter side.  A double matrix that already
+    // has them contiguous and needs no negation is solved where it lies.
     const bool by_columns = nr >= nc;
     const int n = by_columns ? nc : nr, m = by_columns ? nr : nc;
-    if (lowest <= highest && !lsap_range_ok(lowest, highest, n))
-        return code(RANGE_TOO_WIDE);
+    const bool in_place = by_columns && type == REALSXP && !maximise;
+    const double sign = maximise ? -1.0 : 1.0;
 
-    const double *a;
-    if (by_columns && type == REALSXP && !maximise) {
-        a = REAL(cost); // already laid out as the solver reads it
+    SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
+    const std::size_t copy_doubles = in_place ? 0 : std::size_t(XLENGTH(cost));
+    const std::size_t doubles = copy_doubles + lsap_work_doubles(n, m);
+    const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
+    double *block = static_cast<double *>(
+        R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
+    double *copy = in_place ? nullptr : block;
+    int *col4row = reinterpret_cast<int *>(block + doubles);
+
+    const cost_range range =
+        with_elements(cost, [&](auto x) { return read_costs(x, nr, nc, sign, copy); });
+    int why = 0;
+    lsap_status status = LSAP_SOLVED;
+    if (!range.valid) {
+        why = INVALID_COST;
+    } else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n)) {
+        why = RANGE_TOO_WIDE;
     } else {
-        double *copy = reinterpret_cast<double *>(R_alloc(std::size_t(count), sizeof(double)));
-        with_elements(cost, [&](auto x) { copy_costs(x, nr, nc, sign, copy); });
-        a = copy;
+        status = lsap_solve(in_place ? REAL(cost) : copy, n, m, col4row,
+                            block + copy_doubles, col4row + n);
+        if (status == LSAP_INFEASIBLE)
+            why = NO_ASSIGNMENT;
     }
-    int *col4row = reinterpret_cast<int *>(R_alloc(std::size_t(n), sizeof(int)));
-    double *work_doubles =
-        reinterpret_cast<double *>(R_alloc(lsap_work_doubles(n, m), sizeof(double)));
-    int *work_ints = reinterpret_cast<int *>(R_alloc(lsap_work_ints(n, m), sizeof(int)));
-    const lsap_status status = lsap_solve(a, n, m, col4row, work_doubles, work_ints);
-    if (status == LSAP_INFEASIBLE)
-        return code(NO_ASSIGNMENT);
+    if (status == LSAP_SOLVED && why == 0) {
+        int *column = INTEGER(result);
+        if (by_columns) {
+            std::fill(column, column + nr, NA_INTEGER);
+            for (int k = 0; k < n; k++)
+                column[col4row[k]] = k + 1;
+        } else {
+            for (int i = 0; i < n; i++)
+                column[i] = col4row[i] + 1;
+        }
+    }
+    R_chk_free(block);
+    UNPROTECT(1);
     if (status == LSAP_INTERRUPTED) {
         raise_interrupt();
         return R_NilValue; // only when R holds the interrupt back for later
     }
-
-    SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
-    int *column = INTEGER(result);
-    if (by_columns) {
-        std::fill(column, column + nr, NA_INTEGER);
-        for (int k = 0; k < n; k++)
-            column[col4row[k]] = k + 1;
-    } else {
-        for (int i = 0; i < n; i++)
-            column[i] = col4row[i] + 1;
-    }
-    UNPROTECT(1);
-    return result;
+    return why ? Rf_ScalarInteger(why) : result;
 }
