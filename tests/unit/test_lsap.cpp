@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host.h"
@@ -184,7 +185,7 @@ TEST_F(Lsap, FaceRefusesArgumentsThatDoNotDescribeAMatrix) {
     EXPECT_EQ(host().protect_depth, 0);
 }
 
-TEST_F(Lsap, CtrlCStopsTheSolveBeforeAnyResultIsMade) {
+TEST_F(Lsap, CtrlCGivesTheScratchBackBeforeRaisingTheInterrupt) {
     // Cost (i + 1)(j + 1): every search crosses most of the matching, so the
     // solve scans far more cells than one poll interval.
     const int n = 300;
@@ -193,12 +194,16 @@ TEST_F(Lsap, CtrlCStopsTheSolveBeforeAnyResultIsMade) {
         for (int i = 0; i < n; i++)
             cost[i + j * n] = double(i + 1) * (j + 1);
     const call_args args = face_args(REALSXP, n, n, cost);
-    const int vectors = host().vectors;
     host_interrupt_at(0);
     EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum),
                  HostInterrupt);
     EXPECT_EQ(host().interrupts_raised, 1);
-    EXPECT_EQ(host().vectors, vectors) << "no result vector before the interrupt";
+    const std::vector<std::string> &events = host().events;
+    const auto freed = std::find(events.begin(), events.end(), "free");
+    EXPECT_EQ(host().callocs, 1);
+    EXPECT_LT(freed - events.begin(),
+              std::find(events.begin(), events.end(), "onintr") - events.begin());
+    // The protect stack is R's to unwind on a jump; the stand-in counts it.
     EXPECT_EQ(host().protect_depth, 0);
 }
 
