@@ -84,31 +84,64 @@ struct path_end {
 // the shortest length over everything scanned matters: one running minimum,
 // no labels.  Among equal lengths a free column wins, ending the search soonest.
 path_end shortest_path(solver &s, int root) {
-    // Lay the columns out in ascending order within each range, so that the
-    // scans below read each row nearly in sequence.
     const int m = s.m, assigned = s.assigned;
-    for (int j = 0, a = 0, f = assigned; j < m; j++) {
-        if (s.row4col[j] >= 0) {
-            s.cols[a] = j;
-            s.dist[a] = INF;
-            s.vpos[a++] = s.v[j];
-        } else {
-            s.cols[f++] = j;
-        }
-    }
     path_end end{NO_PATH, assigned, 0, 0.0};
-    double free_lowest = INF;
-    int free_best = -1, free_pred = -1;
-    double reached = 0.0; // path length at which row i was reached
-    int i = root;
-    for (;;) {
+    double lowest = INF, free_lowest = INF; // over the unscanned assigned, the free
+    int best = -1, free_best = -1, free_pred = root;
+
+    // The root row is scanned while the columns are laid out in ascending
+    // order within each range, so that later scans read rows nearly in
+    // sequence; most searches end right here.
+    s.rows[0] = root;
+    s.rowdist[0] = 0.0;
+    end.nrows = 1;
+    {
+        const double *row = s.a + std::size_t(root) * m;
+        const double h = -s.u[root];
+        for (int j = 0, a = 0, f = assigned; j < m; j++) {
+            const double r = h + (row[j] - s.v[j]);
+            if (s.row4col[j] >= 0) {
+                s.cols[a] = j;
+                s.dist[a] = r;
+                s.vpos[a] = s.v[j];
+                s.pred[a] = root;
+                if (r < lowest) {
+                    lowest = r;
+                    best = a;
+                }
+                a++;
+            } else {
+                s.cols[f] = j;
+                if (r < free_lowest) {
+                    free_lowest = r;
+                    free_best = f;
+                }
+                f++;
+            }
+        }
+        s.cells += m;
+    }
+    while (free_lowest > lowest) {
+        const int j = s.cols[best];
+        s.predcol[j] = s.pred[best];
+        swap_positions(s, best, --end.left);
+        if (s.cells >= CELLS_PER_POLL) {
+            s.cells = 0;
+            if (interrupt_requested()) {
+                end.sink = STOPPED;
+                return end;
+            }
+        }
+        // Scan the row that the column just taken is assigned to.
+        const double reached = lowest;
+        const int i = s.row4col[j];
         s.rows[end.nrows] = i;
         s.rowdist[end.nrows++] = reached;
         const double *row = s.a + std::size_t(i) * m;
         const double h = reached - s.u[i];
         const int left = end.left;
-        double lowest = INF;
-        int best = -1;
+        lowest = INF;
+        best = -1;
         for (int p = 0; p < left; p++) {
             const double r = h + (row[s.cols[p]] - s.vpos[p]);
             if (r < s.dist[p]) {
@@ -135,27 +168,13 @@ path_end shortest_path(solver &s, int root) {
             free_best = row_best;
             free_pred = i;
         }
-        if (free_lowest <= lowest) {
-            if (free_lowest == INF)
-                return end;
-            s.predcol[s.cols[free_best]] = free_pred;
-            end.sink = free_best;
-            end.length = free_lowest;
-            return end;
-        }
-        const int j = s.cols[best];
-        s.predcol[j] = s.pred[best];
-        swap_positions(s, best, --end.left);
-        reached = lowest;
-        i = s.row4col[j];
-        if (s.cells >= CELLS_PER_POLL) {
-            s.cells = 0;
-            if (interrupt_requested()) {
-                end.sink = STOPPED;
-                return end;
-            }
-        }
     }
+    if (free_lowest == INF)
+        return end;
+    s.predcol[s.cols[free_best]] = free_pred;
+    end.sink = free_best;
+    end.length = free_lowest;
+    return end;
 }
 
 // Moves the potentials so that the scanned edges stay feasible and the path
