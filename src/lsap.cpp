@@ -45,7 +45,7 @@ namespace {
 
 struct solver {
     const double *a;
-    int n, m;
+    int m;
     double *u, *v;     // row and column potentials; v = 0 on every free column
     double *dist;      // by position: shortest path length found to that column
     double *vpos;      // by position: v of that column (v is fixed during a search)
@@ -202,7 +202,6 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
                        double *work_doubles, int *work_ints) {
     solver s;
     s.a = a;
-    s.n = n;
     s.m = m;
     s.u = work_doubles;
     s.v = s.u + n;

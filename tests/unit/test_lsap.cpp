@@ -185,15 +185,20 @@ TEST_F(Lsap, FaceRefusesArgumentsThatDoNotDescribeAMatrix) {
     EXPECT_EQ(host().protect_depth, 0);
 }
 
+// Cost (i + 1)(j + 1), the same in either layout: every search crosses most
+// of the matching, so a solve scans far more cells than one poll interval,
+// and the anti-diagonal is the unique optimum.
+const int LONG_N = 300;
+std::vector<double> long_solve_costs() {
+    std::vector<double> cost(LONG_N * LONG_N);
+    for (int i = 0; i < LONG_N; i++)
+        for (int j = 0; j < LONG_N; j++)
+            cost[i * LONG_N + j] = double(i + 1) * (j + 1);
+    return cost;
+}
+
 TEST_F(Lsap, CtrlCGivesTheScratchBackBeforeRaisingTheInterrupt) {
-    // Cost (i + 1)(j + 1): every search crosses most of the matching, so the
-    // solve scans far more cells than one poll interval.
-    const int n = 300;
-    std::vector<double> cost(n * n);
-    for (int j = 0; j < n; j++)
-        for (int i = 0; i < n; i++)
-            cost[i + j * n] = double(i + 1) * (j + 1);
-    const call_args args = face_args(REALSXP, n, n, cost);
+    const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
     host_interrupt_at(0);
     EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum),
                  HostInterrupt);
@@ -208,16 +213,11 @@ TEST_F(Lsap, CtrlCGivesTheScratchBackBeforeRaisingTheInterrupt) {
 }
 
 TEST_F(Lsap, WithoutCtrlCTheLongSolveFinishes) {
-    const int n = 300;
-    std::vector<double> a(n * n);
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++)
-            a[i * n + j] = double(i + 1) * (j + 1);
     std::vector<int> col;
-    ASSERT_EQ(solve(a, n, n, &col), LSAP_SOLVED);
+    ASSERT_EQ(solve(long_solve_costs(), LONG_N, LONG_N, &col), LSAP_SOLVED);
     EXPECT_GT(host().interrupt_checks, 0) << "a solve this long must poll";
-    for (int i = 0; i < n; i++)
-        EXPECT_EQ(col[i], n - 1 - i); // the anti-diagonal is the unique optimum
+    for (int i = 0; i < LONG_N; i++)
+        EXPECT_EQ(col[i], LONG_N - 1 - i);
 }
 
 } // namespace
