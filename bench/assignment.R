@@ -79,19 +79,11 @@ seconds <- matrix(NA_real_, nrow(cases), length(contestants),
                   dimnames = list(NULL, contestants))
 notes <- matrix("", nrow(cases), length(contestants), dimnames = dimnames(seconds))
 totals <- seconds
-files <- character(nrow(cases))
 last <- list() # contestant/kind -> c(n, seconds) at the last square size measured
 for (k in seq_len(nrow(cases))) {
   case <- cases[k, ]
   set.seed(k)
   cost <- kinds[[case$kind]](case$nr, case$nc)
-  if ("scipy" %in% contestants) {
-    files[k] <- tempfile("assignment-", fileext = ".bin")
-    con <- file(files[k], "wb")
-    writeBin(as.integer(c(case$nr, case$nc)), con, size = 4)
-    writeBin(as.double(cost), con)
-    close(con)
-  }
   for (who in setdiff(contestants, "scipy")) {
     key <- paste(who, case$kind)
     if (case$nr == case$nc && !is.null(last[[key]])) {
@@ -107,17 +99,22 @@ for (k in seq_len(nrow(cases))) {
     totals[k, who] <- m$result
     if (case$nr == case$nc) last[[key]] <- c(case$nr, m$seconds)
   }
+  # scipy right after the R contestants, so that all see the same machine load.
+  if ("scipy" %in% contestants) {
+    file <- tempfile("assignment-", fileext = ".bin")
+    con <- file(file, "wb")
+    writeBin(as.integer(c(case$nr, case$nc)), con, size = 4)
+    writeBin(as.double(cost), con)
+    close(con)
+    fields <- strsplit(system2(python, c(file.path("bench", "scipy_lsap.py"), file),
+                               stdout = TRUE), "\t")[[1]]
+    seconds[k, "scipy"] <- as.numeric(fields[2])
+    totals[k, "scipy"] <- as.numeric(fields[3])
+    unlink(file)
+  }
   cat(sprintf("%-14s %4d x %-4d %s\n", case$kind, case$nr, case$nc,
               paste(sprintf("%s %.4g", contestants, 1000 * seconds[k, ]), collapse = ", ")))
 }
-if ("scipy" %in% contestants) {
-  out <- system2(python, c(file.path("bench", "scipy_lsap.py"), files), stdout = TRUE)
-  fields <- do.call(rbind, strsplit(out, "\t"))
-  seconds[match(fields[, 1], files), "scipy"] <- as.numeric(fields[, 2])
-  totals[match(fields[, 1], files), "scipy"] <- as.numeric(fields[, 3])
-  unlink(files)
-}
-
 # Every contestant that ran found the same optimal total.
 for (k in seq_len(nrow(cases))) {
   found <- totals[k, !is.na(totals[k, ])]
