@@ -3,23 +3,34 @@
 \title{Optimal Assignment by the Munkres (Hungarian) Method}
 \description{
   Assigns every row of a cost matrix to a column of its own so that the sum
-  of the assigned costs is as small as possible.
+  of the assigned costs is as small (or, with \code{maximum = TRUE}, as
+  large) as possible, by the exact step machine of the Munkres method.
 }
 \usage{
-munkres(cost)
+munkres(cost, maximum = FALSE)
 }
 \arguments{
-  \item{cost}{a numeric matrix of finite costs. Its largest and smallest
-    values may differ by at most a quarter of the largest double
-    (\code{.Machine$double.xmax / 4}).}
+  \item{cost}{a numeric (double, integer or logical) matrix of finite
+    costs. Its largest and smallest values may differ by at most a quarter
+    of the largest double (\code{.Machine$double.xmax / 4}).}
+  \item{maximum}{\code{TRUE} to maximise the total instead of minimising
+    it.}
 }
 \details{
   A matrix with no more rows than columns is solved directly; one with more
   rows than columns is solved on its transpose, and the rows left without a
   column get \code{NA}. A matrix with no rows or no columns is allowed.
+  Logical costs count as 0 and 1.
 
   Among several assignments of equal total cost the result is deterministic:
-  the same matrix always gives the same assignment.
+  the same matrix always gives the same assignment. Maximisation runs the
+  same step machine on the negated costs, so \code{munkres(cost, maximum =
+  TRUE)} is always identical to \code{munkres(-cost)} and just as
+  reproducible.
+
+  The method takes time that grows quickly with the size of the matrix.
+  When any optimal assignment will do, \code{\link{solve_assignment}} is
+  far faster on large matrices and also accepts forbidden pairs.
 }
 \value{
   An integer vector with one element per row of \code{cost}: the (1-based)
@@ -27,9 +38,12 @@ munkres(cost)
   named by the row names of \code{cost}, if any.
 }
 \section{Errors}{
-  Invalid input raises a condition of class
-  \code{c("quorvel_invalid_cost", "quorvel_error", "error")}.
+  Invalid costs raise a condition of class
+  \code{c("quorvel_invalid_cost", "quorvel_error", "error")}, an invalid
+  \code{maximum} one of class \code{"quorvel_invalid_argument"}. A data
+  frame is refused: convert it with \code{as.matrix()} first.
 }
+\seealso{\code{\link{solve_assignment}}}
 \examples{
 cost <- matrix(c(4, 2, 3,
                  1, 0, 2,
@@ -37,6 +51,9 @@ cost <- matrix(c(4, 2, 3,
 assigned <- munkres(cost)
 assigned
 sum(cost[cbind(seq_len(nrow(cost)), assigned)])
+
+# The largest total instead
+munkres(cost, maximum = TRUE)
 
 # More rows than columns: one row is left over
 munkres(rbind(c(1, 9), c(9, 1), c(5, 5)))

@@ -355,9 +355,9 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
 
 // The .Call face behind munkres(): the same machine on the same costs, so
 // the same assignment, with less around it.  The costs are copied once into
-// scratch the solver works on (converted from integer or logical on the way,
-// and checked in the same pass), and only the assignment comes back, 1-based;
-// NULL when the costs cannot be solved, for R to say why.  The solver's
+// scratch the solver works on (converted from integer or logical, or negated
+// for a maximum, on the way, and checked), and only the assignment comes
+// back, 1-based; NULL when the costs cannot be solved, for R to say why.  The solver's
 // visible state is left alone: it describes the last call of R_qv_munkres.
 //
 // The copy and the zero lists live in one malloc'd block rather than in R
@@ -369,6 +369,7 @@ namespace {
 struct AssignCall {
     SEXP cost, assigned;
     int nr, nc;
+    bool negate;
     void *block;
 };
 
@@ -378,12 +379,19 @@ SEXP assign_in_block(void *data) {
     double *x = static_cast<double *>(a.block);
     int *zero_lists = reinterpret_cast<int *>(x + cells);
     bool solvable;
-    if (TYPEOF(a.cost) == REALSXP) {
+    if (TYPEOF(a.cost) == REALSXP && !a.negate) {
         solvable = solvable_costs(REAL(a.cost), cells, x);
     } else {
-        const int *from = TYPEOF(a.cost) == INTSXP ? INTEGER(a.cost) : LOGICAL(a.cost);
-        for (R_xlen_t k = 0; k < cells; k++)
-            x[k] = from[k] == NA_INTEGER ? NA_REAL : from[k];
+        if (TYPEOF(a.cost) == REALSXP) {
+            const double *from = REAL(a.cost);
+            for (R_xlen_t k = 0; k < cells; k++)
+                x[k] = -from[k];
+        } else {
+            const int *from = TYPEOF(a.cost) == INTSXP ? INTEGER(a.cost) : LOGICAL(a.cost);
+            const double sign = a.negate ? -1.0 : 1.0;
+            for (R_xlen_t k = 0; k < cells; k++)
+                x[k] = from[k] == NA_INTEGER ? NA_REAL : sign * from[k];
+        }
         solvable = solvable_costs(x, cells);
     }
     if (!solvable)
@@ -406,9 +414,12 @@ void free_block(void *data, Rboolean) { std::free(static_cast<AssignCall *>(data
 } // namespace
 
 // `nrow` (at most `ncol`) and `ncol` are the caller's reading of the
-// dimensions and must account for every cost.
-extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
+// dimensions and must account for every cost; `maximum` is TRUE or FALSE.
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum) {
     const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
+    const int negate = Rf_asLogical(maximum);
+    if (negate == NA_LOGICAL)
+        Rf_error("`maximum` must be TRUE or FALSE");
     const int type = TYPEOF(cost);
     if (type != REALSXP && type != INTSXP && type != LGLSXP)
         Rf_error("the costs must be numbers");
@@ -416,7 +427,7 @@ extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol) {
         static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
         Rf_error("the dimensions do not match the number of costs");
 
-    AssignCall call = {cost, PROTECT(Rf_allocVector(INTSXP, nr)), nr, nc, nullptr};
+    AssignCall call = {cost, PROTECT(Rf_allocVector(INTSXP, nr)), nr, nc, negate != 0, nullptr};
     SEXP cont = PROTECT(R_MakeUnwindCont());
     const std::size_t bytes = static_cast<std::size_t>(XLENGTH(cost)) * (sizeof(double) + sizeof(int));
     call.block = std::malloc(bytes > 0 ? bytes : 1);

@@ -277,7 +277,7 @@ TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
     EXPECT_EQ(M, nullptr);
 }
 
-extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol);
+extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 
 class AssignFace : public HostTest {
   protected:
@@ -286,8 +286,9 @@ class AssignFace : public HostTest {
         std::copy(values.begin(), values.end(), REAL(x));
         return x;
     }
-    SEXP solve(SEXP cost, int nr, int nc) {
-        return R_qv_munkres_assign(cost, Rf_ScalarInteger(nr), Rf_ScalarInteger(nc));
+    SEXP solve(SEXP cost, int nr, int nc, bool maximum = false) {
+        return R_qv_munkres_assign(cost, Rf_ScalarInteger(nr), Rf_ScalarInteger(nc),
+                                   Rf_ScalarLogical(maximum));
     }
 };
 
@@ -305,6 +306,7 @@ TEST_F(AssignFace, GivesOneBasedColumnsAndLeavesTheSolverStateAlone) {
     SEXP counts = Rf_allocVector(INTSXP, 3);
     INTEGER(counts)[0] = 5; INTEGER(counts)[1] = 2; INTEGER(counts)[2] = 7;
     EXPECT_EQ(INTEGER(solve(counts, 1, 3))[0], 2);
+    EXPECT_EQ(INTEGER(solve(counts, 1, 3, true))[0], 3);
 }
 
 TEST_F(AssignFace, UnsolvableCostsGiveNull) {

@@ -1,0 +1,87 @@
+munkres <- function(cost, maximum = FALSE) {
+  x <- cost_matrix(cost)
+  maximum <- assignment_direction(maximum)
+  nr <- dim(x)[1L]
+  nc <- dim(x)[2L]
+  if (nr > nc) {
+    row_of_col <- munkres_wide(t(x), nc, nr, maximum)
+    if (is.null(row_of_col)) refuse_cost(x)
+    assigned <- rep(NA_integer_, nr)
+    assigned[row_of_col] <- seq_len(nc)
+  } else {
+    assigned <- munkres_wide(x, nr, nc, maximum)
+    if (is.null(assigned)) refuse_cost(x)
+  }
+  names(assigned) <- rownames(x)
+  assigned
+}
+
+# The step machine on the costs of a matrix with nr <= nc: the column of each
+# row, 1-based, or NULL when the costs cannot be solved.  The compiled code
+# copies them (negated for a maximum) and checks them in the same pass.
+munkres_wide <- function(x, nr, nc, maximum) {
+  .Call("R_qv_munkres_assign", x, nr, nc, maximum, PACKAGE = "quorvel")
+}
+
+# Says what is wrong with the costs munkres() could not solve.
+refuse_cost <- function(x) {
+  message <- if (all(is.finite(x))) {
+    "`cost` spans too wide a range: its largest and smallest values must differ by at most a quarter of the largest double."
+  } else {
+    "`cost` must be a numeric matrix without NA, NaN or infinite values."
+  }
+  quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
+}
+
+solve_assignment <- function(cost, maximum = FALSE) {
+  x <- cost_matrix(cost)
+  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L],
+               assignment_direction(maximum), PACKAGE = "quorvel")
+  if (length(res) == 1L && !is.na(res) && res < 0L) {
+    forbidden <- if (isTRUE(maximum)) "-Inf" else "Inf"
+    switch(as.character(res),
+      "-1" = quorvel_error(sprintf(
+        "`cost` must be a numeric matrix without NA or NaN; only %s may mark a forbidden pair.",
+        forbidden), "quorvel_invalid_cost"),
+      "-2" = quorvel_error(
+        "`cost` spans too wide a range for exact shortest paths: rescale it.",
+        "quorvel_invalid_cost"),
+      "-3" = quorvel_error(sprintf(
+        "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
+        "quorvel_infeasible")
+    )
+  }
+  names(res) <- rownames(x)
+  res
+}
+
+# The unclassed matrix, so that sizes and values come from the data itself
+# and never from methods of a class.
+cost_matrix <- function(cost) {
+  if (is.data.frame(cost)) {
+    quorvel_error(
+      "`cost` is a data frame; convert it with as.matrix(cost) first.",
+      "quorvel_invalid_cost", call = sys.call(-1)
+    )
+  }
+  x <- unclass(cost)
+  if (length(dim(x)) != 2L || !(is.double(x) || is.integer(x) || is.logical(x))) {
+    quorvel_error(
+      "`cost` must be a numeric (or logical) matrix.",
+      "quorvel_invalid_cost", call = sys.call(-1)
+    )
+  }
+  if (length(x) != prod(dim(x))) {
+    quorvel_error("`cost` has more or fewer elements than its dimensions say.",
+                  "quorvel_invalid_cost", call = sys.call(-1))
+  }
+  x
+}
+
+assignment_direction <- function(maximum) {
+  if (!is.logical(maximum) || length(maximum) != 1L || is.na(maximum)) {
+    quorvel_error("`maximum` must be TRUE or FALSE.", "quorvel_invalid_argument",
+                  call = sys.call(-1))
+  }
+  maximum
+}

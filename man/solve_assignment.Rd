@@ -1,0 +1,83 @@
+\name{solve_assignment}
+\alias{solve_assignment}
+\title{Fast Optimal Assignment by Shortest Augmenting Paths}
+\description{
+  Assigns every row of a cost matrix to a column of its own (or, for a
+  matrix with more rows than columns, every column to a row of its own) so
+  that the sum of the assigned costs is as small, or with \code{maximum =
+  TRUE} as large, as possible. Pairs with an infinite cost are forbidden.
+}
+\usage{
+solve_assignment(cost, maximum = FALSE)
+}
+\arguments{
+  \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
+    marks a pair that must never be assigned (\code{-Inf} when
+    \code{maximum = TRUE}); every other cost must be finite, and not
+    \code{NA} or \code{NaN}.}
+  \item{maximum}{\code{TRUE} to maximise the total instead of minimising
+    it.}
+}
+\details{
+  The solver finds, row after row, a shortest augmenting path over costs
+  reduced by dual potentials (the method of Jonker and Volgenant, in
+  Crouse's form for rectangular matrices). It takes time of order
+  \eqn{n^2 m}{n^2 * m} for \eqn{n \le m}{n <= m} rows and columns, and on
+  typical matrices much less. Costs are compared exactly, without any
+  tolerance or rescaling, so costs of the order of \code{1e-300} or
+  \code{1e300} solve as well as any. Costs whose range is so wide that the
+  potentials could overflow (far beyond \code{1e300} times the size of the
+  matrix) are refused.
+
+  A matrix with more rows than columns is solved on its transpose, and the
+  rows left without a column get \code{NA}. Maximisation negates the costs.
+  Logical costs count as 0 and 1.
+
+  When to use which: \code{\link{munkres}} runs the exact step machine of
+  the Munkres method, whose choice among several optimal assignments is
+  fixed by its scan order and reproducible across versions, and which
+  exposes its reduced cost matrix at the level of the compiled library.
+  \code{solve_assignment()} returns an optimal assignment of the same total
+  cost, but not necessarily the same one when there are ties; it is many
+  times faster on matrices of more than a few dozen rows, and it accepts
+  forbidden pairs.
+}
+\value{
+  An integer vector with one element per row of \code{cost}: the (1-based)
+  column assigned to that row, or \code{NA} for a row left unassigned. It is
+  named by the row names of \code{cost}, if any.
+}
+\section{Errors}{
+  Invalid costs, or a data frame (convert it with \code{as.matrix()}
+  first), raise a condition of class \code{"quorvel_invalid_cost"}; an
+  invalid \code{maximum} one of class \code{"quorvel_invalid_argument"}.
+  When the forbidden pairs leave no way to assign every row (or, for a
+  matrix with more rows than columns, every column) the condition has
+  class \code{"quorvel_infeasible"}. All of them also have class
+  \code{"quorvel_error"}.
+}
+\seealso{\code{\link{munkres}}}
+\examples{
+cost <- matrix(c(4, 2, 3,
+                 1, 0, 2,
+                 3, 5, 2), nrow = 3)
+assigned <- solve_assignment(cost)
+sum(cost[cbind(seq_len(nrow(cost)), assigned)])
+
+# Row 2 must not take column 2
+cost[2, 2] <- Inf
+solve_assignment(cost)
+
+# The largest total; -Inf forbids a pair
+profit <- rbind(c(7, 1, 3), c(6, -Inf, 8))
+solve_assignment(profit, maximum = TRUE)
+
+# When the forbidden pairs leave no way out
+tryCatch(solve_assignment(rbind(c(1, Inf), c(2, Inf))),
+         quorvel_infeasible = function(e) conditionMessage(e))
+
+# Large problems are quick
+x <- matrix(runif(500 * 500), 500)
+system.time(solve_assignment(x))
+}
+\keyword{optimize}

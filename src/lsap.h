@@ -1,0 +1,28 @@
+// Rectangular linear assignment by shortest augmenting paths.
+#ifndef QUORVEL_LSAP_H
+#define QUORVEL_LSAP_H
+
+#include <cstddef>
+
+enum lsap_status { LSAP_SOLVED = 0, LSAP_INFEASIBLE = 1, LSAP_INTERRUPTED = 2 };
+
+// Scratch for lsap_solve on n rows and m columns; lsap_work_doubles() and
+// lsap_work_ints() say how many of each it needs.  The caller owns it, so an
+// R jump can never strand memory here.
+std::size_t lsap_work_doubles(int n, int m);
+std::size_t lsap_work_ints(int n, int m);
+
+// Assigns each of the n rows of `a` (row-major: row i at a + i*m, n <= m)
+// a column of its own at minimum total cost and writes it to col4row
+// (0-based).  +Inf marks a pair that is never used; every other element must
+// be finite and the magnitudes bounded as lsap_range_ok() requires.  Returns
+// LSAP_INFEASIBLE when some row cannot be given an allowed column, and
+// LSAP_INTERRUPTED when the user asked to stop; col4row is then unspecified.
+lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
+                       double *work_doubles, int *work_ints);
+
+// True when the finite costs, lowest to highest, leave the dual potentials
+// and path lengths of an n-row problem far from overflow.
+bool lsap_range_ok(double lowest, double highest, int n);
+
+#endif

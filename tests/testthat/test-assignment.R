@@ -1,0 +1,258 @@
+solve_c <- function(cost, nrow, ncol, assign_row = integer(nrow),
+                    assign_col = integer(ncol)) {
+  .C("R_qv_munkres",
+    cost = as.double(cost), nrow = as.integer(nrow), ncol = as.integer(ncol),
+    assign_row = as.integer(assign_row), assign_col = as.integer(assign_col),
+    NAOK = TRUE, PACKAGE = "quorvel"
+  )
+}
+
+# Every injective map of rows to columns, one per row of the result.
+all_assignments <- function(nr, nc) {
+  if (nr == 0) return(matrix(integer(0), 1, 0))
+  rest <- all_assignments(nr - 1, nc)
+  do.call(rbind, lapply(seq_len(nc), function(j) {
+    keep <- rest[rowSums(rest == j) == 0, , drop = FALSE]
+    cbind(keep, rep(j, nrow(keep)))
+  }))
+}
+
+# The smallest total over every assignment; Inf when each one uses a
+# forbidden (infinite) pair.
+best_total <- function(cost) {
+  if (nrow(cost) > ncol(cost)) cost <- t(cost)
+  maps <- all_assignments(nrow(cost), ncol(cost))
+  totals <- vapply(seq_len(nrow(maps)), function(a) {
+    sum(cost[cbind(seq_len(nrow(cost)), maps[a, ])])
+  }, numeric(1))
+  min(totals)
+}
+
+total_of <- function(cost, assigned) {
+  rows <- which(!is.na(assigned))
+  sum(cost[cbind(rows, assigned[rows])])
+}
+
+test_that("the library's worked examples come back exactly", {
+  cases <- list(
+    list(cost = c(5, 2, 7), nr = 1, nc = 3,
+         out_cost = c(3, 0, 5), out_row = 0L, out_col = c(1L, 1L, 0L)),
+    list(cost = c(0, 1, 2, 3), nr = 2, nc = 2,
+         out_cost = c(0, 0, 0, 0), out_row = 0:1, out_col = 0:1),
+    list(cost = c(3, 3, 0, 0, 3, 3), nr = 2, nc = 3,
+         out_cost = NULL, out_row = 0:1, out_col = c(1L, 2L, 1L)),
+    list(cost = c(4, 2, 3, 1, 0, 2, 3, 5, 2), nr = 3, nc = 3,
+         out_cost = c(1, 0, 0, 0, 0, 1, 1, 4, 0), out_row = 0:2,
+         out_col = c(1L, 0L, 2L))
+  )
+  for (case in cases) {
+    res <- expect_silent(solve_c(case$cost, case$nr, case$nc))
+    if (!is.null(case$out_cost)) expect_identical(res$cost, case$out_cost)
+    expect_identical(res$assign_row, case$out_row)
+    expect_identical(res$assign_col, case$out_col)
+  }
+})
+
+test_that("covers passed in decide among equal-cost assignments", {
+  expect_identical(solve_c(c(0, 0, 0, 0), 2, 2)$assign_col, c(0L, 1L))
+  expect_identical(solve_c(c(0, 0, 0, 0), 2, 2, assign_row = c(1, 0))$assign_col,
+                   c(1L, 0L))
+})
+
+test_that("a matrix without rows leaves costs alone and clears the covers", {
+  res <- solve_c(c(1, 2), 0, 2, assign_col = c(4, 9))
+  expect_identical(res$assign_col, c(0L, 0L))
+  expect_identical(res$cost, c(1, 2))
+})
+
+solvers <- list(munkres = munkres, solve_assignment = solve_assignment)
+
+# Checks that `assigned` is a valid assignment of `cost` with the best total.
+expect_optimal <- function(cost, assigned, label) {
+  expect_type(assigned, "integer")
+  expect_length(assigned, nrow(cost))
+  expect_equal(sum(is.na(assigned)), max(0, nrow(cost) - ncol(cost)), label = label)
+  expect_false(anyDuplicated(assigned[!is.na(assigned)]) > 0, label = label)
+  expect_equal(total_of(cost, assigned), best_total(cost), tolerance = 1e-12,
+               label = label)
+}
+
+test_that("both solvers find a minimum-cost assignment of every shape", {
+  set.seed(20261222)
+  sizes <- list(c(1, 1), c(1, 4), c(2, 2), c(3, 5), c(4, 4), c(5, 3), c(5, 7),
+                c(6, 6), c(7, 9), c(9, 7))
+  kinds <- list(
+    doubles = function(n) runif(n),
+    ties = function(n) sample(0:3, n, replace = TRUE),
+    negative = function(n) rnorm(n) * 100,
+    constant = function(n) rep(2.5, n),
+    huge = function(n) runif(n) * 1e300,
+    tiny = function(n) runif(n) * 1e-300
+  )
+  for (size in sizes) for (kind in names(kinds)) {
+    cost <- matrix(kinds[[kind]](prod(size)), size[1], size[2])
+    for (solver in names(solvers)) {
+      expect_optimal(cost, solvers[[solver]](cost),
+                     sprintf("%s, %s %d x %d", solver, kind, size[1], size[2]))
+    }
+  }
+})
+
+test_that("solve_assignment() never uses a forbidden pair", {
+  set.seed(7)
+  sizes <- list(c(2, 2), c(3, 5), c(4, 4), c(5, 3), c(6, 6), c(5, 8), c(8, 5))
+  for (size in sizes) for (share in c(0.2, 0.5, 0.7)) for (rep in 1:4) {
+    cost <- matrix(sample(c(0:5, runif(3)), prod(size), replace = TRUE), size[1])
+    cost[runif(length(cost)) < share] <- Inf
+    label <- sprintf("%d x %d, %.0f%% forbidden, #%d", size[1], size[2], 100 * share, rep)
+    if (is.finite(best_total(cost))) {
+      expect_optimal(cost, solve_assignment(cost), label)
+    } else {
+      expect_error(solve_assignment(cost), class = "quorvel_infeasible", label = label)
+    }
+  }
+})
+
+test_that("solve_assignment() agrees with munkres() on larger matrices", {
+  set.seed(11)
+  for (size in list(c(60, 60), c(40, 90), c(90, 40), c(120, 120))) {
+    n <- prod(size)
+    for (cost in list(matrix(runif(n), size[1]),
+                      matrix(sample(0:9, n, TRUE), size[1]),
+                      matrix(sample(0:max(size), n, TRUE), size[1]))) {
+      fast <- solve_assignment(cost)
+      expect_false(anyDuplicated(fast[!is.na(fast)]) > 0)
+      expect_equal(total_of(cost, fast), total_of(cost, munkres(cost)),
+                   tolerance = 1e-12)
+    }
+  }
+})
+
+test_that("rows or columns that cannot all be served are infeasible", {
+  no_way <- list(
+    forbidden_row = rbind(c(1, 2, 3), c(Inf, Inf, Inf)),
+    # No row is all forbidden, but rows 1 and 2 share their only column.
+    hall = rbind(c(1, Inf, Inf), c(2, Inf, Inf), c(3, 4, 5)),
+    tall_forbidden_column = cbind(c(1, 2, 3), c(Inf, Inf, Inf)),
+    tall_hall = cbind(c(1, Inf, Inf, Inf), c(2, Inf, Inf, Inf), c(3, 4, 5, 6)),
+    all_forbidden = matrix(Inf, 3, 3)
+  )
+  for (name in names(no_way)) {
+    expect_error(solve_assignment(no_way[[name]]), class = "quorvel_infeasible",
+                 label = name)
+    expect_error(solve_assignment(-no_way[[name]], maximum = TRUE),
+                 class = "quorvel_infeasible", label = name)
+  }
+  # Rows left over in a tall matrix may be entirely forbidden.
+  expect_identical(solve_assignment(rbind(c(1, 9), c(Inf, Inf), c(9, 1))), c(1L, NA, 2L))
+})
+
+test_that("maximisation is minimisation of the negated costs", {
+  set.seed(3)
+  for (size in list(c(4, 4), c(3, 6), c(6, 3), c(30, 30), c(20, 35))) {
+    cost <- matrix(sample(0:20, prod(size), TRUE), size[1])
+    for (solver in names(solvers)) {
+      expect_identical(solvers[[solver]](cost, maximum = TRUE), solvers[[solver]](-cost),
+                       label = solver)
+    }
+    cost[sample(length(cost), 3)] <- -Inf
+    expect_equal(total_of(-cost, solve_assignment(cost, maximum = TRUE)),
+                 total_of(-cost, solve_assignment(-cost)))
+  }
+  expect_identical(solve_assignment(rbind(c(1, 5), c(2, 9)), maximum = TRUE), c(1L, 2L))
+  expect_identical(munkres(rbind(c(1, 5), c(2, 9)), maximum = TRUE), c(1L, 2L))
+})
+
+test_that("both solvers handle empty and tall matrices", {
+  for (solver in solvers) {
+    expect_identical(solver(matrix(numeric(0), 0, 3)), integer(0))
+    expect_identical(solver(matrix(numeric(0), 2, 0)), c(NA_integer_, NA_integer_))
+    expect_identical(solver(rbind(c(1, 9), c(9, 1), c(5, 5))), c(1L, 2L, NA))
+    expect_identical(solver(rbind(c(5, 5), c(1, 9), c(9, 1))), c(NA, 1L, 2L))
+  }
+})
+
+test_that("integer and logical costs count as numbers; row names are kept", {
+  cost <- matrix(c(4L, 2L, 3L, 1L, 0L, 2L, 3L, 5L, 2L), 3,
+                 dimnames = list(c("a", "b", "c"), NULL))
+  for (solver in solvers) {
+    expect_identical(solver(cost), c(a = 2L, b = 1L, c = 3L))
+    expect_identical(solver(cost), solver(cost + 0))
+    expect_identical(solver(diag(3) == 0), solver(1 - diag(3)))
+  }
+})
+
+test_that("sizes come from the data, not from a class's methods", {
+  cost <- structure(rbind(c(1, 9, 9), c(9, 1, 9)), class = "lying_matrix")
+  registerS3method("dim", "lying_matrix", function(x) c(1L, 1L))
+  registerS3method("length", "lying_matrix", function(x) 1L)
+  for (solver in solvers) expect_identical(solver(cost), c(1L, 2L))
+})
+
+test_that("both solvers refuse what they cannot solve, by class", {
+  bad <- list(
+    not_a_matrix = c(1, 2, 3),
+    character = matrix("1", 2, 2),
+    complex = matrix(1i, 2, 2),
+    list_matrix = matrix(list(1, 2, 3, 4), 2),
+    data_frame = data.frame(a = 1:2, b = 3:4),
+    na = matrix(c(1, NA, 3, 4), 2),
+    na_integer = matrix(c(1L, NA, 3L, 4L), 2),
+    nan = matrix(c(1, NaN, 3, 4), 2),
+    minus_inf = matrix(c(1, -Inf, 3, 4), 2),
+    spread = matrix(c(-1.7e308, 1.7e308, 0, 0), 2)
+  )
+  for (name in names(bad)) for (solver in names(solvers)) {
+    expect_error(solvers[[solver]](bad[[name]]), class = "quorvel_invalid_cost",
+                 label = paste(solver, name))
+  }
+  expect_error(munkres(matrix(c(1, Inf, 3, 4), 2)), class = "quorvel_invalid_cost")
+  expect_error(solve_assignment(matrix(c(1, Inf, 3, 4), 2), maximum = TRUE),
+               class = "quorvel_invalid_cost")
+  for (maximum in list(NA, "yes", c(TRUE, FALSE), 1)) for (solver in solvers) {
+    expect_error(solver(diag(2), maximum = maximum), class = "quorvel_invalid_argument")
+  }
+})
+
+test_that("a direct call refuses unsolvable input instead of looping", {
+  expect_error(solve_c(c(1, 2), 2, 1), "more rows")
+  expect_error(solve_c(numeric(0), 1, 0), "more rows")
+  expect_error(solve_c(numeric(0), -1, 0, assign_row = integer(0)), "negative")
+  expect_error(solve_c(c(1, 2), 1, -2, assign_col = integer(0)), "negative")
+  for (x in list(NA_real_, NaN, Inf, -Inf)) {
+    expect_error(solve_c(c(1, x, 3, 4), 2, 2), "finite")
+  }
+  # Row reduction alone would turn this finite pair into an infinity.
+  expect_error(solve_c(c(-1.7e308, -1.7e308, 1.7e308, 1.7e308), 2, 2), "range")
+})
+
+test_that("Ctrl-C stops a long solve_assignment() promptly and R carries on", {
+  skip_on_os("windows")
+  # Every search on this matrix crosses most of the matching: seconds of work.
+  res <- interrupt_child("x <- outer(1:2500, 1:2500)", "solve_assignment(x)")
+  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+  expect_lt(res$latency, 2)
+  expect_identical(res$after, 55)
+})
+
+test_that("Ctrl-C stops a long munkres() promptly and R carries on", {
+  skip_on_os("windows")
+  res <- interrupt_child(
+    setup = "set.seed(1); x <- matrix(runif(2000 * 2000), 2000)",
+    call = "munkres(x)", after = 1
+  )
+  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+  expect_lt(res$latency, 1)
+  expect_identical(res$after, 55)
+})
+
+test_that("munkres()'s .Call face refuses dimensions that do not account for the costs", {
+  assign_c <- function(cost, nr, nc) {
+    .Call("R_qv_munkres_assign", cost, nr, nc, FALSE, PACKAGE = "quorvel")
+  }
+  expect_identical(assign_c(c(5, 2, 7), 1L, 3L), 2L)
+  expect_error(assign_c(c(1, 2, 3), 2L, 2L), "dimensions")
+  expect_error(assign_c(c(1, 2, 3, 4), 60L, 60L), "dimensions")
+  expect_error(assign_c(c(1, 2, 3, 4), NA_integer_, 2L), "dimensions")
+  expect_error(assign_c("a", 1L, 1L), "numbers")
+})
