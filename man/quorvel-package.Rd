@@ -9,9 +9,13 @@
 }
 \section{Functions}{
   \describe{
-    \item{\code{\link{munkres}(cost)}}{optimal assignment of the rows of a
-      cost matrix to columns by the Munkres (Hungarian) method; among
-      assignments of equal cost the same matrix always gives the same one.}
+    \item{\code{\link{munkres}(cost, maximum = FALSE)}}{optimal assignment
+      of the rows of a cost matrix to columns by the Munkres (Hungarian)
+      method; among assignments of equal cost the same matrix always gives
+      the same one.}
+    \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
+      assignment, fast on large matrices; \code{Inf} marks a forbidden
+      pair.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}
@@ -22,7 +26,12 @@
       combination of \code{k} of the items \code{1, \dots, n}, one per
       column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
-      sequence of \code{k} of the items \code{1, \dots, n}, one per column.}
+      sequence of \code{k} of the items \code{1, \dots, n}, one per column.
+      Both also take \code{from}, \code{to}, \code{index}, \code{items}
+      and \code{threads}.}
+    \item{\code{\link{count_combinations}()},
+      \code{\link{count_permutations}()}}{the exact number of columns those
+      list.}
   }
 }
 \section{Random numbers}{
