@@ -1,11 +1,13 @@
-# The shared argument checks, through stand-ins for exported functions.
-check_supplied <- quorvel:::check_supplied
-check_no_extra_args <- quorvel:::check_no_extra_args
+# The shared argument checks, through stand-ins for exported functions, and
+# what every exported function must do with bad or deceitful arguments.
+unknown_arguments <- quorvel:::unknown_arguments
+missing_argument <- quorvel:::missing_argument
 matrix_arg <- quorvel:::matrix_arg
 
 listing <- function(n, k, replace = FALSE, ...) {
-  check_no_extra_args(...)
-  check_supplied()
+  if (...length()) unknown_arguments(...)
+  if (missing(n)) missing_argument("n")
+  if (missing(k)) missing_argument("k")
   "ran"
 }
 
@@ -26,17 +28,7 @@ test_that("a missing argument is refused by name, with the user's call", {
   # Missing in the user's own function, passed on: still named and caught.
   wrapper <- function(k) listing(4, k)
   expect_s3_class(caught(wrapper()), "quorvel_missing_argument")
-})
-
-test_that("arguments with defaults, or given, are not required", {
-  expect_identical(listing(4, 2), "ran")
   expect_identical(listing(k = 2, n = 4), "ran")
-  only_n <- function(n, k) {
-    check_supplied("n")
-    "ran"
-  }
-  expect_identical(only_n(1), "ran")
-  expect_s3_class(caught(only_n(k = 1)), "quorvel_missing_argument")
 })
 
 test_that("unknown arguments are refused, unevaluated, with the user's call", {
@@ -62,7 +54,7 @@ test_that("a data frame is refused with a hint to as.matrix()", {
   expect_true(grepl("as.matrix(cost)", conditionMessage(e), fixed = TRUE))
 })
 
-test_that("only matrices of numbers pass, logical ones when asked for", {
+test_that("only matrices of numbers pass, unchanged, logical ones when asked for", {
   bad <- list(
     1:4, array(1, c(2, 2, 2)), matrix("a", 2, 2), matrix(list(1), 1, 1),
     new.env(), NULL, matrix(TRUE, 2, 2),
@@ -72,11 +64,9 @@ test_that("only matrices of numbers pass, logical ones when asked for", {
   for (cost in bad) {
     expect_error(solver(cost), class = "quorvel_invalid_cost")
   }
-  expect_identical(solver(matrix(c(TRUE, FALSE), 1, 2), logical = TRUE)$values, c(1, 0))
-  got <- solver(matrix(1:6, 2, dimnames = list(c("a", "b"), NULL)))
-  expect_identical(got, list(values = as.double(1:6), nrow = 2L, ncol = 3L,
-                             dimnames = list(c("a", "b"), NULL)))
-  expect_identical(solver(matrix(0, 0, 3))[c("nrow", "ncol")], list(nrow = 0L, ncol = 3L))
+  good <- list(matrix(c(TRUE, FALSE), 1, 2), matrix(1:6, 2, dimnames = list(c("a", "b"), NULL)),
+               matrix(0, 0, 3))
+  for (cost in good) expect_identical(solver(cost, logical = TRUE), cost)
 })
 
 test_that("dimensions and values come from the data, whatever the class says", {
@@ -86,22 +76,11 @@ test_that("dimensions and values come from the data, whatever the class says", {
   }
   lie_about("dim", function(x) c(60L, 60L))
   lie_about("length", function(x) 3600L)
-  lie_about("as.double", function(x, ...) 1:3)
   lie_about("dimnames", function(x) list(letters, letters))
   expect_identical(dim(liar), c(60L, 60L))
-  expect_identical(solver(liar), list(values = as.double(1:4), nrow = 2L, ncol = 2L,
-                                      dimnames = NULL))
+  expect_identical(solver(liar), matrix(as.double(1:4), 2))
   # A lying is.numeric() may let a matrix in or keep it out, never in as text.
   lie_about("is.numeric", function(x) TRUE)
   text <- structure(c("1", "2"), dim = c(1L, 2L), class = "quorvel_liar")
   expect_error(solver(text), class = "quorvel_invalid_cost")
-})
-
-test_that("coerced data that do not fill the dimensions are refused", {
-  expect_error(
-    quorvel:::check_matrix_length(c(1, 2, 3), c(2L, 2L), "cost", "quorvel_invalid_cost",
-                                  quote(f())),
-    class = "quorvel_invalid_cost"
-  )
-  expect_null(quorvel:::check_matrix_length(c(1, 2), c(1L, 2L), "cost", "x", quote(f())))
 })
