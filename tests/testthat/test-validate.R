@@ -84,3 +84,132 @@ test_that("dimensions and values come from the data, whatever the class says", {
   text <- structure(c("1", "2"), dim = c(1L, 2L), class = "quorvel_liar")
   expect_error(solver(text), class = "quorvel_invalid_cost")
 })
+
+# Runs in a child R process, so that a crash fails the test and not the run.
+# Every exported function is given data whose class has methods that
+# misreport it; each must answer as for the plain data (or, where the lie is
+# that the data are not numbers, may refuse them by class).
+lying_objects <- quote({
+  liars <- list(
+    dim = list(dim = function(x) c(60L, 60L), length = function(x) 3600L),
+    length = list(length = function(x) 100000L),
+    as.double = list(as.double = function(x, ...) rep(1, 1e5)),
+    as.integer = list(as.integer = function(x, ...) rep(1L, 1e5)),
+    as.vector = list(as.vector = function(x, mode = "any") rep(1, 1e5)),
+    subset = list(`[` = function(x, ...) rep(1, 1e5), `[[` = function(x, ...) 1e5),
+    dimnames = list(dimnames = function(x) list(letters, LETTERS)),
+    not_numbers = list(is.numeric = function(x) FALSE),
+    text = list(is.numeric = function(x) TRUE)
+  )
+  may_refuse <- "not_numbers"
+  # The text liar is set on the data as text.
+  as_text <- function(x) {
+    y <- as.character(x)
+    attributes(y) <- attributes(x)
+    y
+  }
+  set.seed(1)
+  cases <- list(
+    munkres = list(matrix(runif(400), 20), function(x) munkres(x)),
+    munkres_tall = list(matrix(runif(60), 20), function(x) munkres(x)),
+    solve_assignment = list(matrix(runif(400), 20), function(x) solve_assignment(x)),
+    solve_assignment_int = list(matrix(1:600, 20), function(x) solve_assignment(x, TRUE)),
+    greedy_match = list(matrix(rpois(400, 4), 20), function(x) greedy_match(x)),
+    tie_order = list(round(runif(1000), 1), function(x) tie_order(x)),
+    combinations_n = list(6, function(x) combinations(x, 2)),
+    combinations_k = list(2L, function(x) combinations(6, x)),
+    combinations_index = list(c(3, 1, 15), function(x) combinations(6, 2, index = x)),
+    combinations_items = list(c(1.5, 2, 7), function(x) combinations(k = 2, items = x)),
+    combinations_threads = list(2, function(x) combinations(9, 3, threads = x)),
+    permutations_n = list(4, function(x) permutations(x)),
+    permutations_from = list(2, function(x) permutations(4, from = x, to = 5)),
+    permutations_items = list(1:3, function(x) permutations(items = x, replace = TRUE)),
+    count_combinations = list(50, function(x) count_combinations(x, 7)),
+    count_permutations = list(10L, function(x) count_permutations(x, 3))
+  )
+  outcome <- function(run, x) {
+    set.seed(2)
+    tryCatch(run(x), error = function(e) class(e))
+  }
+  setClass("quorvel_liar_s4", contains = "numeric")
+  for (lie in names(liars)) {
+    s3 <- paste0("quorvel_liar_", lie)
+    for (generic in names(liars[[lie]])) {
+      registerS3method(generic, s3, liars[[lie]][[generic]], envir = globalenv())
+    }
+  }
+  # One S4 class tells all the lies that do not stop it being numbers.
+  for (lie in c("dim", "length", "as.vector", "subset", "dimnames")) {
+    for (generic in names(liars[[lie]])) {
+      setMethod(generic, "quorvel_liar_s4", liars[[lie]][[generic]])
+    }
+  }
+  s4_class <- structure("quorvel_liar_s4", package = ".GlobalEnv")
+  for (case in names(cases)) {
+    plain <- cases[[case]][[1]]
+    run <- cases[[case]][[2]]
+    for (lie in c(names(liars), "s4")) {
+      data <- if (lie == "text") as_text(plain) else plain
+      liar <- if (lie == "s4") {
+        asS4(structure(data, class = s4_class))
+      } else {
+        structure(data, class = paste0("quorvel_liar_", lie))
+      }
+      message(case, " ", lie, ": ", appendLF = FALSE)
+      want <- outcome(run, data)
+      got <- outcome(run, liar)
+      ok <- identical(got, want) ||
+        (lie %in% may_refuse && is.character(got) && "quorvel_error" %in% got)
+      message(if (ok) "ok" else paste("got", toString(head(got)), "instead of",
+                                      toString(head(want))))
+    }
+  }
+})
+
+test_that("no lying method makes an exported function misread its data", {
+  res <- run_in_child(deparse(lying_objects))
+  report <- paste(res$output, collapse = "\n")
+  expect_identical(res$status, 0L, label = report)
+  verdicts <- grep(": ", res$output, value = TRUE)
+  expect_gt(length(verdicts), 0)
+  expect_identical(grep(": ok$", verdicts, invert = TRUE, value = TRUE), character(0))
+})
+
+# Calls that every exported function must refuse by class, naming the call
+# the user wrote.
+refused_calls <- list(
+  quorvel_missing_argument = alist(
+    munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
+    permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
+    count_permutations(k = 3)
+  ),
+  quorvel_unknown_argument = alist(
+    munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
+    combinations(4, 2, replacement = TRUE), permutations(4, 2, FALSE, 1, 2, NULL, NULL, 1, 9),
+    count_combinations(4, 2, FALSE, TRUE), count_permutations(4, n = 3, m = 1)
+  ),
+  quorvel_invalid_cost = alist(
+    munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),
+    munkres(matrix(NA, 2, 2)), munkres(matrix(c(-1.7e308, 1.7e308, 0, 0), 2)),
+    solve_assignment(matrix(NaN, 1, 1)), solve_assignment(matrix(-Inf, 1, 1)),
+    solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3)
+  ),
+  quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2))),
+  quorvel_invalid_argument = alist(
+    munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
+    combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
+    permutations(4, index = 1, to = 2), permutations(4, threads = 0),
+    count_combinations(4, 2, NA), count_permutations("4")
+  ),
+  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
+)
+
+test_that("every refusal is classed and names the user's call", {
+  for (class in names(refused_calls)) for (call in refused_calls[[class]]) {
+    e <- caught(eval(call))
+    label <- deparse1(call)
+    expect_s3_class(e, class)
+    expect_s3_class(e, "quorvel_error")
+    expect_identical(conditionCall(e), call, label = label)
+  }
+})
