@@ -7,22 +7,35 @@
 // settled by the larger count, then by a lottery on R's random stream; the
 // number and order of the draws is part of the result, because R code
 // reproduces a matching from the same .Random.seed.
+//
+// Two ways to run the passes give the same ratings, so the same choices and
+// draws.  The plain one reads the table through the index vectors and sums
+// the active rows and columns afresh at every pass.  The fast one keeps a
+// row-major copy of the active block, which shrinks as the index vectors do,
+// and updates the sums by subtracting the row and column a pass removes: the
+// sums are of whole numbers, exact in a double while the counts' absolute
+// values add up to at most 2^53, so every update gives the very sum a fresh
+// one would.  Larger tables, or a copy there is no memory for, take the
+// plain way.
 
 #define R_NO_REMAP
 #include <R.h>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
+
+#include "interrupt.h"
 
 // Relative width of the near-tie band around the current choice.
 static const double TIE_BAND = 0.00001;
 
-// Count of the cell at active positions (s, t).  The active rows and
-// columns are named by the leading entries of the index vectors.
-static inline int count_at(const int *tab, int nr, const int *row_index,
-                           const int *col_index, int s, int t) {
-    return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
-}
+// Cells rated between two polls for Ctrl-C: about a millisecond of work.
+static const std::size_t POLL_CELLS = std::size_t(1) << 20;
+
+// A pass's scan returns the chosen cell, or one of these.
+static const std::ptrdiff_t NO_CELL = -1, STOPPED = -2;
 
 // Signed chi-square contribution: d^2/E for an excess, -d^2/E for a deficit.
 // A cell expected to hold nothing (a zero row or column) rates exactly 0.
@@ -33,13 +46,76 @@ static inline double contribution(int observed, double expected) {
     return d * std::fabs(d) / expected;
 }
 
-// One pass over the p x q active block.  Returns the chosen cell as
-// s + t * p, or -1 when no cell could be chosen: that happens when every
-// contribution is NaN, as in a block whose counts sum to 0.
-static std::ptrdiff_t choose_cell(const int *tab, int nr, const int *row_index,
-                                  const int *col_index, int p, int q,
-                                  double *margin, double *share,
-                                  bool *rng_loaded) {
+// The choice of a pass so far: the cell, the count and bounds of the cell
+// that founded its tie group, and how many members the group has.
+struct Selection {
+    std::ptrdiff_t choice;
+    int recorded;
+    int ties;
+    double upper, lower;
+};
+
+static Selection no_selection() { return Selection{NO_CELL, 0, 0, R_NegInf, R_NegInf}; }
+
+// Whether a cell rated c can change the selection: both bound comparisons
+// are strict, and a NaN fails both.
+static inline bool contends(const Selection &sel, double c) {
+    return c > sel.upper || c > sel.lower;
+}
+
+// A contending cell, met in scan order (rows outer, columns inner): the scan
+// order decides which cell founds a group, which cells are lottery entrants
+// and so which draws are taken.
+static void consider(Selection *sel, double c, int observed, std::ptrdiff_t cell,
+                     bool *rng_loaded) {
+    // A near-tie with a larger count wins outright.
+    if (c > sel->upper || (c > sel->lower && observed > sel->recorded)) {
+        // delta keeps the sign of c: for c < 0 the band is empty, so a
+        // negative choice never meets a near-tie.
+        double delta = c * TIE_BAND;
+        sel->upper = c + delta;
+        sel->lower = c - delta;
+        sel->recorded = observed;
+        sel->ties = 1;
+        sel->choice = cell;
+        return;
+    }
+    // Lottery entrant j wins with probability 1/j, so every member of the
+    // group ends as the choice equally often.  Winning moves only the
+    // choice, not the bounds or count.
+    sel->ties++;
+    if (!*rng_loaded) {
+        GetRNGstate();
+        *rng_loaded = true;
+    }
+    if (unif_rand() < 1.0 / sel->ties)
+        sel->choice = cell;
+}
+
+// Whether Ctrl-C was asked for; polls once every POLL_CELLS cells.
+static bool stop_requested(std::size_t *cells, std::size_t done) {
+    *cells += done;
+    if (*cells < POLL_CELLS)
+        return false;
+    *cells = 0;
+    return interrupt_requested();
+}
+
+// ---- The plain way: through the index vectors, sums afresh -----------------
+
+// Count of the cell at active positions (s, t).  The active rows and
+// columns are named by the leading entries of the index vectors.
+static inline int count_at(const int *tab, int nr, const int *row_index,
+                           const int *col_index, int s, int t) {
+    return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
+}
+
+// One pass over the p x q active block: the chosen cell as s + t * p,
+// NO_CELL when every contribution is NaN (as in a block whose counts sum to
+// 0), or STOPPED.
+static std::ptrdiff_t plain_pass(const int *tab, int nr, const int *row_index,
+                                 const int *col_index, int p, int q, double *margin,
+                                 double *share, bool *rng_loaded, std::size_t *cells) {
     double total = 0.0;
     for (int s = 0; s < p; s++) {
         double sum = 0.0;
@@ -57,47 +133,111 @@ static std::ptrdiff_t choose_cell(const int *tab, int nr, const int *row_index,
         share[t] = sum / total;
     }
 
-    std::ptrdiff_t choice = -1;
-    int recorded = 0; // count of the cell that founded the tie group
-    int ties = 0;     // members of the tie group so far
-    double upper = R_NegInf, lower = R_NegInf;
-
-    // Rows outer, columns inner: the scan order decides which cell founds a
-    // group, which cells are lottery entrants and so which draws are taken.
+    Selection sel = no_selection();
     for (int s = 0; s < p; s++) {
         for (int t = 0; t < q; t++) {
             int observed = count_at(tab, nr, row_index, col_index, s, t);
             double c = contribution(observed, margin[s] * share[t]);
-            std::ptrdiff_t cell = s + static_cast<std::ptrdiff_t>(t) * p;
-            // Both comparisons are strict; a NaN fails both and is passed
-            // over.  A near-tie with a larger count wins outright.
-            bool outright = c > upper;
-            if (!outright && c > lower && observed > recorded)
-                outright = true;
-            if (outright) {
-                // delta keeps the sign of c: for c < 0 the band is empty,
-                // so a negative choice never meets a near-tie.
-                double delta = c * TIE_BAND;
-                upper = c + delta;
-                lower = c - delta;
-                recorded = observed;
-                ties = 1;
-                choice = cell;
-            } else if (c > lower) {
-                // Lottery entrant j wins with probability 1/j, so every
-                // member of the group ends as the choice equally often.
-                // Winning moves only the choice, not the bounds or count.
-                ties++;
-                if (!*rng_loaded) {
-                    GetRNGstate();
-                    *rng_loaded = true;
-                }
-                if (unif_rand() < 1.0 / ties)
-                    choice = cell;
-            }
+            if (contends(sel, c))
+                consider(&sel, c, observed, s + static_cast<std::ptrdiff_t>(t) * p, rng_loaded);
         }
+        if (stop_requested(cells, static_cast<std::size_t>(q)))
+            return STOPPED;
     }
-    return choice;
+    return sel.choice;
+}
+
+// ---- The fast way: a compact copy of the active block, sums updated --------
+
+// The active block row-major, row s at s * stride; the column sums beside the
+// caller's row margins.
+struct Block {
+    void *memory;
+    int *counts;
+    std::size_t stride;
+    double *col_sum;
+};
+
+static const std::uint64_t EXACT_LIMIT = std::uint64_t(1) << 53;
+
+// Copies the active block and sums its rows and columns.  False, with nothing
+// held, when there is no memory for it or its sums might not be exact.
+static bool take_block(Block *b, const int *tab, int nr, int nc, const int *row_index,
+                       const int *col_index, double *margin) {
+    const std::size_t rows = static_cast<std::size_t>(nr), cols = static_cast<std::size_t>(nc);
+    b->memory = std::malloc(cols * sizeof(double) + rows * cols * sizeof(int));
+    if (!b->memory)
+        return false;
+    b->col_sum = static_cast<double *>(b->memory);
+    b->counts = reinterpret_cast<int *>(b->col_sum + cols);
+    b->stride = cols;
+    std::uint64_t magnitude = 0; // |counts| add up to < 2^62: 2^31 cells of < 2^31
+    for (std::size_t t = 0; t < cols; t++)
+        b->col_sum[t] = 0.0;
+    for (int s = 0; s < nr; s++) {
+        int *row = b->counts + s * cols;
+        double sum = 0.0;
+        for (int t = 0; t < nc; t++) {
+            const int count = count_at(tab, nr, row_index, col_index, s, t);
+            row[t] = count;
+            sum += count;
+            b->col_sum[t] += count;
+            magnitude += static_cast<std::uint64_t>(std::llabs(count));
+        }
+        margin[s] = sum;
+    }
+    if (magnitude > EXACT_LIMIT) {
+        std::free(b->memory);
+        b->memory = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// One pass over the p x q active block, as plain_pass, from the kept sums.
+static std::ptrdiff_t fast_pass(const Block &b, int p, int q, const double *margin,
+                                double *share, bool *rng_loaded, std::size_t *cells) {
+    double total = 0.0;
+    for (int s = 0; s < p; s++)
+        total += margin[s];
+    for (int t = 0; t < q; t++)
+        share[t] = b.col_sum[t] / total;
+
+    Selection sel = no_selection();
+    for (int s = 0; s < p; s++) {
+        const int *row = b.counts + s * b.stride;
+        const double row_margin = margin[s];
+        for (int t = 0; t < q; t++) {
+            const double c = contribution(row[t], row_margin * share[t]);
+            if (contends(sel, c))
+                consider(&sel, c, row[t], s + static_cast<std::ptrdiff_t>(t) * p, rng_loaded);
+        }
+        if (stop_requested(cells, static_cast<std::size_t>(q)))
+            return STOPPED;
+    }
+    return sel.choice;
+}
+
+// Takes row s and column t out of the p x q block, as the exchanges of the
+// index vectors do: the sums lose the removed counts, then the last row and
+// column move into the freed places.
+static void remove_pair(Block *b, int p, int q, int s, int t, double *margin) {
+    int *counts = b->counts;
+    const std::size_t stride = b->stride;
+    for (int i = 0; i < p; i++)
+        margin[i] -= counts[i * stride + t];
+    for (int j = 0; j < q; j++)
+        b->col_sum[j] -= counts[s * stride + j];
+    if (s != p - 1) {
+        for (int j = 0; j < q; j++)
+            counts[s * stride + j] = counts[(p - 1) * stride + j];
+        margin[s] = margin[p - 1];
+    }
+    if (t != q - 1) {
+        for (int i = 0; i < p - 1; i++)
+            counts[i * stride + t] = counts[i * stride + q - 1];
+        b->col_sum[t] = b->col_sum[q - 1];
+    }
 }
 
 extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
@@ -110,24 +250,37 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
     double *share = static_cast<double *>(
         R_chk_calloc(static_cast<std::size_t>(cols), sizeof(double)));
     bool rng_loaded = false;
+    std::size_t cells = 0;
+    std::ptrdiff_t cell = NO_CELL;
 
+    Block block = {nullptr, nullptr, 0, nullptr};
+    const bool fast = rows > 1 && cols > 1 &&
+                      take_block(&block, tab, rows, cols, row_index, col_index, margin);
     // A single row or column leaves nothing to pair: no pass runs.
     for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
-        std::ptrdiff_t cell = choose_cell(tab, rows, row_index, col_index, p, q,
-                                          margin, share, &rng_loaded);
+        cell = fast ? fast_pass(block, p, q, margin, share, &rng_loaded, &cells)
+                    : plain_pass(tab, rows, row_index, col_index, p, q, margin, share,
+                                 &rng_loaded, &cells);
         // No cell could be chosen (with counts that are not negative: the
         // active counts sum to 0, and so would every smaller block of later
         // passes).  Stop and leave the block where it is: both vectors stay
         // permutations, and the pairs are those of the passes before.
         if (cell < 0)
             break;
-        std::swap(row_index[p - 1], row_index[cell % p]);
-        std::swap(col_index[q - 1], col_index[cell / p]);
+        const int s = static_cast<int>(cell % p), t = static_cast<int>(cell / p);
+        std::swap(row_index[p - 1], row_index[s]);
+        std::swap(col_index[q - 1], col_index[t]);
+        if (fast)
+            remove_pair(&block, p, q, s, t, margin);
     }
 
     // The stream is stored back once, and only by a call that drew from it.
     if (rng_loaded)
         PutRNGstate();
+    std::free(block.memory);
     R_chk_free(margin);
     R_chk_free(share);
+    // Everything is released and both vectors are permutations: R may jump.
+    if (cell == STOPPED)
+        raise_interrupt();
 }
