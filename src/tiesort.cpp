@@ -83,13 +83,14 @@ static inline int digit_of(Key key, int d) {
     return static_cast<int>((key >> (d * DIGIT_BITS)) & (BUCKETS - 1));
 }
 
-// Keys and original positions, twice, to sort between, and one histogram per
-// digit; one block, so there is one thing to free.
+// The keys of x with their original positions, sorted in place of their
+// input order, and the counters of the digits sorted in cache.  One block,
+// so there is one thing to free.
 struct Scratch {
     void *block;
     std::uint32_t *counts; // DIGITS x BUCKETS
-    Key *keys[2];
-    Pos *pos[2];
+    Key *keys;
+    Pos *pos;
 };
 
 // Plain malloc, not the host's allocator: without the memory the host's sort,
@@ -97,15 +98,13 @@ struct Scratch {
 static bool take_scratch(Scratch *s, int n) {
     const std::size_t len = static_cast<std::size_t>(n);
     const std::size_t count_bytes = sizeof(std::uint32_t) * DIGITS * BUCKETS;
-    s->block = std::malloc(count_bytes + 2 * len * (sizeof(Key) + sizeof(Pos)));
+    s->block = std::malloc(count_bytes + len * (sizeof(Key) + sizeof(Pos)));
     if (!s->block)
         return false;
     char *p = static_cast<char *>(s->block);
     s->counts = reinterpret_cast<std::uint32_t *>(p);
-    s->keys[0] = reinterpret_cast<Key *>(p + count_bytes);
-    s->keys[1] = s->keys[0] + len;
-    s->pos[0] = reinterpret_cast<Pos *>(s->keys[1] + len);
-    s->pos[1] = s->pos[0] + len;
+    s->keys = reinterpret_cast<Key *>(p + count_bytes);
+    s->pos = reinterpret_cast<Pos *>(s->keys + len);
     return true;
 }
 
@@ -153,142 +152,177 @@ static bool sample_has_equal(const double *x, int n, Key *buf) {
 
 // ---- Radix sort of keys with their positions -------------------------------
 //
-// Most significant digit first while a range is larger than the cache holds,
-// then least significant first within it, so that every element crosses main
-// memory about twice whatever the number of digits.  Both kinds of pass are
-// stable: equal keys stay in order of position.
+// The first pass takes the keys from x straight into their buckets of the
+// highest digit in which they differ.  Then each bucket is sorted on its own,
+// most significant digit first while it is larger than the cache holds and
+// least significant first within it, against a spare buffer the size of the
+// largest bucket: every element crosses main memory about twice whatever the
+// number of digits, and the spare is small unless the keys are lopsided.
+// Every pass is stable: equal keys stay in order of position.
+
+enum Outcome { SORTED, LEFT_TO_HOST, STOPPED };
 
 // Ranges up to this many elements (12 bytes each, twice) are sorted in cache.
 static const std::size_t LEAF = std::size_t(1) << 14;
 static const std::size_t INSERTION_MAX = 32;
 
-// Keys of x and their positions into buffer 0; *varying gets the bits in
-// which the keys differ.
-static bool load_keys(const double *x, int n, Scratch *s, Key *varying, Poll *poll) {
-    Key *keys = s->keys[0];
-    Pos *pos = s->pos[0];
-    Key any = 0, all = ~Key(0);
-    const bool done = in_chunks(n, poll, [&](int start, int end) {
-        for (int i = start; i < end; i++) {
-            const Key key = key_of(x[i]);
-            any |= key;
-            all &= key;
-            keys[i] = key;
-            pos[i] = static_cast<Pos>(i);
-        }
-    });
-    *varying = any ^ all;
-    return done;
+// Keys and positions of a range.
+struct Arrays {
+    Key *keys;
+    Pos *pos;
+};
+
+static Arrays at(Arrays a, std::size_t offset) { return Arrays{a.keys + offset, a.pos + offset}; }
+
+static void copy_range(Arrays from, Arrays to, std::size_t n) {
+    std::memcpy(to.keys, from.keys, n * sizeof(Key));
+    std::memcpy(to.pos, from.pos, n * sizeof(Pos));
 }
 
-static void move_range(Scratch *s, int from, int to, std::size_t lo, std::size_t n) {
-    if (from == to)
-        return;
-    std::memcpy(s->keys[to] + lo, s->keys[from] + lo, n * sizeof(Key));
-    std::memcpy(s->pos[to] + lo, s->pos[from] + lo, n * sizeof(Pos));
-}
-
-static void insertion_sort(Key *keys, Pos *pos, std::size_t n) {
+static void insertion_sort(Arrays a, std::size_t n) {
     for (std::size_t i = 1; i < n; i++) {
-        const Key k = keys[i];
-        const Pos p = pos[i];
+        const Key k = a.keys[i];
+        const Pos p = a.pos[i];
         std::size_t j = i;
-        for (; j > 0 && keys[j - 1] > k; j--) {
-            keys[j] = keys[j - 1];
-            pos[j] = pos[j - 1];
+        for (; j > 0 && a.keys[j - 1] > k; j--) {
+            a.keys[j] = a.keys[j - 1];
+            a.pos[j] = a.pos[j - 1];
         }
-        keys[j] = k;
-        pos[j] = p;
+        a.keys[j] = k;
+        a.pos[j] = p;
     }
 }
 
-// One stable counting pass of [lo, lo + n) from buffer `from` into the other
-// buffer, on the digit of `bits` bits at `shift`, whose histogram is `counts`.
-static bool scatter(Scratch *s, int from, std::size_t lo, std::size_t n, int shift, int bits,
-                    const std::uint32_t *counts, Poll *poll) {
-    std::uint32_t next[BUCKETS];
+// Start of every bucket from its count.
+static void starts_of(const std::uint32_t *counts, int buckets, std::uint32_t *next) {
     std::uint32_t sum = 0;
-    for (int b = 0; b < (1 << bits); b++) {
+    for (int b = 0; b < buckets; b++) {
         next[b] = sum;
         sum += counts[b];
     }
+}
+
+// One stable counting pass of n elements from `from` into `to`, on the digit
+// of `bits` bits at `shift`, whose histogram is `counts`.
+static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
+                    const std::uint32_t *counts, Poll *poll) {
+    std::uint32_t next[BUCKETS];
+    starts_of(counts, 1 << bits, next);
     const Key mask = (Key(1) << bits) - 1;
-    const Key *src = s->keys[from] + lo;
-    const Pos *src_pos = s->pos[from] + lo;
-    Key *dst = s->keys[1 - from] + lo;
-    Pos *dst_pos = s->pos[1 - from] + lo;
     return in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
-            const std::uint32_t to = next[(src[i] >> shift) & mask]++;
-            dst[to] = src[i];
-            dst_pos[to] = src_pos[i];
+            const std::uint32_t dst = next[(from.keys[i] >> shift) & mask]++;
+            to.keys[dst] = from.keys[i];
+            to.pos[dst] = from.pos[i];
         }
     });
 }
 
 // Least significant digit first over the bits below `top` of a range that
-// fits the cache, leaving it in buffer `to`.  Small ranges use small digits,
-// whose counters cost less to sum.
-static bool sort_leaf(Scratch *s, int in, int to, std::size_t lo, std::size_t n, int top,
-                      Poll *poll) {
-    const int bits = n >= 2048 ? DIGIT_BITS : 8;
+// fits the cache, between `in` and `other`; the result goes to `other` when
+// `to_other`, else stays in `in`.  Small ranges take small digits, whose
+// counters cost less to sum.
+static bool sort_leaf(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
+                      std::uint32_t *counts, Poll *poll) {
+    const int bits = n >= 512 ? DIGIT_BITS : 8;
     const int digits = (top + bits - 1) / bits, buckets = 1 << bits;
     const Key mask = Key(buckets - 1);
-    std::uint32_t *counts = s->counts;
     std::memset(counts, 0, sizeof(std::uint32_t) * digits * buckets);
-    const Key *keys = s->keys[in] + lo;
     for (std::size_t i = 0; i < n; i++)
         for (int d = 0; d < digits; d++)
-            counts[d * buckets + ((keys[i] >> (d * bits)) & mask)]++;
-    int from = in;
+            counts[d * buckets + ((in.keys[i] >> (d * bits)) & mask)]++;
+    Arrays now = in, spare = other;
     for (int d = 0; d < digits; d++) {
         const std::uint32_t *c = counts + d * buckets;
         // A digit that every key shares would only copy them.
-        if (c[(s->keys[from][lo] >> (d * bits)) & mask] == n)
+        if (c[(now.keys[0] >> (d * bits)) & mask] == n)
             continue;
-        if (!scatter(s, from, lo, n, d * bits, bits, c, poll))
+        if (!scatter(now, spare, n, d * bits, bits, c, poll))
             return false;
-        from = 1 - from;
+        std::swap(now, spare);
     }
-    move_range(s, from, to, lo, n);
+    if ((now.keys == other.keys) != to_other)
+        copy_range(now, spare, n);
     return true;
 }
 
-// Sorts [lo, lo + n) of buffer `in` by the key bits below `top` (those above
-// are the same throughout), leaving it in buffer `to`.  False when stopped.
-static bool sort_range(Scratch *s, int in, int to, std::size_t lo, std::size_t n, int top,
-                       Poll *poll) {
+// Sorts n elements of `in` by the key bits below `top` (those above are the
+// same throughout), using `other` as the second buffer; the result goes to
+// `other` when `to_other`, else stays in `in`.  False when stopped.
+static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
+                       std::uint32_t *leaf_counts, Poll *poll) {
     if (n <= INSERTION_MAX) {
-        insertion_sort(s->keys[in] + lo, s->pos[in] + lo, n);
-        move_range(s, in, to, lo, n);
+        insertion_sort(in, n);
+        if (to_other)
+            copy_range(in, other, n);
         return !stop_requested(poll, n);
     }
     if (n <= LEAF || top <= DIGIT_BITS)
-        return sort_leaf(s, in, to, lo, n, top, poll);
+        return sort_leaf(in, other, n, top, to_other, leaf_counts, poll);
     const int shift = top - DIGIT_BITS;
     std::uint32_t counts[BUCKETS] = {0};
-    const Key *keys = s->keys[in] + lo;
     for (std::size_t i = 0; i < n; i++)
-        counts[(keys[i] >> shift) & (BUCKETS - 1)]++;
-    if (counts[(keys[0] >> shift) & (BUCKETS - 1)] == n)
-        return sort_range(s, in, to, lo, n, shift, poll);
-    if (!scatter(s, in, lo, n, shift, DIGIT_BITS, counts, poll))
+        counts[(in.keys[i] >> shift) & (BUCKETS - 1)]++;
+    if (counts[(in.keys[0] >> shift) & (BUCKETS - 1)] == n)
+        return sort_range(in, other, n, shift, to_other, leaf_counts, poll);
+    if (!scatter(in, other, n, shift, DIGIT_BITS, counts, poll))
         return false;
-    for (int b = 0; b < BUCKETS; lo += counts[b], b++)
-        if (counts[b] > 0 && !sort_range(s, 1 - in, to, lo, counts[b], shift, poll))
+    // The buckets now lie in `other`, with `in` as their second buffer.
+    std::size_t offset = 0;
+    for (int b = 0; b < BUCKETS; offset += counts[b], b++)
+        if (counts[b] > 0 &&
+            !sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other,
+                        leaf_counts, poll))
             return false;
     return true;
 }
 
-// Sorts the keys of x with their positions into buffer 0.
-static bool radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
-    Key varying;
-    if (!load_keys(x, n, s, &varying, poll))
-        return false;
+// Sorts the keys of x with their positions into the scratch.
+static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
+    Key any = 0, all = ~Key(0);
+    if (!in_chunks(n, poll, [&](int start, int end) {
+            for (int i = start; i < end; i++) {
+                const Key key = key_of(x[i]);
+                any |= key;
+                all &= key;
+            }
+        }))
+        return STOPPED;
     int top = 0; // one above the highest bit in which keys differ
-    for (; varying; varying >>= 1)
+    for (Key varying = any ^ all; varying; varying >>= 1)
         top++;
-    return sort_range(s, 0, 0, 0, static_cast<std::size_t>(n), top, poll);
+
+    const int shift = top > DIGIT_BITS ? top - DIGIT_BITS : 0, bits = top - shift;
+    const Key mask = (Key(1) << bits) - 1;
+    std::uint32_t counts[BUCKETS] = {0};
+    if (!in_chunks(n, poll, [&](int start, int end) {
+            for (int i = start; i < end; i++)
+                counts[(key_of(x[i]) >> shift) & mask]++;
+        }))
+        return STOPPED;
+    const std::uint32_t largest = *std::max_element(counts, counts + (1 << bits));
+    void *spare_block = std::malloc(largest * (sizeof(Key) + sizeof(Pos)));
+    if (!spare_block)
+        return LEFT_TO_HOST;
+    const Arrays sorted = {s->keys, s->pos};
+    const Arrays spare = {static_cast<Key *>(spare_block),
+                          reinterpret_cast<Pos *>(static_cast<Key *>(spare_block) + largest)};
+
+    std::uint32_t next[BUCKETS];
+    starts_of(counts, 1 << bits, next);
+    bool done = in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const Key key = key_of(x[i]);
+            const std::uint32_t dst = next[(key >> shift) & mask]++;
+            sorted.keys[dst] = key;
+            sorted.pos[dst] = static_cast<Pos>(i);
+        }
+    });
+    std::size_t offset = 0;
+    for (int b = 0; done && b < (1 << bits); offset += counts[b], b++)
+        done = sort_range(at(sorted, offset), spare, counts[b], shift, false, s->counts, poll);
+    std::free(spare_block);
+    return done ? SORTED : STOPPED;
 }
 
 // ---- The host's passes over equal keys -------------------------------------
@@ -304,22 +338,28 @@ static int shell_increments(int n, Pos *h) {
     return count;
 }
 
-// Writes the bounds [begin, end) of every run of equal keys into `bounds`,
-// two entries per run, and returns the number of runs; *cost adds up g log2 g.
-static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost) {
+// Counts the runs of equal keys, with *cost the sum of g log2 g over runs of
+// g and *largest the longest; writes their bounds [begin, end), two entries
+// per run, into `bounds` unless it is null.
+static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost,
+                               std::size_t *largest) {
     std::size_t groups = 0;
     *cost = 0;
+    *largest = 0;
     for (int i = 1; i < n; i++) {
         if (!equal_keys(keys[i - 1], keys[i]))
             continue;
         const int begin = i - 1;
         while (i + 1 < n && equal_keys(keys[i], keys[i + 1]))
             i++;
-        const int g = i + 1 - begin;
-        bounds[2 * groups] = static_cast<Pos>(begin);
-        bounds[2 * groups + 1] = static_cast<Pos>(i + 1);
+        const std::size_t g = static_cast<std::size_t>(i + 1 - begin);
+        if (bounds) {
+            bounds[2 * groups] = static_cast<Pos>(begin);
+            bounds[2 * groups + 1] = static_cast<Pos>(i + 1);
+        }
         groups++;
         *cost += g * std::log2(static_cast<double>(g));
+        *largest = std::max(*largest, g);
     }
     return groups;
 }
@@ -371,10 +411,8 @@ static bool shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
 
 // ---- The sort --------------------------------------------------------------
 
-enum Outcome { SORTED, LEFT_TO_HOST, STOPPED };
-
 // Labels that count up by one from the first, as the positions of a vector
-// and of a run are, follow from the positions without a gather from memory.
+// and of a run do, follow from the positions without a gather from memory.
 static bool labels_count_up(const int *labels, int n) {
     const long long first = labels[0];
     for (int i = 1; i < n; i++)
@@ -383,77 +421,89 @@ static bool labels_count_up(const int *labels, int n) {
     return true;
 }
 
-// The labels in sorted order, from the original positions.
-static void gather_labels(int *labels, int n, const Pos *orig, int *out) {
+// The labels in the order of the original positions `orig`, through `tmp`
+// (n ints) unless they count up.
+static void gather_labels(int *labels, int n, const Pos *orig, int *tmp) {
+    const int first = labels[0];
     if (labels_count_up(labels, n)) {
-        const int first = labels[0];
         for (int i = 0; i < n; i++)
-            out[i] = first + static_cast<int>(orig[i]);
-    } else {
-        for (int i = 0; i < n; i++)
-            out[i] = labels[orig[i]];
+            labels[i] = first + static_cast<int>(orig[i]);
+        return;
     }
-    std::memcpy(labels, out, sizeof(int) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++)
+        tmp[i] = labels[orig[i]];
+    std::memcpy(labels, tmp, sizeof(int) * static_cast<std::size_t>(n));
 }
 
-// Distinct keys, sorted in buffer 0: the numbers come back from their keys,
-// the one NaN there may be from its original position.
-static void store_distinct(double *x, int *labels, int n, Scratch *s) {
-    const Key *keys = s->keys[0];
-    const bool nan_last = keys[n - 1] == NAN_KEY;
-    const double nan_value = x[s->pos[0][n - 1]];
+// Distinct keys, sorted: the numbers come back from their keys, the one NaN
+// there may be from its original position.
+static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
+    int *tmp = nullptr;
+    if (!labels_count_up(labels, n) &&
+        !(tmp = static_cast<int *>(std::malloc(sizeof(int) * static_cast<std::size_t>(n)))))
+        return LEFT_TO_HOST;
+    const bool nan_last = s->keys[n - 1] == NAN_KEY;
+    const double nan_value = x[s->pos[n - 1]];
+    gather_labels(labels, n, s->pos, tmp);
     for (int i = 0; i < n; i++)
-        x[i] = value_of(keys[i]);
+        x[i] = value_of(s->keys[i]);
     if (nan_last)
         x[n - 1] = nan_value;
-    gather_labels(labels, n, s->pos[0], reinterpret_cast<int *>(s->pos[1]));
+    std::free(tmp);
+    return SORTED;
 }
 
-// Equal keys, sorted in buffer 0: replays the host's passes.  Buffer 1 holds
-// the group bounds and chain counters (keys) and the current positions
-// (pos); once the groups are known, the keys of buffer 0 make room for the
-// group sorts and then the new x.  Positions are below 2^31, so
-// h * rank + chain fits a Pos.
-static Outcome replay_passes(double *x, int *labels, int n, Scratch *s, Poll *poll) {
-    Pos *bounds = reinterpret_cast<Pos *>(s->keys[1]);
-    double cost = 0;
-    const std::size_t groups = find_groups(s->keys[0], n, bounds, &cost);
+// Equal keys, sorted: replays the host's passes over the positions.  Once
+// the groups are known the keys make room for the new x.  Positions are
+// below 2^31, so h * rank + chain fits a Pos.
+static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
+    double cost;
+    std::size_t largest;
+    const std::size_t groups = find_groups(s->keys, n, nullptr, &cost, &largest);
     if (cost > GROUP_BUDGET * n)
         return LEFT_TO_HOST;
-    Pos *rank = bounds + 2 * groups; // at most n / 3 + 1 chains, after <= n bounds
-    Pos *orig = s->pos[0], *cur = s->pos[1];
-    std::uint64_t *tmp = s->keys[0];
-    std::memcpy(cur, orig, sizeof(Pos) * static_cast<std::size_t>(n));
-    // Radix order puts -0 before 0; the host holds them equal, ordered by position.
-    sort_groups(cur, orig, bounds, groups, tmp);
-
     Pos h[40];
     const int increments = shell_increments(n, h);
-    for (int k = 0; k + 1 < increments; k++) { // the last, h = 1, is key order itself
-        if (!shell_pass(cur, n, h[k], rank, poll))
-            return STOPPED;
+    // Current positions, one counter per chain of the largest increment, the
+    // groups' bounds and room to sort the largest group.
+    const std::size_t len = static_cast<std::size_t>(n);
+    void *block = std::malloc(sizeof(std::uint64_t) * largest +
+                              sizeof(Pos) * (len + h[0] + 2 * groups));
+    if (!block)
+        return LEFT_TO_HOST;
+    std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
+    Pos *cur = reinterpret_cast<Pos *>(tmp + largest);
+    Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
+    find_groups(s->keys, n, bounds, &cost, &largest);
+    std::memcpy(cur, orig, sizeof(Pos) * len);
+    // Radix order puts -0 before 0; the host holds them equal, ordered by position.
+    sort_groups(cur, orig, bounds, groups, tmp);
+    bool done = true;
+    for (int k = 0; done && k + 1 < increments; k++) { // the last, h = 1, is key order itself
+        done = shell_pass(cur, n, h[k], rank, poll);
         sort_groups(cur, orig, bounds, groups, tmp);
     }
-
-    double *new_x = reinterpret_cast<double *>(s->keys[0]);
-    for (int i = 0; i < n; i++)
-        new_x[i] = x[orig[i]];
-    std::memcpy(x, new_x, sizeof(double) * static_cast<std::size_t>(n));
-    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
-    return SORTED;
+    if (done) {
+        double *new_x = reinterpret_cast<double *>(s->keys);
+        for (int i = 0; i < n; i++)
+            new_x[i] = x[orig[i]];
+        std::memcpy(x, new_x, sizeof(double) * len);
+        gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
+    }
+    std::free(block);
+    return done ? SORTED : STOPPED;
 }
 
 static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
-    if (sample_has_equal(x, n, s->keys[1]))
+    if (sample_has_equal(x, n, s->keys))
         return LEFT_TO_HOST;
-    if (!radix_sort(x, n, s, poll))
-        return STOPPED;
-    const Key *keys = s->keys[0];
+    const Outcome sorted = radix_sort(x, n, s, poll);
+    if (sorted != SORTED)
+        return sorted;
     for (int i = 1; i < n; i++)
-        if (equal_keys(keys[i - 1], keys[i]))
+        if (equal_keys(s->keys[i - 1], s->keys[i]))
             return replay_passes(x, labels, n, s, poll);
-    store_distinct(x, labels, n, s);
-    return SORTED;
+    return store_distinct(x, labels, n, s);
 }
 
 bool sort_as_host(double *x, int *labels, int n, bool interruptible) {
