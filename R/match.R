@@ -52,17 +52,27 @@ counts_are_whole <- function(counts) {
 # How many passes paired a cell.  Pass k works on the block of the first
 # nr - k reordered rows and nc - k reordered columns; with counts that are
 # not negative it finds a cell exactly when that block holds a positive
-# count.  A positive count whose row and column stand at reordered positions
-# i and j lies in the blocks of passes 0 to min(nr - i, nc - j).
+# count, and the blocks shrink from pass to pass.
 paired_passes <- function(counts, nr, nc, rows, cols, m) {
-  positive <- which(counts > 0L) - 1L
-  if (m < 2L || length(positive) == 0L) {
+  if (m < 2L) {
+    return(0L)
+  }
+  cell <- function(i, j) counts[rows[i] + as.double(nr) * (cols[j] - 1)]
+  # The last pass's block is the smallest: when it holds a positive count,
+  # every pass paired.
+  if (any(outer(seq_len(nr - m + 2L), seq_len(nc - m + 2L), cell) > 0L)) {
+    return(m - 1L)
+  }
+  # Else a positive count whose row and column stand at reordered positions
+  # i and j lies in the blocks of passes 0 to min(nr - i, nc - j).
+  positive <- which(counts > 0L) - 1
+  if (length(positive) == 0L) {
     return(0L)
   }
   row_at <- integer(nr)
   row_at[rows] <- seq_len(nr)
   col_at <- integer(nc)
   col_at[cols] <- seq_len(nc)
-  last <- max(pmin(nr - row_at[positive %% nr + 1L], nc - col_at[positive %/% nr + 1L]))
-  min(last + 1L, m - 1L)
+  last <- max(pmin(nr - row_at[positive %% nr + 1], nc - col_at[positive %/% nr + 1]))
+  as.integer(min(last + 1L, m - 1L))
 }

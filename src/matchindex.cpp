@@ -194,7 +194,24 @@ static bool take_block(Block *b, const int *tab, int nr, int nc, const int *row_
     return true;
 }
 
+// A bound for the cheap test of fast_pass: the threshold that a cell's rating
+// must exceed to contend (the lower bound, or the upper one while the lower
+// is NaN after a rating of +Inf), moved down by a relative 2^-49, or -Inf
+// when the threshold is too close to 0 for relative rounding bounds to hold.
+static inline double lowered_threshold(const Selection &sel) {
+    const double least = sel.lower < sel.upper ? sel.lower : sel.upper;
+    if (std::fabs(least) < 0x1p-500)
+        return R_NegInf;
+    return least > 0 ? least * (1 - 0x1p-49) : least * (1 + 0x1p-49);
+}
+
 // One pass over the p x q active block, as plain_pass, from the kept sums.
+//
+// A cell whose excess d over its expected count e > 0 has d|d| < b * e, for
+// the lowered threshold b, rates d|d|/e at most the threshold (the 2^-49
+// covers the roundings of b * e, and e >= 2^-400 keeps the product normal),
+// so it cannot contend and is passed over without its division.  That is
+// almost every cell once the first few have set the bounds.
 static std::ptrdiff_t fast_pass(const Block &b, int p, int q, const double *margin,
                                 double *share, bool *rng_loaded, std::size_t *cells) {
     double total = 0.0;
@@ -204,13 +221,20 @@ static std::ptrdiff_t fast_pass(const Block &b, int p, int q, const double *marg
         share[t] = b.col_sum[t] / total;
 
     Selection sel = no_selection();
+    double lowered = lowered_threshold(sel);
     for (int s = 0; s < p; s++) {
         const int *row = b.counts + s * b.stride;
         const double row_margin = margin[s];
         for (int t = 0; t < q; t++) {
-            const double c = contribution(row[t], row_margin * share[t]);
-            if (contends(sel, c))
+            const double expected = row_margin * share[t];
+            const double d = row[t] - expected;
+            if (expected >= 0x1p-400 && d * std::fabs(d) < lowered * expected)
+                continue;
+            const double c = contribution(row[t], expected);
+            if (contends(sel, c)) {
                 consider(&sel, c, row[t], s + static_cast<std::ptrdiff_t>(t) * p, rng_loaded);
+                lowered = lowered_threshold(sel);
+            }
         }
         if (stop_requested(cells, static_cast<std::size_t>(q)))
             return STOPPED;
