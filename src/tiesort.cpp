@@ -37,9 +37,8 @@ typedef std::uint32_t Pos;
 // Below this length the host's sort is as fast as ours.
 static const int FAST_MIN = 512;
 
-// Six digits of 11 bits cover a key; 2048 counters per digit stay in cache.
+// Digits of 11 bits: 2048 counters stay in the first-level cache.
 static const int DIGIT_BITS = 11;
-static const int DIGITS = 6;
 static const int BUCKETS = 1 << DIGIT_BITS;
 
 // Elements worth of work between two polls for Ctrl-C: a few milliseconds.
@@ -79,16 +78,10 @@ static inline bool equal_keys(Key a, Key b) {
     return a == b || (a == NEG_ZERO_KEY && b == ZERO_KEY);
 }
 
-static inline int digit_of(Key key, int d) {
-    return static_cast<int>((key >> (d * DIGIT_BITS)) & (BUCKETS - 1));
-}
-
 // The keys of x with their original positions, sorted in place of their
-// input order, and the counters of the digits sorted in cache.  One block,
-// so there is one thing to free.
+// input order; one block, so there is one thing to free.
 struct Scratch {
     void *block;
-    std::uint32_t *counts; // DIGITS x BUCKETS
     Key *keys;
     Pos *pos;
 };
@@ -97,13 +90,10 @@ struct Scratch {
 // which needs none, still does the job, where an allocation error would not.
 static bool take_scratch(Scratch *s, int n) {
     const std::size_t len = static_cast<std::size_t>(n);
-    const std::size_t count_bytes = sizeof(std::uint32_t) * DIGITS * BUCKETS;
-    s->block = std::malloc(count_bytes + len * (sizeof(Key) + sizeof(Pos)));
+    s->block = std::malloc(len * (sizeof(Key) + sizeof(Pos)));
     if (!s->block)
         return false;
-    char *p = static_cast<char *>(s->block);
-    s->counts = reinterpret_cast<std::uint32_t *>(p);
-    s->keys = reinterpret_cast<Key *>(p + count_bytes);
+    s->keys = static_cast<Key *>(s->block);
     s->pos = reinterpret_cast<Pos *>(s->keys + len);
     return true;
 }
@@ -152,18 +142,17 @@ static bool sample_has_equal(const double *x, int n, Key *buf) {
 
 // ---- Radix sort of keys with their positions -------------------------------
 //
-// The first pass takes the keys from x straight into their buckets of the
-// highest digit in which they differ.  Then each bucket is sorted on its own,
-// most significant digit first while it is larger than the cache holds and
-// least significant first within it, against a spare buffer the size of the
-// largest bucket: every element crosses main memory about twice whatever the
-// number of digits, and the spare is small unless the keys are lopsided.
-// Every pass is stable: equal keys stay in order of position.
+// Most significant digit first: the first pass takes the keys from x
+// straight into their buckets of the highest digit in which they differ,
+// then each bucket is sorted on its own against a spare buffer the size of
+// the largest bucket, digit by digit, down to small ranges that an insertion
+// sort finishes.  Buckets soon fit the cache, so every element crosses main
+// memory about twice whatever the number of digits, and the spare is small
+// unless the keys are lopsided.  Every pass is stable: equal keys stay in
+// order of position.
 
 enum Outcome { SORTED, LEFT_TO_HOST, STOPPED };
 
-// Ranges up to this many elements (12 bytes each, twice) are sorted in cache.
-static const std::size_t LEAF = std::size_t(1) << 14;
 static const std::size_t INSERTION_MAX = 32;
 
 // Keys and positions of a range.
@@ -218,61 +207,38 @@ static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
     });
 }
 
-// Least significant digit first over the bits below `top` of a range that
-// fits the cache, between `in` and `other`; the result goes to `other` when
-// `to_other`, else stays in `in`.  Small ranges take small digits, whose
-// counters cost less to sum.
-static bool sort_leaf(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
-                      std::uint32_t *counts, Poll *poll) {
-    const int bits = n >= 512 ? DIGIT_BITS : 8;
-    const int digits = (top + bits - 1) / bits, buckets = 1 << bits;
-    const Key mask = Key(buckets - 1);
-    std::memset(counts, 0, sizeof(std::uint32_t) * digits * buckets);
-    for (std::size_t i = 0; i < n; i++)
-        for (int d = 0; d < digits; d++)
-            counts[d * buckets + ((in.keys[i] >> (d * bits)) & mask)]++;
-    Arrays now = in, spare = other;
-    for (int d = 0; d < digits; d++) {
-        const std::uint32_t *c = counts + d * buckets;
-        // A digit that every key shares would only copy them.
-        if (c[(now.keys[0] >> (d * bits)) & mask] == n)
-            continue;
-        if (!scatter(now, spare, n, d * bits, bits, c, poll))
-            return false;
-        std::swap(now, spare);
-    }
-    if ((now.keys == other.keys) != to_other)
-        copy_range(now, spare, n);
-    return true;
-}
-
 // Sorts n elements of `in` by the key bits below `top` (those above are the
 // same throughout), using `other` as the second buffer; the result goes to
 // `other` when `to_other`, else stays in `in`.  False when stopped.
 static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
-                       std::uint32_t *leaf_counts, Poll *poll) {
-    if (n <= INSERTION_MAX) {
+                       Poll *poll) {
+    if (n <= INSERTION_MAX || top == 0) {
         insertion_sort(in, n);
         if (to_other)
             copy_range(in, other, n);
         return !stop_requested(poll, n);
     }
-    if (n <= LEAF || top <= DIGIT_BITS)
-        return sort_leaf(in, other, n, top, to_other, leaf_counts, poll);
-    const int shift = top - DIGIT_BITS;
+    // Fewer elements than buckets take a digit with about one bucket per
+    // element, whose counters cost less to clear and sum.
+    int bits = DIGIT_BITS;
+    while (bits > 1 && (std::size_t(1) << bits) > n)
+        bits--;
+    bits = std::min(top, bits);
+    const int shift = top - bits, buckets = 1 << bits;
+    const Key mask = Key(buckets - 1);
     std::uint32_t counts[BUCKETS] = {0};
     for (std::size_t i = 0; i < n; i++)
-        counts[(in.keys[i] >> shift) & (BUCKETS - 1)]++;
-    if (counts[(in.keys[0] >> shift) & (BUCKETS - 1)] == n)
-        return sort_range(in, other, n, shift, to_other, leaf_counts, poll);
-    if (!scatter(in, other, n, shift, DIGIT_BITS, counts, poll))
+        counts[(in.keys[i] >> shift) & mask]++;
+    // A digit that every key shares would only copy them.
+    if (counts[(in.keys[0] >> shift) & mask] == n)
+        return sort_range(in, other, n, shift, to_other, poll);
+    if (!scatter(in, other, n, shift, bits, counts, poll))
         return false;
     // The buckets now lie in `other`, with `in` as their second buffer.
     std::size_t offset = 0;
-    for (int b = 0; b < BUCKETS; offset += counts[b], b++)
+    for (int b = 0; b < buckets; offset += counts[b], b++)
         if (counts[b] > 0 &&
-            !sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other,
-                        leaf_counts, poll))
+            !sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll))
             return false;
     return true;
 }
@@ -320,7 +286,7 @@ static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     });
     std::size_t offset = 0;
     for (int b = 0; done && b < (1 << bits); offset += counts[b], b++)
-        done = sort_range(at(sorted, offset), spare, counts[b], shift, false, s->counts, poll);
+        done = sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
     std::free(spare_block);
     return done ? SORTED : STOPPED;
 }
@@ -395,15 +361,38 @@ static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t grou
     }
 }
 
+// Remainders by a fixed divisor below 2^31 for dividends below 2^31, by a
+// multiplication: with l = ceil(log2 d) and m = ceil(2^(31 + l) / d), the
+// quotient is (a m) >> (31 + l) exactly (Granlund and Montgomery, 1994).  A
+// hardware division would take most of a pass's time.
+struct Divisor {
+    std::uint64_t m;
+    int shift;
+    Pos d;
+};
+
+static Divisor divisor_of(Pos d) {
+    int l = 0;
+    while ((std::uint64_t(1) << l) < d)
+        l++;
+    const std::uint64_t power = std::uint64_t(1) << (31 + l);
+    return Divisor{(power + d - 1) / d, 31 + l, d};
+}
+
+static inline Pos remainder_of(Pos a, const Divisor &by) {
+    return a - static_cast<Pos>((a * by.m) >> by.shift) * by.d;
+}
+
 // One pass of increment h: cur[i], the position of the i-th element in key
 // order, becomes its chain plus h times its rank in the chain.  The walk is in
 // key order with equal keys by position, which is the order of the stable
 // insertion sort of every chain.
 static bool shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
     std::fill(rank, rank + h, Pos(0));
+    const Divisor by = divisor_of(h);
     return in_chunks(n, poll, [=](int start, int end) {
         for (int i = start; i < end; i++) {
-            const Pos chain = cur[i] % h;
+            const Pos chain = remainder_of(cur[i], by);
             cur[i] = chain + h * rank[chain]++;
         }
     });
@@ -435,27 +424,40 @@ static void gather_labels(int *labels, int n, const Pos *orig, int *tmp) {
     std::memcpy(labels, tmp, sizeof(int) * static_cast<std::size_t>(n));
 }
 
-// Distinct keys, sorted: the numbers come back from their keys, the one NaN
-// there may be from its original position.
+// Keys that stand for values of other bits than their own: both zeros share
+// a run of keys, and every NaN shares NAN_KEY.
+static inline bool stands_for_others(Key key) {
+    return key == NAN_KEY || key == NEG_ZERO_KEY || key == ZERO_KEY;
+}
+
+// The sorted values into x: every number comes back from its key, save the
+// zeros and NaNs, which come from their original positions (orig), staged in
+// `staged` (room for all of them) before x is written.
+static void store_values(double *x, int n, const Key *keys, const Pos *orig, double *staged) {
+    std::size_t count = 0;
+    for (int i = 0; i < n; i++)
+        if (stands_for_others(keys[i]))
+            staged[count++] = x[orig[i]];
+    count = 0;
+    for (int i = 0; i < n; i++)
+        x[i] = stands_for_others(keys[i]) ? staged[count++] : value_of(keys[i]);
+}
+
+// Distinct keys, sorted: at most one NaN and one zero, staged in a double.
 static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
     int *tmp = nullptr;
     if (!labels_count_up(labels, n) &&
         !(tmp = static_cast<int *>(std::malloc(sizeof(int) * static_cast<std::size_t>(n)))))
         return LEFT_TO_HOST;
-    const bool nan_last = s->keys[n - 1] == NAN_KEY;
-    const double nan_value = x[s->pos[n - 1]];
+    double staged[2]; // distinct keys: one zero and one NaN at most
+    store_values(x, n, s->keys, s->pos, staged);
     gather_labels(labels, n, s->pos, tmp);
-    for (int i = 0; i < n; i++)
-        x[i] = value_of(s->keys[i]);
-    if (nan_last)
-        x[n - 1] = nan_value;
     std::free(tmp);
     return SORTED;
 }
 
-// Equal keys, sorted: replays the host's passes over the positions.  Once
-// the groups are known the keys make room for the new x.  Positions are
-// below 2^31, so h * rank + chain fits a Pos.
+// Equal keys, sorted: replays the host's passes over the positions.
+// Positions are below 2^31, so h * rank + chain fits a Pos.
 static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     double cost;
     std::size_t largest;
@@ -464,31 +466,32 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
         return LEFT_TO_HOST;
     Pos h[40];
     const int increments = shell_increments(n, h);
-    // Current positions, one counter per chain of the largest increment, the
-    // groups' bounds and room to sort the largest group.
-    const std::size_t len = static_cast<std::size_t>(n);
-    void *block = std::malloc(sizeof(std::uint64_t) * largest +
+    // Room to sort the largest group and then to stage the zeros and NaNs
+    // (a run each, or one of them alone), current positions, one counter per
+    // chain of the largest increment and the groups' bounds.
+    const std::size_t len = static_cast<std::size_t>(n), room = 2 * largest + 1;
+    void *block = std::malloc(sizeof(std::uint64_t) * room +
                               sizeof(Pos) * (len + h[0] + 2 * groups));
     if (!block)
         return LEFT_TO_HOST;
     std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
-    Pos *cur = reinterpret_cast<Pos *>(tmp + largest);
+    Pos *cur = reinterpret_cast<Pos *>(tmp + room);
     Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
     find_groups(s->keys, n, bounds, &cost, &largest);
-    std::memcpy(cur, orig, sizeof(Pos) * len);
+    // Where an element goes depends only on the elements with keys up to its
+    // own, so the passes stop at the end of the last group.
+    const int reach = static_cast<int>(bounds[2 * groups - 1]);
+    std::memcpy(cur, orig, sizeof(Pos) * reach);
     // Radix order puts -0 before 0; the host holds them equal, ordered by position.
     sort_groups(cur, orig, bounds, groups, tmp);
     bool done = true;
     for (int k = 0; done && k + 1 < increments; k++) { // the last, h = 1, is key order itself
-        done = shell_pass(cur, n, h[k], rank, poll);
+        done = shell_pass(cur, reach, h[k], rank, poll);
         sort_groups(cur, orig, bounds, groups, tmp);
     }
     if (done) {
-        double *new_x = reinterpret_cast<double *>(s->keys);
-        for (int i = 0; i < n; i++)
-            new_x[i] = x[orig[i]];
-        std::memcpy(x, new_x, sizeof(double) * len);
         gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
+        store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
     }
     std::free(block);
     return done ? SORTED : STOPPED;

@@ -1,5 +1,5 @@
 // The sort of tie-randomised ordering: the host's rsort_with_index, result
-// for result, in linear time where it can be.
+// for result, in a few passes over the data where it can be.
 #ifndef QUORVEL_TIESORT_H
 #define QUORVEL_TIESORT_H
 
