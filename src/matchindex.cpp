@@ -161,9 +161,11 @@ struct Block {
 static const std::uint64_t EXACT_LIMIT = std::uint64_t(1) << 53;
 
 // Copies the active block and sums its rows and columns.  False, with nothing
-// held, when there is no memory for it or its sums might not be exact.
+// held, when there is no memory for it, when its sums might not be exact, or
+// when Ctrl-C was asked for (then *stopped is set).
 static bool take_block(Block *b, const int *tab, int nr, int nc, const int *row_index,
-                       const int *col_index, double *margin) {
+                       const int *col_index, double *margin, std::size_t *cells,
+                       bool *stopped) {
     const std::size_t rows = static_cast<std::size_t>(nr), cols = static_cast<std::size_t>(nc);
     b->memory = std::malloc(cols * sizeof(double) + rows * cols * sizeof(int));
     if (!b->memory)
@@ -185,8 +187,11 @@ static bool take_block(Block *b, const int *tab, int nr, int nc, const int *row_
             magnitude += static_cast<std::uint64_t>(std::llabs(count));
         }
         margin[s] = sum;
+        *stopped = stop_requested(cells, static_cast<std::size_t>(nc));
+        if (*stopped)
+            break;
     }
-    if (magnitude > EXACT_LIMIT) {
+    if (*stopped || magnitude > EXACT_LIMIT) {
         std::free(b->memory);
         b->memory = nullptr;
         return false;
@@ -275,13 +280,15 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
         R_chk_calloc(static_cast<std::size_t>(cols), sizeof(double)));
     bool rng_loaded = false;
     std::size_t cells = 0;
-    std::ptrdiff_t cell = NO_CELL;
+    bool stopped = false;
 
     Block block = {nullptr, nullptr, 0, nullptr};
     const bool fast = rows > 1 && cols > 1 &&
-                      take_block(&block, tab, rows, cols, row_index, col_index, margin);
+                      take_block(&block, tab, rows, cols, row_index, col_index, margin,
+                                 &cells, &stopped);
+    std::ptrdiff_t cell = stopped ? STOPPED : NO_CELL;
     // A single row or column leaves nothing to pair: no pass runs.
-    for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
+    for (int p = rows, q = cols; !stopped && p > 1 && q > 1; p--, q--) {
         cell = fast ? fast_pass(block, p, q, margin, share, &rng_loaded, &cells)
                     : plain_pass(tab, rows, row_index, col_index, p, q, margin, share,
                                  &rng_loaded, &cells);

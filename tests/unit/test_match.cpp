@@ -408,3 +408,19 @@ TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
     EXPECT_EQ(tail, (std::vector<std::string>{"interrupt", "put", "free", "free", "onintr"}));
     EXPECT_EQ(events[2], "get");
 }
+
+// Ctrl-C while the table is being copied, before any pass.
+TEST_F(Match, InterruptDuringTheCopyLeavesTheVectorsUntouched) {
+    const int nr = 2, nc = 600000;
+    std::vector<int> tab(static_cast<std::size_t>(nr) * nc, 1);
+    host_interrupt_at(0);
+    Matched got = identity(nr, nc);
+    int rows = nr, cols = nc;
+    EXPECT_THROW(R_qv_matchindex(tab.data(), &rows, &cols, got.rows.data(), got.cols.data()),
+                 HostInterrupt);
+    Matched untouched = identity(nr, nc);
+    EXPECT_EQ(got.rows, untouched.rows);
+    EXPECT_EQ(got.cols, untouched.cols);
+    EXPECT_EQ(host().events,
+              (std::vector<std::string>{"calloc", "calloc", "interrupt", "free", "free", "onintr"}));
+}
