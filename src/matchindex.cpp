@@ -17,6 +17,11 @@
 // values add up to at most 2^53, so every update gives the very sum a fresh
 // one would.  Larger tables, or a copy there is no memory for, take the
 // plain way.
+//
+// Ctrl-C is noted where the work polls for it and passed on to R at the next
+// pass boundary, the one point where a call that R's handler resumes can go
+// on as if nothing had happened: everything is released first and taken
+// again for the block that is left.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -34,8 +39,8 @@ static const double TIE_BAND = 0.00001;
 // Cells rated between two polls for Ctrl-C: about a millisecond of work.
 static const std::size_t POLL_CELLS = std::size_t(1) << 20;
 
-// A pass's scan returns the chosen cell, or one of these.
-static const std::ptrdiff_t NO_CELL = -1, STOPPED = -2;
+// A pass's scan returns the chosen cell, or this when it has none.
+static const std::ptrdiff_t NO_CELL = -1;
 
 // Signed chi-square contribution: d^2/E for an excess, -d^2/E for a deficit.
 // A cell expected to hold nothing (a zero row or column) rates exactly 0.
@@ -92,16 +97,15 @@ static void consider(Selection *sel, double c, int observed, std::ptrdiff_t cell
         sel->choice = cell;
 }
 
-// Whether Ctrl-C was asked for; polls once every POLL_CELLS cells.
-static bool stop_requested(std::size_t *cells, std::size_t done) {
+// Polls for Ctrl-C once every POLL_CELLS cells until a request is noted in
+// *interrupted.
+static void note_interrupt(std::size_t *cells, std::size_t done, bool *interrupted) {
     *cells += done;
-    if (*cells < POLL_CELLS)
-        return false;
+    if (*cells < POLL_CELLS || *interrupted)
+        return;
     *cells = 0;
-    return interrupt_requested();
+    *interrupted = interrupt_requested();
 }
-
-// ---- The plain way: through the index vectors, sums afresh -----------------
 
 // Count of the cell at active positions (s, t).  The active rows and
 // columns are named by the leading entries of the index vectors.
@@ -110,12 +114,34 @@ static inline int count_at(const int *tab, int nr, const int *row_index,
     return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
 }
 
-// One pass over the p x q active block: the chosen cell as s + t * p,
+// The compact copy of the active block, row-major with row s at s * stride,
+// and its column sums; the row sums are the row margins.
+struct Block {
+    void *memory;
+    int *counts;
+    std::size_t stride;
+    double *col_sum;
+};
+
+// What a call holds: the host's scratch for the row margins and column
+// shares, the compact block when the fast way is taken (memory null: the
+// plain way), whether the random stream is loaded, and the polling state.
+struct Work {
+    double *margin, *share;
+    Block block;
+    bool rng_loaded;
+    std::size_t cells;
+    bool interrupted;
+};
+
+// ---- The plain way: through the index vectors, sums afresh -----------------
+
+// One pass over the p x q active block: the chosen cell as s + t * p, or
 // NO_CELL when every contribution is NaN (as in a block whose counts sum to
-// 0), or STOPPED.
+// 0).
 static std::ptrdiff_t plain_pass(const int *tab, int nr, const int *row_index,
-                                 const int *col_index, int p, int q, double *margin,
-                                 double *share, bool *rng_loaded, std::size_t *cells) {
+                                 const int *col_index, int p, int q, Work *w) {
+    double *margin = w->margin, *share = w->share;
     double total = 0.0;
     for (int s = 0; s < p; s++) {
         double sum = 0.0;
@@ -139,64 +165,51 @@ static std::ptrdiff_t plain_pass(const int *tab, int nr, const int *row_index,
             int observed = count_at(tab, nr, row_index, col_index, s, t);
             double c = contribution(observed, margin[s] * share[t]);
             if (contends(sel, c))
-                consider(&sel, c, observed, s + static_cast<std::ptrdiff_t>(t) * p, rng_loaded);
+                consider(&sel, c, observed, s + static_cast<std::ptrdiff_t>(t) * p,
+                         &w->rng_loaded);
         }
-        if (stop_requested(cells, static_cast<std::size_t>(q)))
-            return STOPPED;
+        note_interrupt(&w->cells, static_cast<std::size_t>(q), &w->interrupted);
     }
     return sel.choice;
 }
 
 // ---- The fast way: a compact copy of the active block, sums updated --------
 
-// The active block row-major, row s at s * stride; the column sums beside the
-// caller's row margins.
-struct Block {
-    void *memory;
-    int *counts;
-    std::size_t stride;
-    double *col_sum;
-};
-
 static const std::uint64_t EXACT_LIMIT = std::uint64_t(1) << 53;
 
-// Copies the active block and sums its rows and columns.  False, with nothing
-// held, when there is no memory for it, when its sums might not be exact, or
-// when Ctrl-C was asked for (then *stopped is set).
-static bool take_block(Block *b, const int *tab, int nr, int nc, const int *row_index,
-                       const int *col_index, double *margin, std::size_t *cells,
-                       bool *stopped) {
-    const std::size_t rows = static_cast<std::size_t>(nr), cols = static_cast<std::size_t>(nc);
+// Copies the p x q active block and sums its rows and columns.  Leaves the
+// block's memory null, holding nothing, when there is no memory for it or
+// when its sums might not be exact.
+static void take_block(Work *w, const int *tab, int nr, const int *row_index,
+                       const int *col_index, int p, int q) {
+    Block *b = &w->block;
+    const std::size_t rows = static_cast<std::size_t>(p), cols = static_cast<std::size_t>(q);
     b->memory = std::malloc(cols * sizeof(double) + rows * cols * sizeof(int));
     if (!b->memory)
-        return false;
+        return;
     b->col_sum = static_cast<double *>(b->memory);
     b->counts = reinterpret_cast<int *>(b->col_sum + cols);
     b->stride = cols;
     std::uint64_t magnitude = 0; // |counts| add up to < 2^62: 2^31 cells of < 2^31
     for (std::size_t t = 0; t < cols; t++)
         b->col_sum[t] = 0.0;
-    for (int s = 0; s < nr; s++) {
+    for (int s = 0; s < p; s++) {
         int *row = b->counts + s * cols;
         double sum = 0.0;
-        for (int t = 0; t < nc; t++) {
+        for (int t = 0; t < q; t++) {
             const int count = count_at(tab, nr, row_index, col_index, s, t);
             row[t] = count;
             sum += count;
             b->col_sum[t] += count;
             magnitude += static_cast<std::uint64_t>(std::llabs(count));
         }
-        margin[s] = sum;
-        *stopped = stop_requested(cells, static_cast<std::size_t>(nc));
-        if (*stopped)
-            break;
+        w->margin[s] = sum;
+        note_interrupt(&w->cells, cols, &w->interrupted);
     }
-    if (*stopped || magnitude > EXACT_LIMIT) {
+    if (magnitude > EXACT_LIMIT) {
         std::free(b->memory);
         b->memory = nullptr;
-        return false;
     }
-    return true;
 }
 
 // A bound for the cheap test of fast_pass: the threshold that a cell's rating
@@ -217,8 +230,10 @@ static inline double lowered_threshold(const Selection &sel) {
 // covers the roundings of b * e, and e >= 2^-400 keeps the product normal),
 // so it cannot contend and is passed over without its division.  That is
 // almost every cell once the first few have set the bounds.
-static std::ptrdiff_t fast_pass(const Block &b, int p, int q, const double *margin,
-                                double *share, bool *rng_loaded, std::size_t *cells) {
+static std::ptrdiff_t fast_pass(int p, int q, Work *w) {
+    const Block &b = w->block;
+    const double *margin = w->margin;
+    double *share = w->share;
     double total = 0.0;
     for (int s = 0; s < p; s++)
         total += margin[s];
@@ -237,12 +252,12 @@ static std::ptrdiff_t fast_pass(const Block &b, int p, int q, const double *marg
                 continue;
             const double c = contribution(row[t], expected);
             if (contends(sel, c)) {
-                consider(&sel, c, row[t], s + static_cast<std::ptrdiff_t>(t) * p, rng_loaded);
+                consider(&sel, c, row[t], s + static_cast<std::ptrdiff_t>(t) * p,
+                         &w->rng_loaded);
                 lowered = lowered_threshold(sel);
             }
         }
-        if (stop_requested(cells, static_cast<std::size_t>(q)))
-            return STOPPED;
+        note_interrupt(&w->cells, static_cast<std::size_t>(q), &w->interrupted);
     }
     return sel.choice;
 }
@@ -269,29 +284,54 @@ static void remove_pair(Block *b, int p, int q, int s, int t, double *margin) {
     }
 }
 
+// ---- The call ----------------------------------------------------------------
+
+// Both scratch blocks are taken before the dimensions are looked at, so a
+// failed allocation leaves the caller's vectors untouched; the compact block
+// only when there is a pass to run on the p x q block that is left.
+static void take_work(Work *w, const int *tab, int nr, int nc, const int *row_index,
+                      const int *col_index, int p, int q) {
+    w->margin = static_cast<double *>(
+        R_chk_calloc(static_cast<std::size_t>(nr), sizeof(double)));
+    w->share = static_cast<double *>(
+        R_chk_calloc(static_cast<std::size_t>(nc), sizeof(double)));
+    w->block.memory = nullptr;
+    if (p > 1 && q > 1)
+        take_block(w, tab, nr, row_index, col_index, p, q);
+}
+
+// The stream is stored back once, and only by a call that drew from it.
+static void release_work(Work *w) {
+    if (w->rng_loaded)
+        PutRNGstate();
+    w->rng_loaded = false;
+    std::free(w->block.memory);
+    R_chk_free(w->margin);
+    R_chk_free(w->share);
+}
+
 extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
                                 int *col_index) {
     const int rows = *nr, cols = *nc;
-    // Both blocks are taken before the dimensions are looked at, so a
-    // failed allocation leaves the caller's vectors untouched.
-    double *margin = static_cast<double *>(
-        R_chk_calloc(static_cast<std::size_t>(rows), sizeof(double)));
-    double *share = static_cast<double *>(
-        R_chk_calloc(static_cast<std::size_t>(cols), sizeof(double)));
-    bool rng_loaded = false;
-    std::size_t cells = 0;
-    bool stopped = false;
+    Work w;
+    w.rng_loaded = false;
+    w.cells = 0;
+    w.interrupted = false;
+    take_work(&w, tab, rows, cols, row_index, col_index, rows, cols);
 
-    Block block = {nullptr, nullptr, 0, nullptr};
-    const bool fast = rows > 1 && cols > 1 &&
-                      take_block(&block, tab, rows, cols, row_index, col_index, margin,
-                                 &cells, &stopped);
-    std::ptrdiff_t cell = stopped ? STOPPED : NO_CELL;
     // A single row or column leaves nothing to pair: no pass runs.
-    for (int p = rows, q = cols; !stopped && p > 1 && q > 1; p--, q--) {
-        cell = fast ? fast_pass(block, p, q, margin, share, &rng_loaded, &cells)
-                    : plain_pass(tab, rows, row_index, col_index, p, q, margin, share,
-                                 &rng_loaded, &cells);
+    for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
+        if (w.interrupted) {
+            // Both vectors are permutations and the passes so far final:
+            // R may jump now.  Resumed, the call goes on with what is left.
+            release_work(&w);
+            raise_interrupt();
+            w.interrupted = false;
+            take_work(&w, tab, rows, cols, row_index, col_index, p, q);
+        }
+        const std::ptrdiff_t cell = w.block.memory
+                                        ? fast_pass(p, q, &w)
+                                        : plain_pass(tab, rows, row_index, col_index, p, q, &w);
         // No cell could be chosen (with counts that are not negative: the
         // active counts sum to 0, and so would every smaller block of later
         // passes).  Stop and leave the block where it is: both vectors stay
@@ -301,17 +341,13 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
         const int s = static_cast<int>(cell % p), t = static_cast<int>(cell / p);
         std::swap(row_index[p - 1], row_index[s]);
         std::swap(col_index[q - 1], col_index[t]);
-        if (fast)
-            remove_pair(&block, p, q, s, t, margin);
+        if (w.block.memory)
+            remove_pair(&w.block, p, q, s, t, w.margin);
     }
 
-    // The stream is stored back once, and only by a call that drew from it.
-    if (rng_loaded)
-        PutRNGstate();
-    std::free(block.memory);
-    R_chk_free(margin);
-    R_chk_free(share);
-    // Everything is released and both vectors are permutations: R may jump.
-    if (cell == STOPPED)
+    const bool interrupted = w.interrupted;
+    release_work(&w);
+    // A request during the last pass: the work is done, R may have it now.
+    if (interrupted)
         raise_interrupt();
 }

@@ -63,11 +63,9 @@ static void reorder_run(double *x, int *index, int s, int m, double *draws,
 extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
     const int len = *n;
     // Ctrl-C is taken during the first sort only, while x and index are
-    // still untouched.  Should R hold it back, the host sorts instead.
-    if (!sort_as_host(x, index, len, true)) {
+    // still untouched; should R's handler resume, the sort starts again.
+    while (!sort_as_host(x, index, len, true))
         raise_interrupt();
-        rsort_with_index(x, index, len);
-    }
     if (len < 2)
         return;
 

@@ -266,3 +266,17 @@ test_that("Ctrl-C stops a large matching and leaves R usable", {
   expect_lt(res$latency, 1)
   expect_identical(res$after, 55)
 })
+
+test_that("a matching resumed after Ctrl-C is the one it would have been", {
+  # Nothing is caught, so the reported latency is NA.
+  res <- suppressWarnings(interrupt_child(
+    c("set.seed(1); tab <- matrix(rpois(1200^2, 3), 1200)",
+      "set.seed(2); want <- greedy_match(tab); set.seed(2)"),
+    paste("{ got <- withCallingHandlers(greedy_match(tab),",
+          "interrupt = function(c) { cat('resumed\\n'); invokeRestart('resume') });",
+          "cat('same:', identical(got, want), identical(.Random.seed, {set.seed(2); greedy_match(tab); .Random.seed}), '\\n') }"),
+    after = 0.2
+  ))
+  expect_true("resumed" %in% res$output)
+  expect_true("same: TRUE TRUE " %in% res$output)
+})

@@ -385,8 +385,9 @@ TEST_F(Match, TablesBeyondExactSumsEqualTodaysRoutine) {
     expect_same_as_today(tab, nr, nc, uniforms(100, rng));
 }
 
-// Ctrl-C during the passes: the stream is stored back, every block freed and
-// both vectors left as permutations before R takes over.
+// Ctrl-C during the passes: the pass under way is finished, then the stream
+// is stored back and every block freed, with both vectors permutations,
+// before R takes over.
 TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
     const int m = 1100;
     std::vector<int> diagonal(static_cast<std::size_t>(m) * m, 0);
@@ -404,9 +405,10 @@ TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
     EXPECT_TRUE(is_permutation_of_identity(got.cols));
     EXPECT_NE(got.rows, identity(m, m).rows); // passes ran before the interrupt
     const std::vector<std::string> &events = host().events;
-    const std::vector<std::string> tail(events.end() - 5, events.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"interrupt", "put", "free", "free", "onintr"}));
     EXPECT_EQ(events[2], "get");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "interrupt"), 1);
+    const std::vector<std::string> tail(events.end() - 4, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"put", "free", "free", "onintr"}));
 }
 
 // Ctrl-C while the table is being copied, before any pass.
