@@ -352,6 +352,16 @@ void expect_same_as_today(const std::vector<int> &tab, int nr, int nc,
     EXPECT_EQ(got.events, want.events);
 }
 
+// The host calls of the last call, but for what handing R an interrupt may
+// allocate ("alloc"), which is not the call's own.
+std::vector<std::string> own_events() {
+    std::vector<std::string> events;
+    for (const std::string &e : host().events)
+        if (e != "alloc")
+            events.push_back(e);
+    return events;
+}
+
 bool is_permutation_of_identity(std::vector<int> v) {
     std::sort(v.begin(), v.end());
     for (std::size_t k = 0; k < v.size(); k++)
@@ -404,7 +414,7 @@ TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
     EXPECT_TRUE(is_permutation_of_identity(got.rows));
     EXPECT_TRUE(is_permutation_of_identity(got.cols));
     EXPECT_NE(got.rows, identity(m, m).rows); // passes ran before the interrupt
-    const std::vector<std::string> &events = host().events;
+    const std::vector<std::string> events = own_events();
     EXPECT_EQ(events[2], "get");
     EXPECT_EQ(std::count(events.begin(), events.end(), "interrupt"), 1);
     const std::vector<std::string> tail(events.end() - 4, events.end());
@@ -423,6 +433,6 @@ TEST_F(Match, InterruptDuringTheCopyLeavesTheVectorsUntouched) {
     Matched untouched = identity(nr, nc);
     EXPECT_EQ(got.rows, untouched.rows);
     EXPECT_EQ(got.cols, untouched.cols);
-    EXPECT_EQ(host().events,
+    EXPECT_EQ(own_events(),
               (std::vector<std::string>{"calloc", "calloc", "interrupt", "free", "free", "onintr"}));
 }
