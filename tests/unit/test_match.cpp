@@ -436,3 +436,28 @@ TEST_F(Match, InterruptDuringTheCopyLeavesTheVectorsUntouched) {
     EXPECT_EQ(own_events(),
               (std::vector<std::string>{"calloc", "calloc", "interrupt", "free", "free", "onintr"}));
 }
+
+// A handler that resumes the interrupt gets the matching it would have got
+// without one: same pairs, same draws.
+TEST_F(Match, AResumedInterruptFinishesTheMatching) {
+    const int m = 300; // a few polls, every draw scripted
+    std::vector<int> diagonal(static_cast<std::size_t>(m) * m, 0);
+    for (int k = 0; k < m; k++)
+        diagonal[k + static_cast<std::size_t>(m) * k] = 5;
+    std::mt19937_64 rng(3);
+    const std::vector<double> draws = uniforms(m * m / 2, rng);
+    const Outcome want = outcome_of(today::matchindex, diagonal, m, m, draws);
+
+    host_reset();
+    host_script(draws);
+    host_interrupt_at(3);
+    host().resume_interrupts = true;
+    Matched got = identity(m, m);
+    int nr = m, nc = m;
+    R_qv_matchindex(diagonal.data(), &nr, &nc, got.rows.data(), got.cols.data());
+    host().script.clear();
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(got.rows, want.m.rows);
+    EXPECT_EQ(got.cols, want.m.cols);
+    EXPECT_EQ(host().draws, std::count(want.events.begin(), want.events.end(), "unif"));
+}
