@@ -1,13 +1,18 @@
 tie_order <- function(x) {
-  if (!is.numeric(x)) {
+  # Logical vectors sort as 0 and 1, as in order(); classed vectors that are
+  # not numeric (factors, dates) are refused.  Type and length come from the
+  # unclassed data, which no method can misreport.
+  values <- unclass(x)
+  if (!(is.numeric(x) || is.logical(x)) ||
+      !(typeof(values) %in% c("double", "integer", "logical"))) {
     quorvel_error(
-      "`x` must be a numeric vector (integer or double); NA and NaN are allowed.",
+      "`x` must be a numeric or logical vector; NA and NaN are allowed.",
       "quorvel_invalid_x"
     )
   }
   # The compiled code counts with 32-bit integers, and .C takes no long
   # vectors: refuse before anything is coerced or copied.
-  n <- length(x)
+  n <- length(values)
   if (n > .Machine$integer.max) {
     quorvel_error(
       "`x` is too long: it may have at most .Machine$integer.max (2^31 - 1) elements.",
@@ -16,7 +21,7 @@ tie_order <- function(x) {
   }
   # NAOK: missing values and infinities are part of the input, sorted last.
   res <- .C("R_qv_tieorder",
-    x = as.double(x), index = seq_len(n), n = as.integer(n),
+    x = as.double(values), index = seq_len(n), n = as.integer(n),
     NAOK = TRUE, PACKAGE = "quorvel"
   )
   res$index

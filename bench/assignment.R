@@ -11,6 +11,7 @@
 #   BENCH_CALL_LIMIT   seconds: a call predicted to take longer, from the
 #                      contestant's time at the previous size and cubic
 #                      growth, is skipped, and so are larger sizes (20)
+#   BENCH_OUT          the table's file (bench/assignment.md)
 source(file.path("bench", "common.R"))
 library(quorvel)
 
@@ -152,7 +153,7 @@ for (who in contestants) {
   })
 }
 
-path <- file.path("bench", "assignment.md")
+path <- env_or("BENCH_OUT", file.path("bench", "assignment.md"))
 write_table(rows, path, "Assignment: munkres() and solve_assignment() against clue, RcppHungarian and scipy",
   c("Median milliseconds per call on the same matrix for every contestant (scipy's",
     "linear_sum_assignment timed inside Python on the same matrix read from disk);",

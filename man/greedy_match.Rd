@@ -41,6 +41,9 @@ greedy_match(tab)
   can be rated, and the passes stop there: the rows and columns of that
   block are paired with nothing.
 
+  The passes take time of the order of \eqn{m^3}{m^3} cell ratings; a long
+  call stops at a user interrupt (Ctrl-C) within milliseconds.
+
   A square table whose passes all paired something leaves one row and one
   column over; they form the last pair, by elimination. In a table with more
   rows than columns (or more columns than rows) the rows (columns) that no

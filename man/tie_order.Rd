@@ -10,9 +10,11 @@
 tie_order(x)
 }
 \arguments{
-  \item{x}{a numeric (integer or double) vector. \code{NA}, \code{NaN} and
-    infinite values are allowed. A numeric matrix is taken as the vector of
-    its elements. At most \code{.Machine$integer.max} elements.}
+  \item{x}{a numeric (integer or double) or logical vector. \code{NA},
+    \code{NaN} and infinite values are allowed; \code{FALSE} and
+    \code{TRUE} sort as 0 and 1, as in \code{\link{order}}. A numeric
+    matrix is taken as the vector of its elements. At most
+    \code{.Machine$integer.max} elements.}
 }
 \details{
   \code{x} is sorted ascending with missing values (\code{NA} and
@@ -52,8 +54,9 @@ tie_order(x)
   the values inside each run in random order.
 }
 \section{Errors}{
-  An \code{x} that is not numeric (for instance character, logical,
-  factor, complex, a list or \code{NULL}), or that is longer than
+  An \code{x} that is neither numeric nor logical (for instance
+  character, factor, complex, a date, a list or \code{NULL}), or that is
+  longer than
   \code{.Machine$integer.max}, raises a condition of class
   \code{c("quorvel_invalid_x", "quorvel_error", "error")}.
 }

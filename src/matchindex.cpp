@@ -7,22 +7,40 @@
 // settled by the larger count, then by a lottery on R's random stream; the
 // number and order of the draws is part of the result, because R code
 // reproduces a matching from the same .Random.seed.
+//
+// Two ways to run the passes give the same ratings, so the same choices and
+// draws.  The plain one reads the table through the index vectors and sums
+// the active rows and columns afresh at every pass.  The fast one keeps a
+// row-major copy of the active block, which shrinks as the index vectors do,
+// and updates the sums by subtracting the row and column a pass removes: the
+// sums are of whole numbers, exact in a double while the counts' absolute
+// values add up to at most 2^53, so every update gives the very sum a fresh
+// one would.  Larger tables, or a copy there is no memory for, take the
+// plain way.
+//
+// Ctrl-C is noted where the work polls for it and passed on to R at the next
+// pass boundary, the one point where a call that R's handler resumes can go
+// on as if nothing had happened: everything is released first and taken
+// again for the block that is left.
 
 #define R_NO_REMAP
 #include <R.h>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
+
+#include "interrupt.h"
 
 // Relative width of the near-tie band around the current choice.
 static const double TIE_BAND = 0.00001;
 
-// Count of the cell at active positions (s, t).  The active rows and
-// columns are named by the leading entries of the index vectors.
-static inline int count_at(const int *tab, int nr, const int *row_index,
-                           const int *col_index, int s, int t) {
-    return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
-}
+// Cells rated between two polls for Ctrl-C: about a millisecond of work.
+static const std::size_t POLL_CELLS = std::size_t(1) << 20;
+
+// A pass's scan returns the chosen cell, or this when it has none.
+static const std::ptrdiff_t NO_CELL = -1;
 
 // Signed chi-square contribution: d^2/E for an excess, -d^2/E for a deficit.
 // A cell expected to hold nothing (a zero row or column) rates exactly 0.
@@ -33,13 +51,97 @@ static inline double contribution(int observed, double expected) {
     return d * std::fabs(d) / expected;
 }
 
-// One pass over the p x q active block.  Returns the chosen cell as
-// s + t * p, or -1 when no cell could be chosen: that happens when every
-// contribution is NaN, as in a block whose counts sum to 0.
-static std::ptrdiff_t choose_cell(const int *tab, int nr, const int *row_index,
-                                  const int *col_index, int p, int q,
-                                  double *margin, double *share,
-                                  bool *rng_loaded) {
+// The choice of a pass so far: the cell, the count and bounds of the cell
+// that founded its tie group, and how many members the group has.
+struct Selection {
+    std::ptrdiff_t choice;
+    int recorded;
+    int ties;
+    double upper, lower;
+};
+
+static Selection no_selection() { return Selection{NO_CELL, 0, 0, R_NegInf, R_NegInf}; }
+
+// Whether a cell rated c can change the selection: both bound comparisons
+// are strict, and a NaN fails both.
+static inline bool contends(const Selection &sel, double c) {
+    return c > sel.upper || c > sel.lower;
+}
+
+// A contending cell, met in scan order (rows outer, columns inner): the scan
+// order decides which cell founds a group, which cells are lottery entrants
+// and so which draws are taken.
+static void consider(Selection *sel, double c, int observed, std::ptrdiff_t cell,
+                     bool *rng_loaded) {
+    // A near-tie with a larger count wins outright.
+    if (c > sel->upper || (c > sel->lower && observed > sel->recorded)) {
+        // delta keeps the sign of c: for c < 0 the band is empty, so a
+        // negative choice never meets a near-tie.
+        double delta = c * TIE_BAND;
+        sel->upper = c + delta;
+        sel->lower = c - delta;
+        sel->recorded = observed;
+        sel->ties = 1;
+        sel->choice = cell;
+        return;
+    }
+    // Lottery entrant j wins with probability 1/j, so every member of the
+    // group ends as the choice equally often.  Winning moves only the
+    // choice, not the bounds or count.
+    sel->ties++;
+    if (!*rng_loaded) {
+        GetRNGstate();
+        *rng_loaded = true;
+    }
+    if (unif_rand() < 1.0 / sel->ties)
+        sel->choice = cell;
+}
+
+// Polls for Ctrl-C once every POLL_CELLS cells until a request is noted in
+// *interrupted.
+static void note_interrupt(std::size_t *cells, std::size_t done, bool *interrupted) {
+    *cells += done;
+    if (*cells < POLL_CELLS || *interrupted)
+        return;
+    *cells = 0;
+    *interrupted = interrupt_requested();
+}
+
+// Count of the cell at active positions (s, t).  The active rows and
+// columns are named by the leading entries of the index vectors.
+static inline int count_at(const int *tab, int nr, const int *row_index,
+                           const int *col_index, int s, int t) {
+    return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
+}
+
+// The compact copy of the active block, row-major with row s at s * stride,
+// and its column sums; the row sums are the row margins.
+struct Block {
+    void *memory;
+    int *counts;
+    std::size_t stride;
+    double *col_sum;
+};
+
+// What a call holds: the host's scratch for the row margins and column
+// shares, the compact block when the fast way is taken (memory null: the
+// plain way), whether the random stream is loaded, and the polling state.
+struct Work {
+    double *margin, *share;
+    Block block;
+    bool rng_loaded;
+    std::size_t cells;
+    bool interrupted;
+};
+
+// ---- The plain way: through the index vectors, sums afresh -----------------
+
+// One pass over the p x q active block: the chosen cell as s + t * p, or
+// NO_CELL when every contribution is NaN (as in a block whose counts sum to
+// 0).
+static std::ptrdiff_t plain_pass(const int *tab, int nr, const int *row_index,
+                                 const int *col_index, int p, int q, Work *w) {
+    double *margin = w->margin, *share = w->share;
     double total = 0.0;
     for (int s = 0; s < p; s++) {
         double sum = 0.0;
@@ -57,77 +159,195 @@ static std::ptrdiff_t choose_cell(const int *tab, int nr, const int *row_index,
         share[t] = sum / total;
     }
 
-    std::ptrdiff_t choice = -1;
-    int recorded = 0; // count of the cell that founded the tie group
-    int ties = 0;     // members of the tie group so far
-    double upper = R_NegInf, lower = R_NegInf;
-
-    // Rows outer, columns inner: the scan order decides which cell founds a
-    // group, which cells are lottery entrants and so which draws are taken.
+    Selection sel = no_selection();
     for (int s = 0; s < p; s++) {
         for (int t = 0; t < q; t++) {
             int observed = count_at(tab, nr, row_index, col_index, s, t);
             double c = contribution(observed, margin[s] * share[t]);
-            std::ptrdiff_t cell = s + static_cast<std::ptrdiff_t>(t) * p;
-            // Both comparisons are strict; a NaN fails both and is passed
-            // over.  A near-tie with a larger count wins outright.
-            bool outright = c > upper;
-            if (!outright && c > lower && observed > recorded)
-                outright = true;
-            if (outright) {
-                // delta keeps the sign of c: for c < 0 the band is empty,
-                // so a negative choice never meets a near-tie.
-                double delta = c * TIE_BAND;
-                upper = c + delta;
-                lower = c - delta;
-                recorded = observed;
-                ties = 1;
-                choice = cell;
-            } else if (c > lower) {
-                // Lottery entrant j wins with probability 1/j, so every
-                // member of the group ends as the choice equally often.
-                // Winning moves only the choice, not the bounds or count.
-                ties++;
-                if (!*rng_loaded) {
-                    GetRNGstate();
-                    *rng_loaded = true;
-                }
-                if (unif_rand() < 1.0 / ties)
-                    choice = cell;
+            if (contends(sel, c))
+                consider(&sel, c, observed, s + static_cast<std::ptrdiff_t>(t) * p,
+                         &w->rng_loaded);
+        }
+        note_interrupt(&w->cells, static_cast<std::size_t>(q), &w->interrupted);
+    }
+    return sel.choice;
+}
+
+// ---- The fast way: a compact copy of the active block, sums updated --------
+
+static const std::uint64_t EXACT_LIMIT = std::uint64_t(1) << 53;
+
+// Copies the p x q active block and sums its rows and columns.  Leaves the
+// block's memory null, holding nothing, when there is no memory for it or
+// when its sums might not be exact.
+static void take_block(Work *w, const int *tab, int nr, const int *row_index,
+                       const int *col_index, int p, int q) {
+    Block *b = &w->block;
+    const std::size_t rows = static_cast<std::size_t>(p), cols = static_cast<std::size_t>(q);
+    b->memory = std::malloc(cols * sizeof(double) + rows * cols * sizeof(int));
+    if (!b->memory)
+        return;
+    b->col_sum = static_cast<double *>(b->memory);
+    b->counts = reinterpret_cast<int *>(b->col_sum + cols);
+    b->stride = cols;
+    std::uint64_t magnitude = 0; // |counts| add up to < 2^62: 2^31 cells of < 2^31
+    for (std::size_t t = 0; t < cols; t++)
+        b->col_sum[t] = 0.0;
+    for (int s = 0; s < p; s++) {
+        int *row = b->counts + s * cols;
+        double sum = 0.0;
+        for (int t = 0; t < q; t++) {
+            const int count = count_at(tab, nr, row_index, col_index, s, t);
+            row[t] = count;
+            sum += count;
+            b->col_sum[t] += count;
+            magnitude += static_cast<std::uint64_t>(std::llabs(count));
+        }
+        w->margin[s] = sum;
+        note_interrupt(&w->cells, cols, &w->interrupted);
+    }
+    if (magnitude > EXACT_LIMIT) {
+        std::free(b->memory);
+        b->memory = nullptr;
+    }
+}
+
+// A bound for the cheap test of fast_pass: the threshold that a cell's rating
+// must exceed to contend (the lower bound, or the upper one while the lower
+// is NaN after a rating of +Inf), moved down by a relative 2^-49, or -Inf
+// when the threshold is too close to 0 for relative rounding bounds to hold.
+static inline double lowered_threshold(const Selection &sel) {
+    const double least = sel.lower < sel.upper ? sel.lower : sel.upper;
+    if (std::fabs(least) < 0x1p-500)
+        return R_NegInf;
+    return least > 0 ? least * (1 - 0x1p-49) : least * (1 + 0x1p-49);
+}
+
+// One pass over the p x q active block, as plain_pass, from the kept sums.
+//
+// A cell whose excess d over its expected count e > 0 has d|d| < b * e, for
+// the lowered threshold b, rates d|d|/e at most the threshold (the 2^-49
+// covers the roundings of b * e, and e >= 2^-400 keeps the product normal),
+// so it cannot contend and is passed over without its division.  That is
+// almost every cell once the first few have set the bounds.
+static std::ptrdiff_t fast_pass(int p, int q, Work *w) {
+    const Block &b = w->block;
+    const double *margin = w->margin;
+    double *share = w->share;
+    double total = 0.0;
+    for (int s = 0; s < p; s++)
+        total += margin[s];
+    for (int t = 0; t < q; t++)
+        share[t] = b.col_sum[t] / total;
+
+    Selection sel = no_selection();
+    double lowered = lowered_threshold(sel);
+    for (int s = 0; s < p; s++) {
+        const int *row = b.counts + s * b.stride;
+        const double row_margin = margin[s];
+        for (int t = 0; t < q; t++) {
+            const double expected = row_margin * share[t];
+            const double d = row[t] - expected;
+            if (expected >= 0x1p-400 && d * std::fabs(d) < lowered * expected)
+                continue;
+            const double c = contribution(row[t], expected);
+            if (contends(sel, c)) {
+                consider(&sel, c, row[t], s + static_cast<std::ptrdiff_t>(t) * p,
+                         &w->rng_loaded);
+                lowered = lowered_threshold(sel);
             }
         }
+        note_interrupt(&w->cells, static_cast<std::size_t>(q), &w->interrupted);
     }
-    return choice;
+    return sel.choice;
+}
+
+// Takes row s and column t out of the p x q block, as the exchanges of the
+// index vectors do: the sums lose the removed counts, then the last row and
+// column move into the freed places.
+static void remove_pair(Block *b, int p, int q, int s, int t, double *margin) {
+    int *counts = b->counts;
+    const std::size_t stride = b->stride;
+    for (int i = 0; i < p; i++)
+        margin[i] -= counts[i * stride + t];
+    for (int j = 0; j < q; j++)
+        b->col_sum[j] -= counts[s * stride + j];
+    if (s != p - 1) {
+        for (int j = 0; j < q; j++)
+            counts[s * stride + j] = counts[(p - 1) * stride + j];
+        margin[s] = margin[p - 1];
+    }
+    if (t != q - 1) {
+        for (int i = 0; i < p - 1; i++)
+            counts[i * stride + t] = counts[i * stride + q - 1];
+        b->col_sum[t] = b->col_sum[q - 1];
+    }
+}
+
+// ---- The call ----------------------------------------------------------------
+
+// Both scratch blocks are taken before the dimensions are looked at, so a
+// failed allocation leaves the caller's vectors untouched; the compact block
+// only when there is a pass to run on the p x q block that is left.
+static void take_work(Work *w, const int *tab, int nr, int nc, const int *row_index,
+                      const int *col_index, int p, int q) {
+    w->margin = static_cast<double *>(
+        R_chk_calloc(static_cast<std::size_t>(nr), sizeof(double)));
+    w->share = static_cast<double *>(
+        R_chk_calloc(static_cast<std::size_t>(nc), sizeof(double)));
+    w->block.memory = nullptr;
+    if (p > 1 && q > 1)
+        take_block(w, tab, nr, row_index, col_index, p, q);
+}
+
+// The stream is stored back once, and only by a call that drew from it.
+static void release_work(Work *w) {
+    if (w->rng_loaded)
+        PutRNGstate();
+    w->rng_loaded = false;
+    std::free(w->block.memory);
+    R_chk_free(w->margin);
+    R_chk_free(w->share);
 }
 
 extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
                                 int *col_index) {
     const int rows = *nr, cols = *nc;
-    // Both blocks are taken before the dimensions are looked at, so a
-    // failed allocation leaves the caller's vectors untouched.
-    double *margin = static_cast<double *>(
-        R_chk_calloc(static_cast<std::size_t>(rows), sizeof(double)));
-    double *share = static_cast<double *>(
-        R_chk_calloc(static_cast<std::size_t>(cols), sizeof(double)));
-    bool rng_loaded = false;
+    Work w;
+    w.rng_loaded = false;
+    w.cells = 0;
+    w.interrupted = false;
+    take_work(&w, tab, rows, cols, row_index, col_index, rows, cols);
 
     // A single row or column leaves nothing to pair: no pass runs.
     for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
-        std::ptrdiff_t cell = choose_cell(tab, rows, row_index, col_index, p, q,
-                                          margin, share, &rng_loaded);
+        if (w.interrupted) {
+            // Both vectors are permutations and the passes so far final:
+            // R may jump now.  Resumed, the call goes on with what is left.
+            release_work(&w);
+            raise_interrupt();
+            w.interrupted = false;
+            take_work(&w, tab, rows, cols, row_index, col_index, p, q);
+        }
+        const std::ptrdiff_t cell = w.block.memory
+                                        ? fast_pass(p, q, &w)
+                                        : plain_pass(tab, rows, row_index, col_index, p, q, &w);
         // No cell could be chosen (with counts that are not negative: the
         // active counts sum to 0, and so would every smaller block of later
         // passes).  Stop and leave the block where it is: both vectors stay
         // permutations, and the pairs are those of the passes before.
         if (cell < 0)
             break;
-        std::swap(row_index[p - 1], row_index[cell % p]);
-        std::swap(col_index[q - 1], col_index[cell / p]);
+        const int s = static_cast<int>(cell % p), t = static_cast<int>(cell / p);
+        std::swap(row_index[p - 1], row_index[s]);
+        std::swap(col_index[q - 1], col_index[t]);
+        if (w.block.memory)
+            remove_pair(&w.block, p, q, s, t, w.margin);
     }
 
-    // The stream is stored back once, and only by a call that drew from it.
-    if (rng_loaded)
-        PutRNGstate();
-    R_chk_free(margin);
-    R_chk_free(share);
+    const bool interrupted = w.interrupted;
+    release_work(&w);
+    // A request during the last pass: the work is done, R may have it now.
+    if (interrupted)
+        raise_interrupt();
 }

@@ -13,7 +13,10 @@
 //   zero_rows, zero_col the uncovered rows that hold an uncovered zero, as
 //                       bits, and the last such zero of each;
 //   row_min             the smallest uncovered value of each uncovered row,
-//                       worked out only once a cycle first needs step 6.
+//                       worked out only once a cycle first needs step 6;
+//   pending_m           the m of the step 6s not yet applied to the matrix,
+//   row_since,          and for each row and column the first of them that
+//   col_since           found the row covered or the column uncovered.
 //
 // They stay exact because of how a cycle of steps 4 and 6 moves between two
 // augmentations: rows only become covered and columns only uncovered, so a
@@ -22,6 +25,14 @@
 // the same m from every uncovered cell: each row's smallest uncovered value
 // stays that of the same cell, and the new uncovered zeros are the cells
 // that equalled m.  No marks matrix and no path are needed.
+//
+// Step 6 is also where the time goes: the plain step adds to or subtracts
+// from most of the matrix.  Its arithmetic is deferred instead, up to
+// PENDING_MAX step 6s, and applied in one pass (flush), cell by cell in the
+// order the plain steps would have applied it.  Until then the search reads
+// only cells it would not have changed: an uncovered row's cells in a column
+// that was covered all along.  The one exception, the new zeros of step 6,
+// replays the pending subtractions on the cells it looks at.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -39,6 +50,11 @@ namespace {
 typedef std::uint64_t word;
 const int WORD_BITS = 64;
 
+// Step 6s applied in one pass: enough to make that pass cheap beside the
+// arithmetic, few enough that the flush's addends stay in cache.
+const int PENDING_MAX = 16;
+const int NOT_YET = PENDING_MAX;
+
 struct Machine {
     double *cost;
     int rn, cn, words;           // words: of each row bit set
@@ -53,7 +69,11 @@ struct Machine {
     int *zero_col;
     double *row_min;
     bool row_min_known;          // row_min holds for this cycle
-    double *shift;               // step 6's addend of each row
+    int pending;                 // step 6s not yet applied, up to PENDING_MAX
+    double pending_m[PENDING_MAX];
+    int *row_since, *col_since;  // NOT_YET for a row uncovered, a column covered
+    double *shifts;              // the flush's addend of each step 6 and row,
+    int *active_rows;            //   and the rows some step 6 found covered
     int *path0_row, *path0_col;
     std::size_t work;            // cells visited since the last poll for Ctrl-C
     void (*release)(void *);
@@ -62,6 +82,7 @@ struct Machine {
 
 // About a millisecond of scanning between two polls for Ctrl-C.
 const std::size_t POLL_CELLS = std::size_t(1) << 22;
+
 
 // m[i] = m[i] > x[i] ? x[i] : m[i]: the strict comparison of the plain
 // steps, so that of a row's zeros of both signs the first one is kept.
@@ -81,24 +102,6 @@ void subtract(double *x, const double *m, int n) {
         store(x + i, load(x + i) - load(m + i));
     for (; i < n; i++)
         x[i] -= m[i];
-}
-
-void add(double *x, const double *a, int n) {
-    int i = 0;
-    for (; i + PACK <= n; i += PACK)
-        store(x + i, load(x + i) + load(a + i));
-    for (; i < n; i++)
-        x[i] += a[i];
-}
-
-// (x + a) - m, the sum stored (rounded) before m is taken off.
-void add_then_subtract(double *x, const double *a, double m, int n) {
-    const pack mm = broadcast(m);
-    int i = 0;
-    for (; i + PACK <= n; i += PACK)
-        store(x + i, (load(x + i) + load(a + i)) - mm);
-    for (; i < n; i++)
-        x[i] = (x[i] + a[i]) - m;
 }
 
 // Whether x[0 .. n) holds a zero: a vector test, since most stretches of
@@ -174,14 +177,15 @@ const int *zeros_of(Machine &s, int j) {
     return s.zero_list + static_cast<std::ptrdiff_t>(j) * s.rn;
 }
 
-// Drops the zeros of covered rows from column j's list: step 6 has just
-// added m > 0 to them.
+// Drops from column j's list the zeros of the rows that a flushed step 6
+// found covered: it added m > 0 to them.  The column was covered all along,
+// so its other cells have not changed.
 void drop_covered_zeros(Machine &s, int j) {
     int *list = s.zero_list + static_cast<std::ptrdiff_t>(j) * s.rn;
     int count = 0;
     for (int k = 0; k < s.zero_count[j]; k++) {
         list[count] = list[k];
-        count += !has_bit(s.covered_rows, list[k]);
+        count += s.row_since[list[k]] >= s.pending;
     }
     s.zero_count[j] = count;
 }
@@ -204,7 +208,7 @@ int first_zero_row(Machine &s) {
 void reduce_rows(Machine &s) {
     if (s.cn == 0)
         return;
-    double *m = s.shift;
+    double *m = scratch<double>(s.rn);
     std::memcpy(m, column(s, 0), sizeof(double) * s.rn);
     for (int j = 1; j < s.cn; j++)
         lower_to(m, column(s, j), s.rn);
@@ -282,15 +286,19 @@ bool begin_cycle(Machine &s, int stars) {
         s.col_cov[j] = s.star_row[j] >= 0;
     if (stars >= s.rn)
         return false;
-    for (int i = 0; i < s.rn; i++)
+    for (int i = 0; i < s.rn; i++) {
         s.zero_col[i] = -1;
+        s.row_since[i] = NOT_YET;
+    }
     for (int w = 0; w < s.words; w++)
         s.covered_rows[w] = s.zero_rows[w] = 0;
     s.first_word = 0;
     s.row_min_known = false;
-    for (int j = 0; j < s.cn; j++)
+    for (int j = 0; j < s.cn; j++) {
+        s.col_since[j] = s.col_cov[j] ? NOT_YET : 0;
         if (!s.col_cov[j])
             uncover_column(s, j);
+    }
     return true;
 }
 
@@ -312,16 +320,110 @@ int prime_zeros(Machine &s) {
             return r;
         }
         set_bit(s.covered_rows, r);
+        s.row_since[r] = s.pending;
         clear_bit(s.zero_rows, r);
         s.col_cov[k] = 0;
+        s.col_since[k] = s.pending;
         uncover_column(s, k);
     }
 }
 
-// Step 6.  Every cell gets exactly the plain step's arithmetic: x + m in a
-// covered row, then - m in an uncovered column.  An uncovered row adds -0.0,
-// which leaves every double as it is (a -0 included), so each column is one
-// branch-free loop.
+// The value cell (i, j) of an uncovered row holds once the pending step 6s
+// are applied: each one that found column j uncovered subtracted its m (and
+// added -0.0 first, which changes no double).
+double current_value(const Machine &s, int i, int j) {
+    double x = column(s, j)[i];
+    for (int t = s.col_since[j]; t < s.pending; t++)
+        x -= s.pending_m[t];
+    return x;
+}
+
+// The pending step 6s on one column, which found it uncovered from step 6
+// number `from` on.  Eight rows at a time stay in registers through all of
+// them, their addends read from the table.
+void apply_pending(const Machine &s, double *x, int from) {
+    const int w = s.pending, block = 4 * PACK;
+    int i = 0;
+    for (; i + block <= s.rn; i += block) {
+        pack v0 = load(x + i), v1 = load(x + i + PACK), v2 = load(x + i + 2 * PACK),
+             v3 = load(x + i + 3 * PACK);
+        for (int t = 0; t < w; t++) {
+            const double *a = s.shifts + t * s.rn + i;
+            v0 += load(a);
+            v1 += load(a + PACK);
+            v2 += load(a + 2 * PACK);
+            v3 += load(a + 3 * PACK);
+            if (t >= from) {
+                const pack m = broadcast(s.pending_m[t]);
+                v0 -= m;
+                v1 -= m;
+                v2 -= m;
+                v3 -= m;
+            }
+        }
+        store(x + i, v0);
+        store(x + i + PACK, v1);
+        store(x + i + 2 * PACK, v2);
+        store(x + i + 3 * PACK, v3);
+    }
+    for (; i < s.rn; i++)
+        for (int t = 0; t < w; t++) {
+            x[i] += s.shifts[t * s.rn + i];
+            if (t >= from)
+                x[i] -= s.pending_m[t];
+        }
+}
+
+// Applies the pending step 6s, each cell getting exactly the plain step's
+// arithmetic in turn: x + m in a row then covered, then - m in a column then
+// uncovered.  A row not yet covered adds -0.0, which leaves every double as
+// it is (a -0 included), so each step 6 is one branch-free loop over the
+// column with a table of addends; the column stays in cache from the first
+// step 6 to the last.  A column covered all along changes only in the rows
+// covered meanwhile, which are visited alone when they are few.
+void flush(Machine &s) {
+    const int w = s.pending;
+    if (w == 0)
+        return;
+    int actives = 0;
+    for (int i = 0; i < s.rn; i++)
+        if (s.row_since[i] < w)
+            s.active_rows[actives++] = i;
+    for (int t = 0; t < w; t++)
+        for (int i = 0; i < s.rn; i++)
+            s.shifts[t * s.rn + i] = s.row_since[i] <= t ? s.pending_m[t] : -0.0;
+    const bool few_active = actives < s.rn / 8;
+    for (int j = 0; j < s.cn; j++) {
+        double *x = column(s, j);
+        const int from = s.col_since[j] < w ? s.col_since[j] : w;
+        if (from == w && few_active) {
+            for (int a = 0; a < actives; a++) {
+                const int i = s.active_rows[a];
+                for (int t = s.row_since[i]; t < w; t++)
+                    x[i] += s.pending_m[t];
+            }
+        } else {
+            apply_pending(s, x, from);
+        }
+        if (from < w)
+            s.zeros_stale[j] = true;
+        else if (!s.zeros_stale[j])
+            drop_covered_zeros(s, j);
+    }
+    s.work += static_cast<std::size_t>(s.rn) * s.cn;
+    // What the search has seen so far now holds for the next step 6s too.
+    s.pending = 0;
+    for (int i = 0; i < s.rn; i++)
+        if (s.row_since[i] != NOT_YET)
+            s.row_since[i] = 0;
+    for (int j = 0; j < s.cn; j++)
+        if (s.col_since[j] != NOT_YET)
+            s.col_since[j] = 0;
+}
+
+// Step 6, deferred: the smallest uncovered value m, the row minima it
+// lowers, and the new uncovered zeros it makes; the matrix itself waits for
+// the flush.
 void adjust(Machine &s) {
     if (!s.row_min_known)
         find_row_minima(s);
@@ -329,18 +431,7 @@ void adjust(Machine &s) {
     for (int i = 0; i < s.rn; i++)
         if (!has_bit(s.covered_rows, i) && m > s.row_min[i])
             m = s.row_min[i];
-    for (int i = 0; i < s.rn; i++)
-        s.shift[i] = has_bit(s.covered_rows, i) ? m : -0.0;
-    for (int j = 0; j < s.cn; j++) {
-        if (s.col_cov[j]) {
-            add(column(s, j), s.shift, s.rn);
-            if (!s.zeros_stale[j])
-                drop_covered_zeros(s, j);
-        } else {
-            add_then_subtract(column(s, j), s.shift, m, s.rn);
-            s.zeros_stale[j] = true;
-        }
-    }
+    s.pending_m[s.pending++] = m;
     // The new uncovered zeros: rows whose smallest value was m.  Within such
     // a row the last uncovered zero is the one step 4 would pick.
     for (int i = 0; i < s.rn; i++) {
@@ -349,12 +440,13 @@ void adjust(Machine &s) {
         s.row_min[i] -= m;
         if (s.row_min[i] == 0.0)
             for (int j = s.cn - 1; j >= 0; j--)
-                if (!s.col_cov[j] && column(s, j)[i] == 0.0) {
+                if (!s.col_cov[j] && current_value(s, i, j) == 0.0) {
                     add_zero(s, i, j);
                     break;
                 }
     }
-    s.work += static_cast<std::size_t>(s.rn) * s.cn;
+    if (s.pending == PENDING_MAX)
+        flush(s);
 }
 
 // Step 5: along the path from the prime of row r, primes become stars and
@@ -395,7 +487,11 @@ void solve_indexed(const IndexedSolve &p) {
     s.zero_col = scratch<int>(p.rn);
     s.row_min = scratch<double>(p.rn);
     s.row_min_known = false;
-    s.shift = scratch<double>(p.rn);
+    s.pending = 0;
+    s.row_since = scratch<int>(p.rn);
+    s.col_since = scratch<int>(p.cn);
+    s.shifts = scratch<double>(PENDING_MAX * p.rn);
+    s.active_rows = scratch<int>(p.rn);
     s.path0_row = p.path0_row;
     s.path0_col = p.path0_col;
     s.work = 0;
@@ -410,6 +506,7 @@ void solve_indexed(const IndexedSolve &p) {
             adjust(s);
             poll_interrupt(s);
         }
+        flush(s);
         augment(s, r);
         stars++;
         poll_interrupt(s);

@@ -6,9 +6,16 @@
 // The draws are what R code reproduces from a seed, so their number and order
 // are fixed: one unif_rand per run member, in ascending position order, and a
 // run is reordered before the next run takes its first draw.
+//
+// Both sorts, of the values and of a run's draws, leave their elements as the
+// host's rsort_with_index does (see tiesort.h), which is what fixes the order
+// the draws are applied to.
 
 #define R_NO_REMAP
 #include <R.h>
+
+#include "interrupt.h"
+#include "tiesort.h"
 
 // The tolerance is this fraction of the smallest value, so it scales with the
 // data; a negative smallest value makes it negative and no two numbers tie.
@@ -26,6 +33,9 @@ static bool is_tie(const double *x, int i, bool prev_na, bool cur_na,
     return x[i] - x[i - 1] <= tolerance;
 }
 
+// Only a NaN can be NA; asking the host about numbers would change nothing.
+static inline bool is_na(double v) { return v != v && R_IsNA(v); }
+
 // Member m of the open run is position `pos`; its draw is taken as it joins,
 // which is what keeps the draws in position order.
 static void join_run(int m, int pos, double *draws, int *positions) {
@@ -38,7 +48,7 @@ static void join_run(int m, int pos, double *draws, int *positions) {
 // x and index are written only once every member has been read from them.
 static void reorder_run(double *x, int *index, int s, int m, double *draws,
                         int *positions) {
-    rsort_with_index(draws, positions, m);
+    sort_as_host(draws, positions, m, false);
     for (int k = 0; k < m; k++) {
         const int from = positions[k];
         draws[k] = x[from];
@@ -52,12 +62,15 @@ static void reorder_run(double *x, int *index, int s, int m, double *draws,
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
     const int len = *n;
-    rsort_with_index(x, index, len);
+    // Ctrl-C is taken during the first sort only, while x and index are
+    // still untouched; should R's handler resume, the sort starts again.
+    while (!sort_as_host(x, index, len, true))
+        raise_interrupt();
     if (len < 2)
         return;
 
     const double tolerance = x[0] * TIE_FRACTION;
-    bool prev_na = R_IsNA(x[0]) != 0;
+    bool prev_na = is_na(x[0]);
     int m = 0;          // members of the open run, 0 when none is open
     bool seen = false;  // a tie was met: the RNG state is loaded, scratch held
     double *draws = nullptr;
@@ -65,7 +78,7 @@ extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
 
     for (int i = 1; i < len; i++) {
         // Each element is tested for NA once; its status carries to the next pair.
-        const bool cur_na = R_IsNA(x[i]) != 0;
+        const bool cur_na = is_na(x[i]);
         if (is_tie(x, i, prev_na, cur_na, tolerance)) {
             if (m == 0) {
                 // A call without ties must leave the stream and the heap

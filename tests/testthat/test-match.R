@@ -190,3 +190,93 @@ test_that("random tables give greedy matchings", {
     }
   }
 })
+
+# The matcher as it stood while every pass summed its block afresh: the plain
+# reference that the kept sums and the compact block must equal, draw for
+# draw.  Index vectors as .C leaves them.
+match_today <- function(tab) {
+  nr <- nrow(tab)
+  nc <- ncol(tab)
+  rows <- seq_len(nr) - 1L
+  cols <- seq_len(nc) - 1L
+  p <- nr
+  q <- nc
+  while (p > 1L && q > 1L) {
+    block <- tab[rows[seq_len(p)] + 1L, cols[seq_len(q)] + 1L, drop = FALSE]
+    expected <- outer(rowSums(block), colSums(block) / sum(block))
+    d <- block - expected
+    rating <- ifelse(expected == 0, 0, d * abs(d) / expected)
+    choice <- NULL
+    upper <- lower <- -Inf
+    recorded <- ties <- 0
+    for (s in seq_len(p)) for (t in seq_len(q)) {
+      c <- rating[s, t]
+      o <- block[s, t]
+      if (is.na(c)) next # 0 / 0: passed over
+      if (c > upper || (c > lower && o > recorded)) {
+        upper <- c + c * 0.00001
+        lower <- c - c * 0.00001
+        recorded <- o
+        ties <- 1
+        choice <- c(s, t)
+      } else if (c > lower) {
+        ties <- ties + 1
+        if (stats::runif(1) < 1 / ties) choice <- c(s, t)
+      }
+    }
+    if (is.null(choice)) break
+    rows[c(p, choice[1])] <- rows[c(choice[1], p)]
+    cols[c(q, choice[2])] <- cols[c(choice[2], q)]
+    p <- p - 1L
+    q <- q - 1L
+  }
+  list(row_index = rows, col_index = cols)
+}
+
+test_that("index vectors and draws are today's on every kind of table", {
+  set.seed(77)
+  for (i in 1:60) {
+    nr <- sample(0:14, 1)
+    nc <- sample(0:14, 1)
+    tab <- matrix(switch(i %% 5 + 1,
+      rpois(nr * nc, 0.5),              # sparse, blocks of zeros left over
+      sample(0:2, nr * nc, TRUE),       # many near-ties
+      rpois(nr * nc, 20),
+      rep(3L, nr * nc),                 # every rating 0
+      as.integer(diag(5, nr, nc))       # equal ratings: lotteries
+    ), nr, nc)
+    if (nr > 2 && nc > 2 && i %% 3 == 0) {
+      tab[sample(nr, 1), ] <- 0
+      tab[, sample(nc, 1)] <- 0
+    }
+    set.seed(i)
+    want <- match_today(tab)
+    seed <- .Random.seed
+    set.seed(i)
+    expect_identical(match_index(tab), want)
+    expect_identical(.Random.seed, seed)
+  }
+})
+
+test_that("Ctrl-C stops a large matching and leaves R usable", {
+  res <- interrupt_child(
+    "set.seed(1); tab <- matrix(rpois(1200^2, 3), 1200)",
+    "greedy_match(tab)"
+  )
+  expect_lt(res$latency, 1)
+  expect_identical(res$after, 55)
+})
+
+test_that("a matching resumed after Ctrl-C is the one it would have been", {
+  # Nothing is caught, so the reported latency is NA.
+  res <- suppressWarnings(interrupt_child(
+    c("set.seed(1); tab <- matrix(rpois(1200^2, 3), 1200)",
+      "set.seed(2); want <- greedy_match(tab); set.seed(2)"),
+    paste("{ got <- withCallingHandlers(greedy_match(tab),",
+          "interrupt = function(c) { cat('resumed\\n'); invokeRestart('resume') });",
+          "cat('same:', identical(got, want), identical(.Random.seed, {set.seed(2); greedy_match(tab); .Random.seed}), '\\n') }"),
+    after = 0.2
+  ))
+  expect_true("resumed" %in% res$output)
+  expect_true("same: TRUE TRUE " %in% res$output)
+})

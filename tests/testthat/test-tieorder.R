@@ -135,12 +135,100 @@ test_that("random vectors with NA, NaN, infinities, signed zeros and long runs r
   }
 })
 
-test_that("anything but a numeric vector is refused by class", {
-  bad <- list("a", TRUE, NA, NULL, factor(1:3), 1i, list(1), Sys.Date(),
+test_that("logical vectors sort as 0 and 1, as in order()", {
+  x <- c(TRUE, FALSE, NA, FALSE, TRUE, NA)
+  u <- draws(4, 6)
+  set.seed(4)
+  # The minimum 0 ties only equal values: both FALSE, both TRUE, both NA.
+  expect_identical(tie_order(x), c(c(2L, 4L)[order(u[1:2])], c(1L, 5L)[order(u[3:4])],
+                                   c(3L, 6L)[order(u[5:6])]))
+  expect_identical(.Random.seed, seed_after_draws(4, 6))
+  expect_identical(tie_order(NA), 1L)
+  expect_identical(tie_order(logical(0)), integer(0))
+})
+
+test_that("anything but a numeric or logical vector is refused by class", {
+  bad <- list("a", NULL, factor(1:3), 1i, list(1), Sys.Date(),
               as.difftime(1, units = "secs"))
   for (x in bad) {
     expect_error(tie_order(x), class = "quorvel_invalid_x")
   }
   # A compact sequence: too long for .C without ever being materialised.
   expect_error(tie_order(seq_len(2^31)), class = "quorvel_invalid_x")
+})
+
+# tie_order() as it stood while R's Shell sort, rsort_with_index, did both of
+# its sorts: the plain reference that the fast sorts must equal, draw for draw.
+shell_sort_with_index <- function(x, index) {
+  n <- length(x)
+  greater <- function(a, b) if (is.na(a)) !is.na(b) else !is.na(b) && a > b
+  h <- 1L
+  while (h <= n %/% 9L) h <- 3L * h + 1L
+  while (h > 0L) {
+    for (i in seq_len(max(n - h, 0L)) + h) {
+      v <- x[i]
+      iv <- index[i]
+      j <- i
+      while (j > h && greater(x[j - h], v)) {
+        x[j] <- x[j - h]
+        index[j] <- index[j - h]
+        j <- j - h
+      }
+      x[j] <- v
+      index[j] <- iv
+    }
+    h <- h %/% 3L
+  }
+  list(x = x, index = index)
+}
+
+tie_order_today <- function(x) {
+  sorted <- shell_sort_with_index(as.double(x), seq_along(x))
+  x <- sorted$x
+  index <- sorted$index
+  n <- length(x)
+  if (n < 2L) return(index)
+  na <- is.na(x) & !is.nan(x)
+  tied <- c(FALSE, (na[-1L] & na[-n]) | (x[-1L] - x[-n] <= x[1L] * 0.00001) %in% TRUE)
+  run <- cumsum(!tied)
+  members <- which(tabulate(run)[run] >= 2L)
+  u <- stats::runif(length(members)) # one draw per member, in position order
+  for (r in unique(run[members])) {
+    at <- members[run[members] == r]
+    by_draw <- shell_sort_with_index(u[members %in% at], at)$index
+    index[at] <- index[by_draw]
+    x[at] <- x[by_draw]
+  }
+  index
+}
+
+test_that("results and draws are today's on every kind of input", {
+  set.seed(31)
+  n <- 900
+  # Sizes past the point where the fast sorts take over; equal keys, sparse
+  # and dense, near-tie runs, one run of every element, missing values,
+  # infinities, both zeros, negative minima.
+  inputs <- list(
+    distinct = rnorm(n),
+    runs = 1 + abs(rnorm(n)) * 0.001,
+    sparse_equal = sample(c(runif(n - 8) + 1, rep(1.5, 8))),
+    giant_run = 1 + sample(n) * 1e-7,
+    dense_equal = sample(40, n, replace = TRUE),
+    few_missing = sample(c(runif(n - 5) + 5, NA, NaN, NA, NaN, NA)),
+    one_nan = sample(c(rnorm(n - 1), NaN)),
+    zeros = sample(c(abs(rnorm(n - 3)), 0, -0, 0)),
+    one_negative_zero = sample(c(abs(rnorm(n - 1)) + 1, -0)),
+    infinities = sample(c(rnorm(n - 4) * 1e300, Inf, -Inf, Inf, -Inf)),
+    logical = sample(c(TRUE, FALSE, NA), n, replace = TRUE),
+    all_na = rep(NA, 600)
+  )
+  for (name in names(inputs)) {
+    x <- inputs[[name]]
+    set.seed(8)
+    want <- tie_order_today(x)
+    seed <- .Random.seed
+    set.seed(8)
+    expect_identical(tie_order(x), want, label = name)
+    expect_identical(.Random.seed, seed, label = name)
+  }
 })

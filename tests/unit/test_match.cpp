@@ -1,10 +1,142 @@
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#define R_NO_REMAP
+#include <R.h>
 
 #include "host.h"
 
 extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
                                 int *col_index);
+
+// R_qv_matchindex as it stood while every pass summed its block afresh
+// through the index vectors: the plain reference that the kept sums and the
+// compact block must equal, draw for draw and host call for host call.
+namespace today {
+
+static const double TIE_BAND = 0.00001;
+
+// Count of the cell at active positions (s, t).  The active rows and
+// columns are named by the leading entries of the index vectors.
+static inline int count_at(const int *tab, int nr, const int *row_index,
+                           const int *col_index, int s, int t) {
+    return tab[row_index[s] + static_cast<std::ptrdiff_t>(nr) * col_index[t]];
+}
+
+// Signed chi-square contribution: d^2/E for an excess, -d^2/E for a deficit.
+// A cell expected to hold nothing (a zero row or column) rates exactly 0.
+static inline double contribution(int observed, double expected) {
+    if (expected == 0.0)
+        return 0.0;
+    double d = observed - expected;
+    return d * std::fabs(d) / expected;
+}
+
+// One pass over the p x q active block.  Returns the chosen cell as
+// s + t * p, or -1 when no cell could be chosen: that happens when every
+// contribution is NaN, as in a block whose counts sum to 0.
+static std::ptrdiff_t choose_cell(const int *tab, int nr, const int *row_index,
+                                  const int *col_index, int p, int q,
+                                  double *margin, double *share,
+                                  bool *rng_loaded) {
+    double total = 0.0;
+    for (int s = 0; s < p; s++) {
+        double sum = 0.0;
+        for (int t = 0; t < q; t++)
+            sum += count_at(tab, nr, row_index, col_index, s, t);
+        margin[s] = sum;
+        total += sum;
+    }
+    // Each column sum is divided by the total before any product is formed:
+    // the ratings, and so which cells tie, depend on that rounding.
+    for (int t = 0; t < q; t++) {
+        double sum = 0.0;
+        for (int s = 0; s < p; s++)
+            sum += count_at(tab, nr, row_index, col_index, s, t);
+        share[t] = sum / total;
+    }
+
+    std::ptrdiff_t choice = -1;
+    int recorded = 0; // count of the cell that founded the tie group
+    int ties = 0;     // members of the tie group so far
+    double upper = R_NegInf, lower = R_NegInf;
+
+    // Rows outer, columns inner: the scan order decides which cell founds a
+    // group, which cells are lottery entrants and so which draws are taken.
+    for (int s = 0; s < p; s++) {
+        for (int t = 0; t < q; t++) {
+            int observed = count_at(tab, nr, row_index, col_index, s, t);
+            double c = contribution(observed, margin[s] * share[t]);
+            std::ptrdiff_t cell = s + static_cast<std::ptrdiff_t>(t) * p;
+            // Both comparisons are strict; a NaN fails both and is passed
+            // over.  A near-tie with a larger count wins outright.
+            bool outright = c > upper;
+            if (!outright && c > lower && observed > recorded)
+                outright = true;
+            if (outright) {
+                // delta keeps the sign of c: for c < 0 the band is empty,
+                // so a negative choice never meets a near-tie.
+                double delta = c * TIE_BAND;
+                upper = c + delta;
+                lower = c - delta;
+                recorded = observed;
+                ties = 1;
+                choice = cell;
+            } else if (c > lower) {
+                // Lottery entrant j wins with probability 1/j, so every
+                // member of the group ends as the choice equally often.
+                // Winning moves only the choice, not the bounds or count.
+                ties++;
+                if (!*rng_loaded) {
+                    GetRNGstate();
+                    *rng_loaded = true;
+                }
+                if (unif_rand() < 1.0 / ties)
+                    choice = cell;
+            }
+        }
+    }
+    return choice;
+}
+
+void matchindex(int *tab, int *nr, int *nc, int *row_index, int *col_index) {
+    const int rows = *nr, cols = *nc;
+    // Both blocks are taken before the dimensions are looked at, so a
+    // failed allocation leaves the caller's vectors untouched.
+    double *margin = static_cast<double *>(
+        R_chk_calloc(static_cast<std::size_t>(rows), sizeof(double)));
+    double *share = static_cast<double *>(
+        R_chk_calloc(static_cast<std::size_t>(cols), sizeof(double)));
+    bool rng_loaded = false;
+
+    // A single row or column leaves nothing to pair: no pass runs.
+    for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
+        std::ptrdiff_t cell = choose_cell(tab, rows, row_index, col_index, p, q,
+                                          margin, share, &rng_loaded);
+        // No cell could be chosen (with counts that are not negative: the
+        // active counts sum to 0, and so would every smaller block of later
+        // passes).  Stop and leave the block where it is: both vectors stay
+        // permutations, and the pairs are those of the passes before.
+        if (cell < 0)
+            break;
+        std::swap(row_index[p - 1], row_index[cell % p]);
+        std::swap(col_index[q - 1], col_index[cell / p]);
+    }
+
+    // The stream is stored back once, and only by a call that drew from it.
+    if (rng_loaded)
+        PutRNGstate();
+    R_chk_free(margin);
+    R_chk_free(share);
+}
+
+} // namespace today
 
 namespace {
 
@@ -152,4 +284,180 @@ TEST_F(Match, PassWithoutARatedCellEndsThePasses) {
          {2, 3, 0, 1}, {2, 3, 0, 1}},
         {{0, 0, 0, 0, 0, 0, 0, 0}, 2, 4, {0, 1}, {0, 1, 2, 3}},
     });
+}
+
+namespace {
+
+// What a call did: the index vectors and every host call, in order.
+struct Outcome {
+    Matched m;
+    std::vector<std::string> events;
+};
+
+Outcome outcome_of(void (*matchindex)(int *, int *, int *, int *, int *), std::vector<int> tab,
+                   int nr, int nc, const std::vector<double> &draws) {
+    host_reset();
+    host_script(draws);
+    Outcome o{identity(nr, nc), {}};
+    matchindex(tab.data(), &nr, &nc, o.m.rows.data(), o.m.cols.data());
+    o.events = host().events;
+    host().script.clear();
+    return o;
+}
+
+// Tables of every kind that decides a pass: sparse and dense counts, many
+// exact and near ties, zero rows and columns, blocks of zeros left behind,
+// negative counts, counts near INT_MAX.
+std::vector<int> table_of_kind(int kind, int nr, int nc, std::mt19937_64 &rng) {
+    std::poisson_distribution<int> sparse(0.4), dense(6);
+    std::vector<int> tab(static_cast<std::size_t>(nr) * nc);
+    for (int b = 0; b < nc; b++)
+        for (int a = 0; a < nr; a++) {
+            int &v = tab[a + static_cast<std::size_t>(nr) * b];
+            switch (kind) {
+            case 0: v = sparse(rng); break;
+            case 1: v = dense(rng); break;
+            case 2: v = a == b ? 5 : 0; break;                          // equal ratings
+            case 3: v = static_cast<int>(rng() % 3); break;             // many near-ties
+            case 4: v = (a < nr / 2 && b < nc / 2) ? dense(rng) : 0; break; // zeros left over
+            case 5: v = static_cast<int>(rng() % 7) - 3; break;         // negative counts
+            default: v = INT_MAX - static_cast<int>(rng() % 4); break;  // huge counts
+            }
+        }
+    if (kind == 1 && nr > 2 && nc > 2) { // a zero row and a zero column
+        const int a = static_cast<int>(rng() % nr), b = static_cast<int>(rng() % nc);
+        for (int j = 0; j < nc; j++)
+            tab[a + static_cast<std::size_t>(nr) * j] = 0;
+        for (int i = 0; i < nr; i++)
+            tab[i + static_cast<std::size_t>(nr) * b] = 0;
+    }
+    return tab;
+}
+
+std::vector<double> uniforms(int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> u(n);
+    for (double &v : u)
+        v = unit(rng);
+    return u;
+}
+
+void expect_same_as_today(const std::vector<int> &tab, int nr, int nc,
+                          const std::vector<double> &draws) {
+    Outcome want = outcome_of(today::matchindex, tab, nr, nc, draws);
+    Outcome got = outcome_of(R_qv_matchindex, tab, nr, nc, draws);
+    SCOPED_TRACE(testing::Message() << nr << " x " << nc);
+    EXPECT_EQ(got.m.rows, want.m.rows);
+    EXPECT_EQ(got.m.cols, want.m.cols);
+    EXPECT_EQ(got.events, want.events);
+}
+
+// The host calls of the last call, but for what handing R an interrupt may
+// allocate ("alloc"), which is not the call's own.
+std::vector<std::string> own_events() {
+    std::vector<std::string> events;
+    for (const std::string &e : host().events)
+        if (e != "alloc")
+            events.push_back(e);
+    return events;
+}
+
+bool is_permutation_of_identity(std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    for (std::size_t k = 0; k < v.size(); k++)
+        if (v[k] != static_cast<int>(k))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(Match, EqualsTodaysRoutineOnEveryKindOfTable) {
+    std::mt19937_64 rng(11);
+    const std::vector<double> draws = uniforms(30000, rng);
+    for (int kind = 0; kind <= 6; kind++)
+        for (int trial = 0; trial < 40; trial++) {
+            const int nr = static_cast<int>(rng() % (trial < 30 ? 9 : 70));
+            const int nc = static_cast<int>(rng() % (trial < 30 ? 9 : 70));
+            SCOPED_TRACE(testing::Message() << "kind " << kind);
+            expect_same_as_today(table_of_kind(kind, nr, nc, rng), nr, nc, draws);
+        }
+}
+
+// Counts whose magnitudes add up beyond 2^53 make sums that round, in an
+// order of their own: such a table is matched the plain way, sums afresh.
+TEST_F(Match, TablesBeyondExactSumsEqualTodaysRoutine) {
+    std::mt19937_64 rng(5);
+    const int nr = 3, nc = 1 << 21;
+    std::vector<int> tab(static_cast<std::size_t>(nr) * nc);
+    for (int &v : tab)
+        v = INT_MAX - static_cast<int>(rng() % (1 << 24));
+    expect_same_as_today(tab, nr, nc, uniforms(100, rng));
+}
+
+// Ctrl-C during the passes: the pass under way is finished, then the stream
+// is stored back and every block freed, with both vectors permutations,
+// before R takes over.
+TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
+    const int m = 1100;
+    std::vector<int> diagonal(static_cast<std::size_t>(m) * m, 0);
+    for (int k = 0; k < m; k++)
+        diagonal[k + static_cast<std::size_t>(m) * k] = 5;
+    std::mt19937_64 rng(3);
+    host_script(uniforms(20000, rng));
+    host_interrupt_at(3);
+    Matched got = identity(m, m);
+    int nr = m, nc = m;
+    EXPECT_THROW(R_qv_matchindex(diagonal.data(), &nr, &nc, got.rows.data(), got.cols.data()),
+                 HostInterrupt);
+    host().script.clear();
+    EXPECT_TRUE(is_permutation_of_identity(got.rows));
+    EXPECT_TRUE(is_permutation_of_identity(got.cols));
+    EXPECT_NE(got.rows, identity(m, m).rows); // passes ran before the interrupt
+    const std::vector<std::string> events = own_events();
+    EXPECT_EQ(events[2], "get");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "interrupt"), 1);
+    const std::vector<std::string> tail(events.end() - 4, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"put", "free", "free", "onintr"}));
+}
+
+// Ctrl-C while the table is being copied, before any pass.
+TEST_F(Match, InterruptDuringTheCopyLeavesTheVectorsUntouched) {
+    const int nr = 2, nc = 600000;
+    std::vector<int> tab(static_cast<std::size_t>(nr) * nc, 1);
+    host_interrupt_at(0);
+    Matched got = identity(nr, nc);
+    int rows = nr, cols = nc;
+    EXPECT_THROW(R_qv_matchindex(tab.data(), &rows, &cols, got.rows.data(), got.cols.data()),
+                 HostInterrupt);
+    Matched untouched = identity(nr, nc);
+    EXPECT_EQ(got.rows, untouched.rows);
+    EXPECT_EQ(got.cols, untouched.cols);
+    EXPECT_EQ(own_events(),
+              (std::vector<std::string>{"calloc", "calloc", "interrupt", "free", "free", "onintr"}));
+}
+
+// A handler that resumes the interrupt gets the matching it would have got
+// without one: same pairs, same draws.
+TEST_F(Match, AResumedInterruptFinishesTheMatching) {
+    const int m = 300; // a few polls, every draw scripted
+    std::vector<int> diagonal(static_cast<std::size_t>(m) * m, 0);
+    for (int k = 0; k < m; k++)
+        diagonal[k + static_cast<std::size_t>(m) * k] = 5;
+    std::mt19937_64 rng(3);
+    const std::vector<double> draws = uniforms(m * m / 2, rng);
+    const Outcome want = outcome_of(today::matchindex, diagonal, m, m, draws);
+
+    host_reset();
+    host_script(draws);
+    host_interrupt_at(3);
+    host().resume_interrupts = true;
+    Matched got = identity(m, m);
+    int nr = m, nc = m;
+    R_qv_matchindex(diagonal.data(), &nr, &nc, got.rows.data(), got.cols.data());
+    host().script.clear();
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(got.rows, want.m.rows);
+    EXPECT_EQ(got.cols, want.m.cols);
+    EXPECT_EQ(host().draws, std::count(want.events.begin(), want.events.end(), "unif"));
 }

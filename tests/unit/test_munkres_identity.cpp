@@ -13,15 +13,31 @@
 
 namespace {
 
+// Distances between random points need many adjustments per augmentation,
+// more than the solver defers at a time.
 enum Kind { UNIFORM, DIGITS, TIES, CONSTANT, HUGE_SCALE, TINY_SCALE, SUBNORMAL,
-            SIGNED_ZEROS, MIXED_SIGNS, KINDS };
+            SIGNED_ZEROS, MIXED_SIGNS, DISTANCES, KINDS };
 const char *const kind_names[] = {"uniform", "digits", "ties", "constant", "1e300",
-                                  "1e-300", "subnormal", "signed zeros", "mixed signs"};
+                                  "1e-300", "subnormal", "signed zeros", "mixed signs",
+                                  "distances"};
 
 std::vector<double> random_costs(Kind kind, int rn, int cn, std::mt19937_64 &rng) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_int_distribution<int> digit(0, 9), tie(0, 2);
     std::vector<double> cost(static_cast<std::size_t>(rn) * cn);
+    if (kind == DISTANCES) {
+        std::vector<double> row_x(rn), row_y(rn);
+        for (int i = 0; i < rn; i++) {
+            row_x[i] = unit(rng);
+            row_y[i] = unit(rng);
+        }
+        for (int j = 0; j < cn; j++) {
+            const double x = unit(rng), y = unit(rng);
+            for (int i = 0; i < rn; i++)
+                cost[i + static_cast<std::size_t>(j) * rn] = std::hypot(row_x[i] - x, row_y[i] - y);
+        }
+        return cost;
+    }
     for (double &x : cost) {
         switch (kind) {
         case UNIFORM: x = unit(rng); break;
@@ -99,7 +115,7 @@ TEST_F(Identity, SmallProblemsOfEveryKindAndShape) {
 
 TEST_F(Identity, LargerProblems) {
     std::mt19937_64 rng(7);
-    for (Kind kind : {UNIFORM, DIGITS, SIGNED_ZEROS, MIXED_SIGNS})
+    for (Kind kind : {UNIFORM, DIGITS, SIGNED_ZEROS, MIXED_SIGNS, DISTANCES})
         expect_identical(kind, 200, 300, rng, false);
 }
 

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,100 @@
 #include "host.h"
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n);
+
+// R_qv_tieorder as it stood while the host's rsort_with_index did both of its
+// sorts: the plain reference that every fast path must equal, draw for draw
+// and host call for host call, apart from the sorts themselves.
+namespace today {
+
+static const double TIE_FRACTION = 0.00001;
+
+// Whether the pair (i - 1, i) of the sorted vector ties.  Missing values have
+// no difference, so two NAs tie by rule.  Everything else goes through one
+// ordered comparison, which is false whenever either side is NaN: that keeps
+// a lone NA, any NaN that is not NA and two equal infinities (inf - inf is
+// NaN) out of every run, and a NaN tolerance ties numbers with nothing.
+static bool is_tie(const double *x, int i, bool prev_na, bool cur_na,
+                   double tolerance) {
+    if (prev_na && cur_na)
+        return true;
+    return x[i] - x[i - 1] <= tolerance;
+}
+
+// Member m of the open run is position `pos`; its draw is taken as it joins,
+// which is what keeps the draws in position order.
+static void join_run(int m, int pos, double *draws, int *positions) {
+    draws[m] = unif_rand();
+    positions[m] = pos;
+}
+
+// Reorder the m members of the run starting at s by ascending draw.  The
+// draw and position buffers then stage the members' values and labels, so
+// x and index are written only once every member has been read from them.
+static void reorder_run(double *x, int *index, int s, int m, double *draws,
+                        int *positions) {
+    rsort_with_index(draws, positions, m);
+    for (int k = 0; k < m; k++) {
+        const int from = positions[k];
+        draws[k] = x[from];
+        positions[k] = index[from];
+    }
+    for (int k = 0; k < m; k++) {
+        x[s + k] = draws[k];
+        index[s + k] = positions[k];
+    }
+}
+
+void tieorder(double *x, int *index, int *n) {
+    const int len = *n;
+    rsort_with_index(x, index, len);
+    if (len < 2)
+        return;
+
+    const double tolerance = x[0] * TIE_FRACTION;
+    bool prev_na = R_IsNA(x[0]) != 0;
+    int m = 0;          // members of the open run, 0 when none is open
+    bool seen = false;  // a tie was met: the RNG state is loaded, scratch held
+    double *draws = nullptr;
+    int *positions = nullptr;
+
+    for (int i = 1; i < len; i++) {
+        // Each element is tested for NA once; its status carries to the next pair.
+        const bool cur_na = R_IsNA(x[i]) != 0;
+        if (is_tie(x, i, prev_na, cur_na, tolerance)) {
+            if (m == 0) {
+                // A call without ties must leave the stream and the heap
+                // alone, so both are taken at the first tie only; sized for
+                // the longest possible run, they serve every run of the call.
+                if (!seen) {
+                    GetRNGstate();
+                    draws = static_cast<double *>(R_chk_calloc(len, sizeof(double)));
+                    positions = static_cast<int *>(R_chk_calloc(len, sizeof(int)));
+                    seen = true;
+                }
+                join_run(0, i - 1, draws, positions); // the earlier position draws first
+                m = 1;
+            }
+            join_run(m, i, draws, positions);
+            m++;
+        } else if (m > 0) {
+            reorder_run(x, index, i - m, m, draws, positions);
+            m = 0;
+        }
+        prev_na = cur_na;
+    }
+    // A run that reaches the last element closes here.
+    if (m > 0)
+        reorder_run(x, index, len - m, m, draws, positions);
+
+    if (seen) {
+        PutRNGstate();
+        R_chk_free(draws);
+        R_chk_free(positions);
+    }
+}
+
+} // namespace today
 
 namespace {
 
@@ -131,3 +226,146 @@ TEST_F(TieOrder, NegativeLengthOnlySorts) {
 }
 
 } // namespace
+
+namespace {
+
+// What a call did: its results and every host call but the sorts, which the
+// fast paths replace.
+struct Outcome {
+    std::vector<double> x;
+    std::vector<int> index;
+    Events events;
+    int draws;
+};
+
+Outcome outcome_of(void (*tieorder)(double *, int *, int *), const std::vector<double> &values,
+                   const std::vector<int> &labels, const std::vector<double> &draws) {
+    host_reset();
+    host_script(draws);
+    Outcome o{values, labels, {}, 0};
+    int n = static_cast<int>(values.size());
+    tieorder(o.x.data(), o.index.data(), &n);
+    for (const std::string &e : host().events)
+        if (e != "sort")
+            o.events.push_back(e);
+    o.draws = host().draws;
+    host().script.clear();
+    return o;
+}
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Inputs of every kind that decides a path: distinct keys with and without
+// near-ties, sparse and dense equal keys, few and many NA and NaN,
+// infinities, both zeros, negative and zero minima, one giant run, tight
+// clusters.  Uniforms come on a 2^-32 grid,
+// as R's do, so large vectors hold a few exact duplicates.
+std::vector<double> input_of_kind(int kind, int n, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> normal;
+    auto grid = [&] { return std::floor(unit(rng) * 4294967296.0) / 4294967296.0; };
+    auto at = [&](int k) { return static_cast<std::size_t>(rng() % static_cast<unsigned>(k)); };
+    const double na = host_na(), nan = std::nan(""), inf = INFINITY;
+    std::vector<double> x(n);
+    for (double &v : x) {
+        switch (kind) {
+        case 0: v = normal(rng); break;                     // distinct, negative minimum
+        case 1: v = 1 + std::fabs(normal(rng)); break;      // distinct, near-tie runs
+        case 2: v = grid(); break;                          // a few exact duplicates
+        case 3: v = 1 + grid(); break;                      // duplicates and long runs
+        case 4: v = 1 + at(n) * 1e-7; break;                // one giant run, duplicates
+        case 5: v = std::round(normal(rng) * 30); break;    // dense duplicates
+        case 6: v = 5 + grid(); break;                      // NA and NaN added below
+        case 7: v = std::fabs(normal(rng)); break;          // zeros added below
+        case 8: v = normal(rng) * 1e300; break;             // infinities added below
+        case 9: v = 2.5; break;                             // all equal
+        case 10: v = unit(rng) < 0.05 ? na : grid(); break; // many NAs
+        default: v = (rng() % 2 ? 1 : 4) + at(1 << 30) * 0x1p-50; break; // two clusters
+        }
+    }
+    switch (kind) {
+    case 6: {
+        const double missing[] = {na, nan, na, na, nan};
+        const int count = n < 1000 ? 1 : n < 10000 ? 5 : 20;
+        for (int k = 0; k < count; k++)
+            x[at(n)] = missing[k % 5];
+        break;
+    }
+    case 7:
+        for (int k = 0; k < 3; k++)
+            x[at(n)] = k % 2 ? -0.0 : 0.0;
+        break;
+    case 8:
+        for (int k = 0; k < 4; k++)
+            x[at(n)] = k % 2 ? -inf : inf;
+        break;
+    }
+    return x;
+}
+
+// Draws on a coarse grid make long runs meet equal draws too.
+std::vector<double> draws_for(int n, bool coarse, std::mt19937_64 &rng) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> u(n);
+    for (double &v : u)
+        v = coarse ? (std::floor(unit(rng) * 4096) + 0.5) / 4096 : unit(rng);
+    return u;
+}
+
+} // namespace
+
+TEST_F(TieOrder, EqualsTodaysRoutineOnEveryKindOfInput) {
+    std::mt19937_64 rng(2024);
+    for (int kind = 0; kind <= 11; kind++)
+        for (int n : {600, 4000, 40000}) {
+            std::vector<double> values = input_of_kind(kind, n, rng);
+            std::vector<int> labels(n);
+            for (int k = 0; k < n; k++) // counting up, as R passes them, or scattered
+                labels[k] = n % 3 ? k + 1 : static_cast<int>(rng() % 1000003) - 500000;
+            std::vector<double> draws = draws_for(n, kind % 2 == 1, rng);
+            Outcome want = outcome_of(today::tieorder, values, labels, draws);
+            Outcome got = outcome_of(R_qv_tieorder, values, labels, draws);
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", n " << n);
+            EXPECT_TRUE(same_bits(got.x, want.x));
+            EXPECT_EQ(got.index, want.index);
+            EXPECT_EQ(got.events, want.events);
+            EXPECT_EQ(got.draws, want.draws);
+        }
+}
+
+// Distinct keys: one sorted order exists, so the host's sort is not called.
+TEST_F(TieOrder, DistinctKeysNeedNoHostSort) {
+    std::vector<double> values(1000);
+    for (int k = 0; k < 1000; k++)
+        values[k] = -(k * 7919 % 1000) - 0.5;
+    run(values);
+    EXPECT_TRUE(host().events.empty());
+    for (int k = 0; k < 1000; k++)
+        EXPECT_EQ(x[k], -999.5 + k);
+}
+
+// Ctrl-C while sorting: the scratch is freed and x and index are left as
+// they came, before R takes over.
+TEST_F(TieOrder, InterruptDuringTheSortLeavesTheInputUntouched) {
+    std::mt19937_64 rng(7);
+    const int n = 1 << 20;
+    std::vector<double> values = input_of_kind(0, n, rng);
+    std::vector<int> labels(n);
+    for (int k = 0; k < n; k++)
+        labels[k] = k + 1;
+    x = values;
+    index = labels;
+    int len = n;
+    host_interrupt_at(0);
+    EXPECT_THROW(R_qv_tieorder(x.data(), index.data(), &len), HostInterrupt);
+    EXPECT_TRUE(same_bits(x, values));
+    EXPECT_EQ(index, labels);
+    // How R is handed the interrupt may allocate ("alloc"): not the call's own.
+    Events events;
+    for (const std::string &e : host().events)
+        if (e != "alloc")
+            events.push_back(e);
+    EXPECT_EQ(events, (Events{"interrupt", "onintr"}));
+}

@@ -1,0 +1,524 @@
+// See tiesort.h.
+//
+// The host's rsort_with_index is R's Shell sort: increments h = 1, 4, 13,
+// 40, ... from the first one above n / 9 down to 1, and for each h an
+// insertion sort of every chain of positions c, c + h, c + 2h, ...  It is not
+// stable, so the order it leaves equal keys in is its own, and that order is
+// what the draws of tie-randomised ordering are applied to.
+//
+// Distinct keys: only one sorted order exists, and a radix sort finds it.
+//
+// Equal keys: the insertion sort of a chain is a stable sort of that chain,
+// so a pass moves every element to c + h * r, where r is its rank in its
+// chain by key and then by position.  Walking the elements in that order,
+// which they are in once sorted by key with equal keys by position, gives
+// every rank from one counter per chain; afterwards only the groups of equal
+// keys need re-sorting by their new positions.  The last pass (h = 1) is a
+// stable sort of everything, so the result is the elements in key order,
+// equal keys in their order after the pass before.  That is a few linear
+// passes per increment while equal keys are few; with many, re-sorting the
+// groups would cost more than the host's own sort, which then does the job.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "interrupt.h"
+#include "tiesort.h"
+
+typedef std::uint64_t Key;
+typedef std::uint32_t Pos;
+
+// Below this length the host's sort is as fast as ours.
+static const int FAST_MIN = 512;
+
+// Digits of 11 bits: 2048 counters stay in the first-level cache.
+static const int DIGIT_BITS = 11;
+static const int BUCKETS = 1 << DIGIT_BITS;
+
+// Elements worth of work between two polls for Ctrl-C: a few milliseconds.
+static const std::size_t POLL_WORK = std::size_t(1) << 21;
+
+// Re-sorting the groups of equal keys may cost this many times n (counted
+// as sum of g log2 g over groups of g) per pass before the host sorts instead.
+static const double GROUP_BUDGET = 4.0;
+
+static const Key SIGN = 0x8000000000000000ULL;
+static const Key NAN_KEY = ~Key(0);
+static const Key NEG_ZERO_KEY = ~SIGN, ZERO_KEY = SIGN;
+
+// Order-preserving image of a double: negative numbers get all bits flipped,
+// others the sign bit set, so unsigned order is numeric order.  It is
+// one-to-one on numbers, which keeps their bits (-0 sits just below 0).
+// Every NaN, NA included, maps to one key above +Inf: the host sort puts
+// them after all numbers and holds them equal.
+static inline Key key_of(double v) {
+    if (v != v)
+        return NAN_KEY;
+    Key bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & SIGN) ? ~bits : bits | SIGN;
+}
+
+// The number whose key this is (not for NAN_KEY).
+static inline double value_of(Key key) {
+    Key bits = (key & SIGN) ? key & ~SIGN : ~key;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Neighbours in key order that the host sort holds equal.
+static inline bool equal_keys(Key a, Key b) {
+    return a == b || (a == NEG_ZERO_KEY && b == ZERO_KEY);
+}
+
+// The keys of x with their original positions, sorted in place of their
+// input order; one block, so there is one thing to free.
+struct Scratch {
+    void *block;
+    Key *keys;
+    Pos *pos;
+};
+
+// Plain malloc, not the host's allocator: without the memory the host's sort,
+// which needs none, still does the job, where an allocation error would not.
+static bool take_scratch(Scratch *s, int n) {
+    const std::size_t len = static_cast<std::size_t>(n);
+    s->block = std::malloc(len * (sizeof(Key) + sizeof(Pos)));
+    if (!s->block)
+        return false;
+    s->keys = static_cast<Key *>(s->block);
+    s->pos = reinterpret_cast<Pos *>(s->keys + len);
+    return true;
+}
+
+struct Poll {
+    bool on;
+    std::size_t work; // elements handled since the last poll
+};
+
+// Whether Ctrl-C was asked for; polls once every POLL_WORK elements.
+static bool stop_requested(Poll *poll, std::size_t done) {
+    if (!poll->on)
+        return false;
+    poll->work += done;
+    if (poll->work < POLL_WORK)
+        return false;
+    poll->work = 0;
+    return interrupt_requested();
+}
+
+// Runs body(start, end) over [0, n) in chunks of POLL_WORK, polling after
+// each; false when stopped.
+template <class Body> static bool in_chunks(int n, Poll *poll, Body body) {
+    const int chunk = static_cast<int>(POLL_WORK);
+    for (int start = 0; start < n; start += chunk) {
+        const int end = n - start > chunk ? start + chunk : n;
+        body(start, end);
+        if (stop_requested(poll, static_cast<std::size_t>(end - start)))
+            return false;
+    }
+    return true;
+}
+
+// Many equal keys (a few distinct values, many NAs) are common and best left
+// to the host: sorting a sample of about 4 sqrt(n) keys finds them almost
+// always, before any other work.  -0 counts as 0 here.
+static bool sample_has_equal(const double *x, int n, Key *buf) {
+    const int k = std::min(n, 4 * static_cast<int>(std::sqrt(static_cast<double>(n))));
+    for (int j = 0; j < k; j++) {
+        const double v = x[static_cast<std::size_t>(j) * n / k];
+        buf[j] = key_of(v == 0 ? 0.0 : v);
+    }
+    std::sort(buf, buf + k);
+    return std::adjacent_find(buf, buf + k) != buf + k;
+}
+
+// ---- Radix sort of keys with their positions -------------------------------
+//
+// Most significant digit first: the first pass takes the keys from x
+// straight into their buckets of the highest digit in which they differ,
+// then each bucket is sorted on its own against a spare buffer the size of
+// the largest bucket, digit by digit, down to small ranges that an insertion
+// sort finishes.  Buckets soon fit the cache, so every element crosses main
+// memory about twice whatever the number of digits, and the spare is small
+// unless the keys are lopsided.  Every pass is stable: equal keys stay in
+// order of position.
+
+enum Outcome { SORTED, LEFT_TO_HOST, STOPPED };
+
+static const std::size_t INSERTION_MAX = 32;
+
+// Keys and positions of a range.
+struct Arrays {
+    Key *keys;
+    Pos *pos;
+};
+
+static Arrays at(Arrays a, std::size_t offset) { return Arrays{a.keys + offset, a.pos + offset}; }
+
+static void copy_range(Arrays from, Arrays to, std::size_t n) {
+    std::memcpy(to.keys, from.keys, n * sizeof(Key));
+    std::memcpy(to.pos, from.pos, n * sizeof(Pos));
+}
+
+static void insertion_sort(Arrays a, std::size_t n) {
+    for (std::size_t i = 1; i < n; i++) {
+        const Key k = a.keys[i];
+        const Pos p = a.pos[i];
+        std::size_t j = i;
+        for (; j > 0 && a.keys[j - 1] > k; j--) {
+            a.keys[j] = a.keys[j - 1];
+            a.pos[j] = a.pos[j - 1];
+        }
+        a.keys[j] = k;
+        a.pos[j] = p;
+    }
+}
+
+// Start of every bucket from its count.
+static void starts_of(const std::uint32_t *counts, int buckets, std::uint32_t *next) {
+    std::uint32_t sum = 0;
+    for (int b = 0; b < buckets; b++) {
+        next[b] = sum;
+        sum += counts[b];
+    }
+}
+
+// One stable counting pass of n elements from `from` into `to`, on the digit
+// of `bits` bits at `shift`, whose histogram is `counts`.
+static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
+                    const std::uint32_t *counts, Poll *poll) {
+    std::uint32_t next[BUCKETS];
+    starts_of(counts, 1 << bits, next);
+    const Key mask = (Key(1) << bits) - 1;
+    return in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const std::uint32_t dst = next[(from.keys[i] >> shift) & mask]++;
+            to.keys[dst] = from.keys[i];
+            to.pos[dst] = from.pos[i];
+        }
+    });
+}
+
+// Sorts n elements of `in` by the key bits below `top` (those above are the
+// same throughout), using `other` as the second buffer; the result goes to
+// `other` when `to_other`, else stays in `in`.  False when stopped.
+static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
+                       Poll *poll) {
+    if (n <= INSERTION_MAX || top == 0) {
+        insertion_sort(in, n);
+        if (to_other)
+            copy_range(in, other, n);
+        return !stop_requested(poll, n);
+    }
+    // Fewer elements than buckets take a digit with about one bucket per
+    // element, whose counters cost less to clear and sum.
+    int bits = DIGIT_BITS;
+    while (bits > 1 && (std::size_t(1) << bits) > n)
+        bits--;
+    bits = std::min(top, bits);
+    const int shift = top - bits, buckets = 1 << bits;
+    const Key mask = Key(buckets - 1);
+    std::uint32_t counts[BUCKETS] = {0};
+    for (std::size_t i = 0; i < n; i++)
+        counts[(in.keys[i] >> shift) & mask]++;
+    // A digit that every key shares would only copy them.
+    if (counts[(in.keys[0] >> shift) & mask] == n)
+        return sort_range(in, other, n, shift, to_other, poll);
+    if (!scatter(in, other, n, shift, bits, counts, poll))
+        return false;
+    // The buckets now lie in `other`, with `in` as their second buffer.
+    std::size_t offset = 0;
+    for (int b = 0; b < buckets; offset += counts[b], b++)
+        if (counts[b] > 0 &&
+            !sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll))
+            return false;
+    return true;
+}
+
+// Sorts the keys of x with their positions into the scratch.
+static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
+    Key any = 0, all = ~Key(0);
+    if (!in_chunks(n, poll, [&](int start, int end) {
+            for (int i = start; i < end; i++) {
+                const Key key = key_of(x[i]);
+                any |= key;
+                all &= key;
+            }
+        }))
+        return STOPPED;
+    int top = 0; // one above the highest bit in which keys differ
+    for (Key varying = any ^ all; varying; varying >>= 1)
+        top++;
+
+    const int shift = top > DIGIT_BITS ? top - DIGIT_BITS : 0, bits = top - shift;
+    const Key mask = (Key(1) << bits) - 1;
+    std::uint32_t counts[BUCKETS] = {0};
+    if (!in_chunks(n, poll, [&](int start, int end) {
+            for (int i = start; i < end; i++)
+                counts[(key_of(x[i]) >> shift) & mask]++;
+        }))
+        return STOPPED;
+    const std::uint32_t largest = *std::max_element(counts, counts + (1 << bits));
+    void *spare_block = std::malloc(largest * (sizeof(Key) + sizeof(Pos)));
+    if (!spare_block)
+        return LEFT_TO_HOST;
+    const Arrays sorted = {s->keys, s->pos};
+    const Arrays spare = {static_cast<Key *>(spare_block),
+                          reinterpret_cast<Pos *>(static_cast<Key *>(spare_block) + largest)};
+
+    std::uint32_t next[BUCKETS];
+    starts_of(counts, 1 << bits, next);
+    bool done = in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const Key key = key_of(x[i]);
+            const std::uint32_t dst = next[(key >> shift) & mask]++;
+            sorted.keys[dst] = key;
+            sorted.pos[dst] = static_cast<Pos>(i);
+        }
+    });
+    std::size_t offset = 0;
+    for (int b = 0; done && b < (1 << bits); offset += counts[b], b++)
+        done = sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
+    std::free(spare_block);
+    return done ? SORTED : STOPPED;
+}
+
+// ---- The host's passes over equal keys -------------------------------------
+
+// The increments of the host's Shell sort, largest first; returns how many.
+static int shell_increments(int n, Pos *h) {
+    Pos top = 1;
+    while (top <= static_cast<Pos>(n / 9))
+        top = 3 * top + 1;
+    int count = 0;
+    for (; top > 0; top /= 3)
+        h[count++] = top;
+    return count;
+}
+
+// Counts the runs of equal keys, with *cost the sum of g log2 g over runs of
+// g and *largest the longest; writes their bounds [begin, end), two entries
+// per run, into `bounds` unless it is null.
+static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost,
+                               std::size_t *largest) {
+    std::size_t groups = 0;
+    *cost = 0;
+    *largest = 0;
+    for (int i = 1; i < n; i++) {
+        if (!equal_keys(keys[i - 1], keys[i]))
+            continue;
+        const int begin = i - 1;
+        while (i + 1 < n && equal_keys(keys[i], keys[i + 1]))
+            i++;
+        const std::size_t g = static_cast<std::size_t>(i + 1 - begin);
+        if (bounds) {
+            bounds[2 * groups] = static_cast<Pos>(begin);
+            bounds[2 * groups + 1] = static_cast<Pos>(i + 1);
+        }
+        groups++;
+        *cost += g * std::log2(static_cast<double>(g));
+        *largest = std::max(*largest, g);
+    }
+    return groups;
+}
+
+// Puts each group of equal keys in order of current position, moving the
+// original positions with them.  `tmp` holds as many pairs as the largest group.
+static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t groups,
+                        std::uint64_t *tmp) {
+    for (std::size_t k = 0; k < groups; k++) {
+        const Pos begin = bounds[2 * k], end = bounds[2 * k + 1];
+        if (end - begin <= 8) {
+            for (Pos i = begin + 1; i < end; i++) {
+                const Pos c = cur[i], o = orig[i];
+                Pos j = i;
+                for (; j > begin && cur[j - 1] > c; j--) {
+                    cur[j] = cur[j - 1];
+                    orig[j] = orig[j - 1];
+                }
+                cur[j] = c;
+                orig[j] = o;
+            }
+            continue;
+        }
+        // Positions are below 2^31 and distinct: sorting packed pairs sorts by cur.
+        const Pos g = end - begin;
+        for (Pos i = 0; i < g; i++)
+            tmp[i] = (std::uint64_t(cur[begin + i]) << 32) | orig[begin + i];
+        std::sort(tmp, tmp + g);
+        for (Pos i = 0; i < g; i++) {
+            cur[begin + i] = static_cast<Pos>(tmp[i] >> 32);
+            orig[begin + i] = static_cast<Pos>(tmp[i]);
+        }
+    }
+}
+
+// Remainders by a fixed divisor below 2^31 for dividends below 2^31, by a
+// multiplication: with l = ceil(log2 d) and m = ceil(2^(31 + l) / d), the
+// quotient is (a m) >> (31 + l) exactly (Granlund and Montgomery, 1994).  A
+// hardware division would take most of a pass's time.
+struct Divisor {
+    std::uint64_t m;
+    int shift;
+    Pos d;
+};
+
+static Divisor divisor_of(Pos d) {
+    int l = 0;
+    while ((std::uint64_t(1) << l) < d)
+        l++;
+    const std::uint64_t power = std::uint64_t(1) << (31 + l);
+    return Divisor{(power + d - 1) / d, 31 + l, d};
+}
+
+static inline Pos remainder_of(Pos a, const Divisor &by) {
+    return a - static_cast<Pos>((a * by.m) >> by.shift) * by.d;
+}
+
+// One pass of increment h: cur[i], the position of the i-th element in key
+// order, becomes its chain plus h times its rank in the chain.  The walk is in
+// key order with equal keys by position, which is the order of the stable
+// insertion sort of every chain.
+static bool shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
+    std::fill(rank, rank + h, Pos(0));
+    const Divisor by = divisor_of(h);
+    return in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const Pos chain = remainder_of(cur[i], by);
+            cur[i] = chain + h * rank[chain]++;
+        }
+    });
+}
+
+// ---- The sort --------------------------------------------------------------
+
+// Labels that count up by one from the first, as the positions of a vector
+// and of a run do, follow from the positions without a gather from memory.
+static bool labels_count_up(const int *labels, int n) {
+    const long long first = labels[0];
+    for (int i = 1; i < n; i++)
+        if (labels[i] != first + i)
+            return false;
+    return true;
+}
+
+// The labels in the order of the original positions `orig`, through `tmp`
+// (n ints) unless they count up.
+static void gather_labels(int *labels, int n, const Pos *orig, int *tmp) {
+    const int first = labels[0];
+    if (labels_count_up(labels, n)) {
+        for (int i = 0; i < n; i++)
+            labels[i] = first + static_cast<int>(orig[i]);
+        return;
+    }
+    for (int i = 0; i < n; i++)
+        tmp[i] = labels[orig[i]];
+    std::memcpy(labels, tmp, sizeof(int) * static_cast<std::size_t>(n));
+}
+
+// Keys that stand for values of other bits than their own: both zeros share
+// a run of keys, and every NaN shares NAN_KEY.
+static inline bool stands_for_others(Key key) {
+    return key == NAN_KEY || key == NEG_ZERO_KEY || key == ZERO_KEY;
+}
+
+// The sorted values into x: every number comes back from its key, save the
+// zeros and NaNs, which come from their original positions (orig), staged in
+// `staged` (room for all of them) before x is written.
+static void store_values(double *x, int n, const Key *keys, const Pos *orig, double *staged) {
+    std::size_t count = 0;
+    for (int i = 0; i < n; i++)
+        if (stands_for_others(keys[i]))
+            staged[count++] = x[orig[i]];
+    count = 0;
+    for (int i = 0; i < n; i++)
+        x[i] = stands_for_others(keys[i]) ? staged[count++] : value_of(keys[i]);
+}
+
+// Distinct keys, sorted: at most one NaN and one zero, staged in a double.
+static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
+    int *tmp = nullptr;
+    if (!labels_count_up(labels, n) &&
+        !(tmp = static_cast<int *>(std::malloc(sizeof(int) * static_cast<std::size_t>(n)))))
+        return LEFT_TO_HOST;
+    double staged[2]; // distinct keys: one zero and one NaN at most
+    store_values(x, n, s->keys, s->pos, staged);
+    gather_labels(labels, n, s->pos, tmp);
+    std::free(tmp);
+    return SORTED;
+}
+
+// Equal keys, sorted: replays the host's passes over the positions.
+// Positions are below 2^31, so h * rank + chain fits a Pos.
+static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
+    double cost;
+    std::size_t largest;
+    const std::size_t groups = find_groups(s->keys, n, nullptr, &cost, &largest);
+    if (cost > GROUP_BUDGET * n)
+        return LEFT_TO_HOST;
+    Pos h[40];
+    const int increments = shell_increments(n, h);
+    // Room to sort the largest group and then to stage the zeros and NaNs
+    // (a run each, or one of them alone), current positions, one counter per
+    // chain of the largest increment and the groups' bounds.
+    const std::size_t len = static_cast<std::size_t>(n), room = 2 * largest + 1;
+    void *block = std::malloc(sizeof(std::uint64_t) * room +
+                              sizeof(Pos) * (len + h[0] + 2 * groups));
+    if (!block)
+        return LEFT_TO_HOST;
+    std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
+    Pos *cur = reinterpret_cast<Pos *>(tmp + room);
+    Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
+    find_groups(s->keys, n, bounds, &cost, &largest);
+    // Where an element goes depends only on the elements with keys up to its
+    // own, so the passes stop at the end of the last group.
+    const int reach = static_cast<int>(bounds[2 * groups - 1]);
+    std::memcpy(cur, orig, sizeof(Pos) * reach);
+    // Radix order puts -0 before 0; the host holds them equal, ordered by position.
+    sort_groups(cur, orig, bounds, groups, tmp);
+    bool done = true;
+    for (int k = 0; done && k + 1 < increments; k++) { // the last, h = 1, is key order itself
+        done = shell_pass(cur, reach, h[k], rank, poll);
+        sort_groups(cur, orig, bounds, groups, tmp);
+    }
+    if (done) {
+        gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
+        store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
+    }
+    std::free(block);
+    return done ? SORTED : STOPPED;
+}
+
+static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
+    if (sample_has_equal(x, n, s->keys))
+        return LEFT_TO_HOST;
+    const Outcome sorted = radix_sort(x, n, s, poll);
+    if (sorted != SORTED)
+        return sorted;
+    for (int i = 1; i < n; i++)
+        if (equal_keys(s->keys[i - 1], s->keys[i]))
+            return replay_passes(x, labels, n, s, poll);
+    return store_distinct(x, labels, n, s);
+}
+
+bool sort_as_host(double *x, int *labels, int n, bool interruptible) {
+    Scratch s;
+    if (n < FAST_MIN || !take_scratch(&s, n)) {
+        rsort_with_index(x, labels, n);
+        return true;
+    }
+    Poll poll = {interruptible, 0};
+    const Outcome outcome = sort_in_scratch(x, labels, n, &s, &poll);
+    std::free(s.block);
+    if (outcome == LEFT_TO_HOST)
+        rsort_with_index(x, labels, n);
+    return outcome != STOPPED;
+}
