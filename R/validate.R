@@ -70,7 +70,7 @@ matrix_arg <- function(x, name, class, logical = FALSE, call = sys.call(-1)) {
         class, call = call
       )
     }
-    x <- if (logical && is.logical(x)) unclass(x) else unclass_numbers(x)
+    x <- unclass_numbers(x, logical)
   }
   dims <- dim(x)
   if (!(is.double(x) || is.integer(x) || (logical && is.logical(x))) || length(dims) != 2L) {
@@ -89,12 +89,16 @@ matrix_arg <- function(x, name, class, logical = FALSE, call = sys.call(-1)) {
   x
 }
 
-# An object without its class when it is numbers both by its storage and by
-# is.numeric() (which dispatches, and so keeps refusing factors and dates),
-# else NULL.  Callers do this for objects only and check the type of what
-# comes back: plain vectors need neither the copy nor the dispatch.
-unclass_numbers <- function(x) {
-  if ((is.double(x) || is.integer(x)) && isTRUE(is.numeric(x))) unclass(x)
+# An object without its class when it holds numbers both by its storage and
+# by is.numeric() (which dispatches, and so keeps refusing factors and
+# dates), or with `logical = TRUE` logical values; else NULL.  Callers do
+# this for objects only and check the type of what comes back: plain vectors
+# need neither the copy nor the dispatch.
+unclass_numbers <- function(x, logical = FALSE) {
+  if ((logical && is.logical(x)) ||
+      ((is.double(x) || is.integer(x)) && isTRUE(is.numeric(x)))) {
+    unclass(x)
+  }
 }
 
 # A single TRUE or FALSE.

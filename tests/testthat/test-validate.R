@@ -181,12 +181,13 @@ refused_calls <- list(
   quorvel_missing_argument = alist(
     munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
     permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
-    count_permutations(k = 3)
+    count_permutations(k = 3), greedy_match(), tie_order()
   ),
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
     combinations(4, 2, replacement = TRUE), permutations(4, 2, FALSE, 1, 2, NULL, NULL, 1, 9),
-    count_combinations(4, 2, FALSE, TRUE), count_permutations(4, n = 3, m = 1)
+    count_combinations(4, 2, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
+    greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
   ),
   quorvel_invalid_cost = alist(
     munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),
@@ -195,6 +196,11 @@ refused_calls <- list(
     solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3)
   ),
   quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2))),
+  quorvel_invalid_table = alist(
+    greedy_match(data.frame(a = 1:2)), greedy_match(1:4), greedy_match(matrix(-1, 2, 2)),
+    greedy_match(matrix(2^31, 1, 1)), greedy_match(table(1:3, 1:3, 1:3))
+  ),
+  quorvel_invalid_x = alist(tie_order("a"), tie_order(factor(1)), tie_order(seq_len(2^31))),
   quorvel_invalid_argument = alist(
     munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
