@@ -12,7 +12,7 @@ tie_order <- function(x, ...) {
     )
   }
   # The compiled code counts with 32-bit integers, and .C takes no long
-  # vectors: refuse before anything is coerced or copied.
+  # vectors: refuse before the values are coerced and copied.
   n <- length(values)
   if (n > .Machine$integer.max) {
     quorvel_error(
