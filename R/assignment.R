@@ -1,6 +1,8 @@
-munkres <- function(cost, maximum = FALSE) {
-  x <- cost_matrix(cost)
-  maximum <- assignment_direction(maximum)
+munkres <- function(cost, maximum = FALSE, ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(cost)) missing_argument("cost")
+  x <- matrix_arg(cost, "cost", "quorvel_invalid_cost", logical = TRUE)
+  maximum <- flag_arg(maximum, "maximum")
   nr <- dim(x)[1L]
   nc <- dim(x)[2L]
   if (nr > nc) {
@@ -33,12 +35,15 @@ refuse_cost <- function(x) {
   quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }
 
-solve_assignment <- function(cost, maximum = FALSE) {
-  x <- cost_matrix(cost)
-  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L],
-               assignment_direction(maximum), PACKAGE = "quorvel")
+solve_assignment <- function(cost, maximum = FALSE, ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(cost)) missing_argument("cost")
+  x <- matrix_arg(cost, "cost", "quorvel_invalid_cost", logical = TRUE)
+  maximum <- flag_arg(maximum, "maximum")
+  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,
+               PACKAGE = "quorvel")
   if (length(res) == 1L && !is.na(res) && res < 0L) {
-    forbidden <- if (isTRUE(maximum)) "-Inf" else "Inf"
+    forbidden <- if (maximum) "-Inf" else "Inf"
     switch(as.character(res),
       "-1" = quorvel_error(sprintf(
         "`cost` must be a numeric matrix without NA or NaN; only %s may mark a forbidden pair.",
@@ -53,35 +58,4 @@ solve_assignment <- function(cost, maximum = FALSE) {
   }
   names(res) <- rownames(x)
   res
-}
-
-# The unclassed matrix, so that sizes and values come from the data itself
-# and never from methods of a class.
-cost_matrix <- function(cost) {
-  if (is.data.frame(cost)) {
-    quorvel_error(
-      "`cost` is a data frame; convert it with as.matrix(cost) first.",
-      "quorvel_invalid_cost", call = sys.call(-1)
-    )
-  }
-  x <- unclass(cost)
-  if (length(dim(x)) != 2L || !(is.double(x) || is.integer(x) || is.logical(x))) {
-    quorvel_error(
-      "`cost` must be a numeric (or logical) matrix.",
-      "quorvel_invalid_cost", call = sys.call(-1)
-    )
-  }
-  if (length(x) != prod(dim(x))) {
-    quorvel_error("`cost` has more or fewer elements than its dimensions say.",
-                  "quorvel_invalid_cost", call = sys.call(-1))
-  }
-  x
-}
-
-assignment_direction <- function(maximum) {
-  if (!is.logical(maximum) || length(maximum) != 1L || is.na(maximum)) {
-    quorvel_error("`maximum` must be TRUE or FALSE.", "quorvel_invalid_argument",
-                  call = sys.call(-1))
-  }
-  maximum
 }

@@ -1,7 +1,8 @@
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1) {
+                         index = NULL, items = NULL, threads = 1, ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(k)) missing_argument("k")
   call <- sys.call()
-  if (missing(k)) missing_arg("k", call)
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
   count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
                  PACKAGE = "quorvel")
@@ -10,7 +11,8 @@ combinations <- function(n, k, replace = FALSE, from = 1, to = count,
 }
 
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1) {
+                         index = NULL, items = NULL, threads = 1, ...) {
+  if (...length()) unknown_arguments(...)
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
   count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
@@ -19,20 +21,21 @@ permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                missing(to), call)
 }
 
-count_combinations <- function(n, k, replace = FALSE) {
+count_combinations <- function(n, k, replace = FALSE, ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(n)) missing_argument("n")
+  if (missing(k)) missing_argument("k")
   call <- sys.call()
-  n <- required_count_arg(n, "n", missing(n), call)
-  k <- required_count_arg(k, "k", missing(k), call)
-  .Call("R_qv_count", FALSE, n, k, flag_arg(replace, "replace", call),
-        PACKAGE = "quorvel")
+  .Call("R_qv_count", FALSE, count_arg(n, "n", call), count_arg(k, "k", call),
+        flag_arg(replace, "replace", call), PACKAGE = "quorvel")
 }
 
-count_permutations <- function(n, k = n, replace = FALSE) {
+count_permutations <- function(n, k = n, replace = FALSE, ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(n)) missing_argument("n")
   call <- sys.call()
-  n <- required_count_arg(n, "n", missing(n), call)
-  k <- required_count_arg(k, "k", FALSE, call)
-  .Call("R_qv_count", TRUE, n, k, flag_arg(replace, "replace", call),
-        PACKAGE = "quorvel")
+  .Call("R_qv_count", TRUE, count_arg(n, "n", call), count_arg(k, "k", call),
+        flag_arg(replace, "replace", call), PACKAGE = "quorvel")
 }
 
 # What R can hold: a matrix has at most .Machine$integer.max rows and
@@ -49,9 +52,9 @@ max_numbered <- 2^62
 listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call) {
   items <- enumeration_items(items, n, n_missing, call)
   list(n = items$n, values = items$values,
-       k = if (k_is_n) items$n else required_count_arg(k, "k", FALSE, call),
+       k = if (k_is_n) items$n else count_arg(k, "k", call),
        replace = flag_arg(replace, "replace", call),
-       threads = threads_arg(threads, call))
+       threads = count_arg(threads, "threads", call, least = 1))
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at
@@ -115,16 +118,16 @@ enumeration_columns <- function(what, n, k, count, from, to, index, from_missing
 
 # Whole positions 1 .. count, at most 2^53, as doubles.
 position_arg <- function(x, name, count, call, single = FALSE) {
-  value <- unclass(x)
-  if (!is.numeric(x) || (single && length(value) != 1L) || anyNA(value) ||
-      any(value != floor(value)) || any(value < 1 | value > min(count, max_position))) {
+  if (is.object(x)) x <- unclass_numbers(x)
+  if (!(is.double(x) || is.integer(x)) || (single && length(x) != 1L) || anyNA(x) ||
+      any(x != floor(x)) || any(x < 1 | x > min(count, max_position))) {
     quorvel_error(
       sprintf("`%s` must be %s from 1 to the number of columns (%.15g) and at most 2^53.",
               name, if (single) "a single whole number" else "whole numbers", count),
       "quorvel_invalid_argument", call
     )
   }
-  as.double(value)
+  as.double(x)
 }
 
 # The items as a plain vector (a factor gives its labels) and their number,
@@ -132,21 +135,21 @@ position_arg <- function(x, name, count, call, single = FALSE) {
 enumeration_items <- function(items, n, n_missing, call) {
   if (is.null(items)) {
     if (n_missing) {
-      quorvel_error("give `n`, the number of items, or the `items` themselves.",
-                    "quorvel_invalid_argument", call)
+      missing_argument("n", ": give `n`, the number of items, or the `items` themselves",
+                       call)
     }
-    return(list(n = required_count_arg(n, "n", FALSE, call), values = NULL))
+    return(list(n = count_arg(n, "n", call), values = NULL))
   }
   if (!is.atomic(items)) {
     quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
   }
   values <- if (inherits(items, "factor")) {
-    as.character(attr(items, "levels", exact = TRUE))[unclass(items)]
+    as.character(unclass(attr(items, "levels", exact = TRUE)))[unclass(items)]
   } else {
     unclass(items)
   }
   attributes(values) <- NULL
-  if (!n_missing && !identical(required_count_arg(n, "n", FALSE, call),
+  if (!n_missing && !identical(count_arg(n, "n", call),
                                as.double(length(values)))) {
     quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
   }
@@ -163,35 +166,17 @@ item_matrix <- function(out, values) {
   result
 }
 
-missing_arg <- function(name, call) {
-  quorvel_error(sprintf("`%s` is missing.", name), "quorvel_invalid_argument", call)
-}
-
-required_count_arg <- function(x, name, is_missing, call) {
-  if (is_missing) missing_arg(name, call)
-  value <- unclass(x)
-  if (!is.numeric(x) || length(value) != 1L || !is.finite(value) || value < 0 ||
-      value != floor(value)) {
-    quorvel_error(sprintf("`%s` must be a single non-negative whole number.", name),
-                  "quorvel_invalid_argument", call)
+# A single whole number, not negative (or, with `least = 1`, positive), as a
+# double.
+count_arg <- function(x, name, call, least = 0) {
+  if (is.object(x)) x <- unclass_numbers(x)
+  if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x) ||
+      x < least || x != floor(x)) {
+    quorvel_error(
+      sprintf("`%s` must be a single %s whole number.", name,
+              if (least > 0) "positive" else "non-negative"),
+      "quorvel_invalid_argument", call
+    )
   }
-  as.double(value)
-}
-
-threads_arg <- function(x, call) {
-  value <- unclass(x)
-  if (!is.numeric(x) || length(value) != 1L || !is.finite(value) || value < 1 ||
-      value != floor(value)) {
-    quorvel_error("`threads` must be a single positive whole number.",
-                  "quorvel_invalid_argument", call)
-  }
-  as.double(value)
-}
-
-flag_arg <- function(x, name, call) {
-  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    quorvel_error(sprintf("`%s` must be a single TRUE or FALSE.", name),
-                  "quorvel_invalid_argument", call)
-  }
-  x
+  as.double(x)
 }

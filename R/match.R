@@ -1,12 +1,10 @@
-greedy_match <- function(tab) {
+greedy_match <- function(tab, ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(tab)) missing_argument("tab")
   # Type and dimensions come from the unclassed data, which no method can
   # misreport; a table of class "table" is its integer matrix.
-  counts <- unclass(tab)
-  dims <- dim(counts)
-  if (!is.numeric(tab) || !is.matrix(tab) || length(dims) != 2L ||
-      !(is.integer(counts) || is.double(counts)) ||
-      length(counts) != as.double(dims[1L]) * dims[2L] ||
-      !counts_are_whole(counts)) {
+  counts <- matrix_arg(tab, "tab", "quorvel_invalid_table")
+  if (!counts_are_whole(counts)) {
     quorvel_error(
       "`tab` must be a matrix of non-negative whole numbers without NA.",
       "quorvel_invalid_table"
@@ -18,9 +16,11 @@ greedy_match <- function(tab) {
       "quorvel_invalid_table"
     )
   }
+  dims <- dim(counts)
   nr <- dims[1L]
   nc <- dims[2L]
-  counts <- as.integer(counts)
+  # .C copies its arguments anyway: an integer table goes as it is.
+  if (is.double(counts)) counts <- as.integer(counts)
   res <- .C("R_qv_matchindex",
     tab = counts, nr = nr, nc = nc,
     row_index = seq_len(nr) - 1L, col_index = seq_len(nc) - 1L,

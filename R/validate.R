@@ -1,33 +1,27 @@
 # Checks shared by the exported functions.  Each refuses with a classed
 # quorvel_error whose call is the user's call of the exported function (its
-# sys.call()), not the helper that noticed.  Call them first in the body,
+# sys.call()), not the helper that noticed.  The first lines of a body,
 # before anything forces an argument:
 #
-#   combinations <- function(n, k, replace = FALSE, ...) {
-#     check_no_extra_args(...)
-#     check_supplied()
+#   count_combinations <- function(n, k, replace = FALSE, ...) {
+#     if (...length()) unknown_arguments(...)
+#     if (missing(n)) missing_argument("n")
 #     ...
+#
+# A call that is fine pays for the primitives alone: a look at the formals
+# on every call would cost tens of microseconds, as much as the whole work
+# of a small problem.
 
-# Refuses a call that leaves out an argument that has no default, by name
-# (class quorvel_missing_argument), instead of R's unclassed error from
-# wherever the value is first needed.  `names` defaults to every formal
-# argument of the calling function without a default.
-check_supplied <- function(names = required_args(sys.function(-1)),
-                           env = parent.frame(), call = sys.call(-1)) {
-  for (name in names) {
-    if (eval(substitute(missing(arg), list(arg = as.name(name))), env)) {
-      quorvel_error(
-        sprintf("argument `%s` is missing, with no default.", name),
-        "quorvel_missing_argument", call = call
-      )
-    }
-  }
-}
-
-required_args <- function(fn) {
-  args <- formals(fn)
-  no_default <- vapply(args, function(a) identical(a, quote(expr = )), logical(1))
-  setdiff(names(args)[no_default], "...")
+# Refuses a call that leaves out `name`, an argument without a default, by
+# name (class quorvel_missing_argument), instead of R's unclassed error from
+# wherever the value is first needed; `hint` may say what to give instead.
+# missing() also sees an argument the user's own function passed on while it
+# was missing there.
+missing_argument <- function(name, hint = "", call = sys.call(-1)) {
+  quorvel_error(
+    sprintf("argument `%s` is missing, with no default%s.", name, hint),
+    "quorvel_missing_argument", call = call
+  )
 }
 
 # Refuses whatever reached the calling function's `...` (class
@@ -35,10 +29,7 @@ required_args <- function(fn) {
 # this alone: a misspelt or surplus argument then gets a classed error that
 # names it, where R would raise an unclassed "unused argument".  Nothing in
 # `...` is evaluated.
-check_no_extra_args <- function(..., call = sys.call(-1), fn = sys.function(-1)) {
-  if (...length() == 0L) {
-    return(invisible())
-  }
+unknown_arguments <- function(..., call = sys.call(-1), fn = sys.function(-1)) {
   exprs <- as.list(substitute(list(...)))[-1L]
   given <- vapply(exprs, short_deparse, character(1))
   if (!is.null(names(exprs))) {
@@ -62,44 +53,60 @@ short_deparse <- function(expr, width = 30L) {
   if (nchar(text) > width) paste0(substr(text, 1L, width - 3L), "...") else text
 }
 
-# The numbers of a matrix argument, without trusting its class: methods for
-# dim(), length() or as.double() may lie, so the class is dropped before
-# anything is read, the dimensions come from the plain object and the data
-# must have exactly nrow * ncol elements.  A data frame is refused with a
-# hint to as.matrix().  Integer and double matrices are accepted, logical
-# ones too with `logical = TRUE`; the data come back as doubles, with the
-# dimensions and the dimnames.  Errors carry `class`, the caller's class for
-# a bad value of this argument.
+# A matrix argument without its class: methods for dim(), length(),
+# as.double() or dimnames() may lie, so the class is dropped before anything
+# is read, the dimensions come from the plain object and it must have
+# exactly nrow * ncol elements.  The values are not coerced or copied (a
+# plain matrix comes back as it is): the compiled code reads double,
+# integer and, with `logical = TRUE`, logical storage itself.  A data frame
+# is refused with a hint to as.matrix().  Errors carry `class`, the
+# caller's class for a bad value of this argument.
 matrix_arg <- function(x, name, class, logical = FALSE, call = sys.call(-1)) {
-  if (inherits(x, "data.frame")) {
-    quorvel_error(
-      sprintf("`%s` is a data frame; pass a matrix, for instance `as.matrix(%s)`.", name, name),
-      class, call = call
-    )
+  if (is.object(x)) {
+    if (inherits(x, "data.frame")) {
+      quorvel_error(
+        sprintf("`%s` is a data frame; pass a matrix, for instance `as.matrix(%s)`.",
+                name, name),
+        class, call = call
+      )
+    }
+    x <- unclass_numbers(x, logical)
   }
-  types <- c(if (logical) "logical", "integer", "double")
-  # typeof() and the checks on the plain object do not dispatch; is.numeric()
-  # does, and keeps refusing what R does not count as numbers (factors, dates).
-  plain <- if (typeof(x) %in% types) unclass(x)
-  dims <- dim(plain)
-  if (is.null(plain) || length(dims) != 2L ||
-      !(isTRUE(is.numeric(x)) || (logical && isTRUE(is.logical(x))))) {
+  dims <- dim(x)
+  if (!(is.double(x) || is.integer(x) || (logical && is.logical(x))) || length(dims) != 2L) {
     quorvel_error(
       sprintf("`%s` must be a %s matrix.", name, if (logical) "logical or numeric" else "numeric"),
       class, call = call
     )
   }
-  values <- as.double(plain)
-  check_matrix_length(values, dims, name, class, call)
-  list(values = values, nrow = dims[[1L]], ncol = dims[[2L]], dimnames = dimnames(plain))
-}
-
-check_matrix_length <- function(values, dims, name, class, call) {
-  if (length(values) != as.double(dims[[1L]]) * dims[[2L]]) {
+  if (length(x) != as.double(dims[[1L]]) * dims[[2L]]) {
     quorvel_error(
       sprintf("`%s` has %.0f values, not the %d x %d its dimensions say.",
-              name, as.double(length(values)), dims[[1L]], dims[[2L]]),
+              name, as.double(length(x)), dims[[1L]], dims[[2L]]),
       class, call = call
     )
   }
+  x
+}
+
+# An object without its class when it holds numbers both by its storage and
+# by is.numeric() (which dispatches, and so keeps refusing factors and
+# dates), or with `logical = TRUE` logical values; else NULL.  Callers do
+# this for objects only and check the type of what comes back: plain vectors
+# need neither the copy nor the dispatch.
+unclass_numbers <- function(x, logical = FALSE) {
+  if ((logical && is.logical(x)) ||
+      ((is.double(x) || is.integer(x)) && isTRUE(is.numeric(x)))) {
+    unclass(x)
+  }
+}
+
+# A single TRUE or FALSE.
+flag_arg <- function(x, name, call = sys.call(-1)) {
+  if (is.object(x) && is.logical(x)) x <- unclass(x)
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    quorvel_error(sprintf("`%s` must be a single TRUE or FALSE.", name),
+                  "quorvel_invalid_argument", call = call)
+  }
+  x
 }

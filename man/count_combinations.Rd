@@ -7,7 +7,7 @@
   replacement.
 }
 \usage{
-count_combinations(n, k, replace = FALSE)
+count_combinations(n, k, replace = FALSE, ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number.}
@@ -15,6 +15,8 @@ count_combinations(n, k, replace = FALSE)
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement,
     \code{TRUE} for combinations with replacement.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   The count is worked out in exact integer arithmetic and rounded once, so
@@ -28,10 +30,13 @@ count_combinations(n, k, replace = FALSE)
   A single double.
 }
 \section{Errors}{
-  An \code{n} or \code{k} that is not a single non-negative whole number (or
-  is missing), or a \code{replace} that is not a single \code{TRUE} or
-  \code{FALSE}, raises a condition of class
-  \code{c("quorvel_invalid_argument", "quorvel_error", "error")}.
+  An \code{n} or \code{k} that is not a single non-negative whole number, or
+  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, raises
+  a condition of class \code{c("quorvel_invalid_argument", "quorvel_error",
+  "error")}. A missing \code{n} or \code{k} raises one of class
+  \code{"quorvel_missing_argument"}. Every condition also has class
+  \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
+  as it was written.
 }
 \seealso{
   \code{\link{combinations}}, \code{\link{count_permutations}},

@@ -7,7 +7,7 @@
   \code{n^k} with replacement.
 }
 \usage{
-count_permutations(n, k = n, replace = FALSE)
+count_permutations(n, k = n, replace = FALSE, ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number.}
@@ -15,6 +15,8 @@ count_permutations(n, k = n, replace = FALSE)
     by default \code{n}.}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   The count is worked out in exact integer arithmetic and rounded once, so
@@ -26,10 +28,13 @@ count_permutations(n, k = n, replace = FALSE)
   A single double.
 }
 \section{Errors}{
-  An \code{n} or \code{k} that is not a single non-negative whole number (or
-  is missing), or a \code{replace} that is not a single \code{TRUE} or
-  \code{FALSE}, raises a condition of class
-  \code{c("quorvel_invalid_argument", "quorvel_error", "error")}.
+  An \code{n} or \code{k} that is not a single non-negative whole number, or
+  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, raises
+  a condition of class \code{c("quorvel_invalid_argument", "quorvel_error",
+  "error")}. A missing \code{n} raises one of class
+  \code{"quorvel_missing_argument"}. Every condition also has class
+  \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
+  as it was written.
 }
 \seealso{
   \code{\link{permutations}}, \code{\link{count_combinations}},

@@ -8,11 +8,13 @@
   column and leaves both out of later passes.
 }
 \usage{
-greedy_match(tab)
+greedy_match(tab, ...)
 }
 \arguments{
   \item{tab}{a matrix (or two-way \code{\link{table}}) of non-negative whole
     numbers without \code{NA}, none above \code{.Machine$integer.max}.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   In every pass the row and column totals are recomputed over the unpaired
@@ -59,7 +61,11 @@ greedy_match(tab)
 }
 \section{Errors}{
   Invalid input raises a condition of class
-  \code{c("quorvel_invalid_table", "quorvel_error", "error")}.
+  \code{c("quorvel_invalid_table", "quorvel_error", "error")}. A data frame
+  is refused: convert it with \code{as.matrix()} first. A missing
+  \code{tab} raises one of class \code{"quorvel_missing_argument"}. Every
+  condition also has class \code{"quorvel_error"}, and its call
+  (\code{conditionCall()}) is the call as it was written.
 }
 \examples{
 tab <- matrix(c(10, 2, 0,

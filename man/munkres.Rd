@@ -7,7 +7,7 @@
   large) as possible, by the exact step machine of the Munkres method.
 }
 \usage{
-munkres(cost, maximum = FALSE)
+munkres(cost, maximum = FALSE, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix of finite
@@ -15,6 +15,8 @@ munkres(cost, maximum = FALSE)
     of the largest double (\code{.Machine$double.xmax / 4}).}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
     it.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   A matrix with no more rows than columns is solved directly; one with more
@@ -38,10 +40,13 @@ munkres(cost, maximum = FALSE)
   named by the row names of \code{cost}, if any.
 }
 \section{Errors}{
-  Invalid costs raise a condition of class
-  \code{c("quorvel_invalid_cost", "quorvel_error", "error")}, an invalid
-  \code{maximum} one of class \code{"quorvel_invalid_argument"}. A data
-  frame is refused: convert it with \code{as.matrix()} first.
+  Invalid costs raise a condition of class \code{c("quorvel_invalid_cost",
+  "quorvel_error", "error")}, an invalid \code{maximum} one of class
+  \code{"quorvel_invalid_argument"}. A data frame is refused: convert it
+  with \code{as.matrix()} first. A missing \code{cost} raises one of class
+  \code{"quorvel_missing_argument"}. Every condition also has class
+  \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
+  as it was written.
 }
 \seealso{\code{\link{solve_assignment}}}
 \examples{

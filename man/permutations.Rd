@@ -9,7 +9,7 @@
 }
 \usage{
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, threads = 1)
+             index = NULL, items = NULL, threads = 1, ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number. It may
@@ -31,6 +31,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   The first row of a column holds the first item of its sequence.
@@ -84,18 +86,20 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \code{items}.
 }
 \section{Errors}{
-  An \code{n} or \code{k} that is not a single non-negative whole number (or
-  is missing), a \code{replace} that is not a single \code{TRUE} or
-  \code{FALSE}, positions outside \code{1, \dots, count}, \code{from > to},
-  fractional or missing positions, \code{index} together with \code{from} or
-  \code{to}, a \code{threads} that is not a positive whole number, or
-  \code{items} that are not an atomic vector of length \code{n} raise a
-  condition of class
+  An \code{n} or \code{k} that is not a single non-negative whole number, a
+  \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
+  outside \code{1, \dots, count}, \code{from > to}, fractional or missing
+  positions, \code{index} together with \code{from} or \code{to}, a
+  \code{threads} that is not a positive whole number, or \code{items} that
+  are not an atomic vector of length \code{n} raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
-  raise one of class
-  \code{c("quorvel_too_large", "quorvel_error", "error")}, before any
-  memory is taken for the result.
+  raise one of class \code{c("quorvel_too_large", "quorvel_error",
+  "error")}, before any memory is taken for the result. \code{n} missing
+  without \code{items} raises one of class
+  \code{"quorvel_missing_argument"}. Every condition also has class
+  \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
+  as it was written.
 }
 \seealso{
   \code{\link{count_permutations}} for the number of columns;

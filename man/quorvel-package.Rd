@@ -43,7 +43,11 @@
   Every error the package raises is a condition of class
   \code{quorvel_error}, subclassed by what went wrong (for instance
   \code{quorvel_invalid_cost}), so that code can catch it with
-  \code{\link{tryCatch}()} without matching the message.
+  \code{\link{tryCatch}()} without matching the message. Its call
+  (\code{\link{conditionCall}()}) is the call of the package's function as
+  it was written. A required argument left out gives class
+  \code{quorvel_missing_argument}, an argument a function does not have
+  \code{quorvel_unknown_argument}.
 }
 \examples{
 munkres(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))

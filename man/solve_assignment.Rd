@@ -8,7 +8,7 @@
   TRUE} as large, as possible. Pairs with an infinite cost are forbidden.
 }
 \usage{
-solve_assignment(cost, maximum = FALSE)
+solve_assignment(cost, maximum = FALSE, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
@@ -17,6 +17,8 @@ solve_assignment(cost, maximum = FALSE)
     \code{NA} or \code{NaN}.}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
     it.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   The solver finds, row after row, a shortest augmenting path over costs
@@ -48,13 +50,15 @@ solve_assignment(cost, maximum = FALSE)
   named by the row names of \code{cost}, if any.
 }
 \section{Errors}{
-  Invalid costs, or a data frame (convert it with \code{as.matrix()}
-  first), raise a condition of class \code{"quorvel_invalid_cost"}; an
-  invalid \code{maximum} one of class \code{"quorvel_invalid_argument"}.
-  When the forbidden pairs leave no way to assign every row (or, for a
-  matrix with more rows than columns, every column) the condition has
-  class \code{"quorvel_infeasible"}. All of them also have class
-  \code{"quorvel_error"}.
+  Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
+  raise a condition of class \code{"quorvel_invalid_cost"}; an invalid
+  \code{maximum} one of class \code{"quorvel_invalid_argument"}. When the
+  forbidden pairs leave no way to assign every row (or, for a matrix with
+  more rows than columns, every column) the condition has class
+  \code{"quorvel_infeasible"}. A missing \code{cost} raises one of class
+  \code{"quorvel_missing_argument"}. Every condition also has class
+  \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
+  as it was written.
 }
 \seealso{\code{\link{munkres}}}
 \examples{

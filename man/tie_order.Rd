@@ -7,7 +7,7 @@
   back in random order instead of the order the sort left it in.
 }
 \usage{
-tie_order(x)
+tie_order(x, ...)
 }
 \arguments{
   \item{x}{a numeric (integer or double) or logical vector. \code{NA},
@@ -15,6 +15,8 @@ tie_order(x)
     \code{TRUE} sort as 0 and 1, as in \code{\link{order}}. A numeric
     matrix is taken as the vector of its elements. At most
     \code{.Machine$integer.max} elements.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
 }
 \details{
   \code{x} is sorted ascending with missing values (\code{NA} and
@@ -56,9 +58,11 @@ tie_order(x)
 \section{Errors}{
   An \code{x} that is neither numeric nor logical (for instance
   character, factor, complex, a date, a list or \code{NULL}), or that is
-  longer than
-  \code{.Machine$integer.max}, raises a condition of class
-  \code{c("quorvel_invalid_x", "quorvel_error", "error")}.
+  longer than \code{.Machine$integer.max}, raises a condition of class
+  \code{c("quorvel_invalid_x", "quorvel_error", "error")}. A missing
+  \code{x} raises one of class \code{"quorvel_missing_argument"}. Every
+  condition also has class \code{"quorvel_error"}, and its call
+  (\code{conditionCall()}) is the call as it was written.
 }
 \seealso{\code{\link{order}}, \code{\link{sort}}}
 \examples{

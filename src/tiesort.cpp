@@ -17,7 +17,8 @@
 // stable sort of everything, so the result is the elements in key order,
 // equal keys in their order after the pass before.  That is a few linear
 // passes per increment while equal keys are few; with many, re-sorting the
-// groups would cost more than the host's own sort, which then does the job.
+// groups would cost more than the host's own sort, which then does the job,
+// replayed step for step on the keys so that Ctrl-C can stop it.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -497,6 +498,47 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
     return done ? SORTED : STOPPED;
 }
 
+// The host's Shell sort itself, step for step, on keys and positions in the
+// scratch rather than on x and labels: it can then stop for Ctrl-C with both
+// untouched, which the host's own cannot.  Keys compare as the host compares
+// values once -0 has the key of 0, and the sorted values and labels come
+// back from the positions, staged in the keys' room.
+static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
+    Key *keys = s->keys;
+    Pos *pos = s->pos;
+    for (int i = 0; i < n; i++) {
+        keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
+        pos[i] = static_cast<Pos>(i);
+    }
+    Pos h[40];
+    const int increments = shell_increments(n, h);
+    for (int k = 0; k < increments; k++) {
+        const int step = static_cast<int>(h[k]);
+        if (!in_chunks(n - step, poll, [=](int start, int end) {
+                for (int i = start + step; i < end + step; i++) {
+                    const Key v = keys[i];
+                    const Pos p = pos[i];
+                    int j = i;
+                    for (; j >= step && keys[j - step] > v; j -= step) {
+                        keys[j] = keys[j - step];
+                        pos[j] = pos[j - step];
+                    }
+                    keys[j] = v;
+                    pos[j] = p;
+                }
+            }))
+            return STOPPED;
+    }
+    // Each key is read before its room takes the value it stands for.
+    for (int i = 0; i < n; i++) {
+        const double v = stands_for_others(keys[i]) ? x[pos[i]] : value_of(keys[i]);
+        std::memcpy(&keys[i], &v, sizeof v);
+    }
+    std::memcpy(x, keys, sizeof(double) * static_cast<std::size_t>(n));
+    gather_labels(labels, n, pos, reinterpret_cast<int *>(keys));
+    return SORTED;
+}
+
 static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
     if (sample_has_equal(x, n, s->keys))
         return LEFT_TO_HOST;
@@ -516,9 +558,9 @@ bool sort_as_host(double *x, int *labels, int n, bool interruptible) {
         return true;
     }
     Poll poll = {interruptible, 0};
-    const Outcome outcome = sort_in_scratch(x, labels, n, &s, &poll);
-    std::free(s.block);
+    Outcome outcome = sort_in_scratch(x, labels, n, &s, &poll);
     if (outcome == LEFT_TO_HOST)
-        rsort_with_index(x, labels, n);
+        outcome = shell_sort(x, labels, n, &s, &poll);
+    std::free(s.block);
     return outcome != STOPPED;
 }

@@ -52,8 +52,7 @@ void check_host_after(Outcome outcome) {
     }
 }
 
-// splitmix64: a small, well-mixed generator for scripted draws.
-static std::uint64_t next_random(std::uint64_t &state) {
+std::uint64_t next_random(std::uint64_t &state) {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;

@@ -61,6 +61,10 @@ template <class Call> Outcome run_call(Call call) {
     return outcome;
 }
 
+// splitmix64: a small, well-mixed generator, for scripted draws and for
+// long inputs made from few bytes.
+std::uint64_t next_random(std::uint64_t &state);
+
 // Draws for unif_rand: `count` values in (0, 1) from a generator seeded by
 // the input.  Some inputs get a coarse grid, so that equal draws occur.
 void script_draws(FuzzedDataProvider &in, std::size_t count);

@@ -1,6 +1,7 @@
 // R_qv_tieorder on the vectors tie_order() passes: any doubles (NA, NaN of
 // either sign, infinities, signed zeros, subnormals, near-equal values) with
-// the labels 1 .. n.
+// the labels 1 .. n.  Short vectors take every value from the input; long
+// ones, which reach the library's own sorts, are made from a few values.
 //
 // The result must be the host sort's, except that every run of tied
 // neighbours holds its own members in some order, each value still with its
@@ -17,7 +18,9 @@ extern "C" void R_qv_tieorder(double *x, int *index, int *n);
 
 namespace {
 
-const int MAX_LENGTH = 200;
+const int MAX_SHORT = 200;
+// The library sorts on its own from 512 elements on.
+const int MIN_LONG = 512, MAX_LONG = 4000;
 
 // A value and its label, compared by the value's bits, so that -0 and 0,
 // and NA and NaN, stay apart.
@@ -50,14 +53,44 @@ std::vector<std::pair<int, int>> runs(const std::vector<double> &sorted) {
     return found;
 }
 
+// A long vector: up to 16 fuzzed values, each element one of them with a
+// fuzzed chance (so that keys are distinct, sparse or dense equal) and else
+// spread over a fuzzed range from the first (near-ties when it is narrow) or
+// any bit pattern at all.
+std::vector<double> long_vector(FuzzedDataProvider &in) {
+    std::vector<double> values(in.ConsumeIntegralInRange(MIN_LONG, MAX_LONG));
+    std::vector<double> palette(in.ConsumeIntegralInRange(1, 16));
+    for (double &v : palette)
+        v = fuzz_double(in, true);
+    const double width = fuzz_double(in, false);
+    const unsigned shared = in.ConsumeIntegral<std::uint8_t>(); // in 256
+    const bool any_bits = in.ConsumeBool();
+    std::uint64_t state = in.ConsumeIntegral<std::uint64_t>();
+    for (double &v : values) {
+        const std::uint64_t r = next_random(state);
+        if ((r & 255) < shared)
+            v = palette[(r >> 8) % palette.size()];
+        else if (any_bits)
+            std::memcpy(&v, &r, sizeof v);
+        else
+            v = palette[0] + width * (static_cast<double>(r >> 11) * 0x1p-53);
+    }
+    return values;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    int n = in.ConsumeIntegralInRange(0, MAX_LENGTH);
-    std::vector<double> values(n);
-    for (double &v : values)
-        v = fuzz_double(in, true);
+    std::vector<double> values;
+    if (in.ConsumeBool()) {
+        values = long_vector(in);
+    } else {
+        values.resize(in.ConsumeIntegralInRange(0, MAX_SHORT));
+        for (double &v : values)
+            v = fuzz_double(in, true);
+    }
+    int n = static_cast<int>(values.size());
 
     // The host sort alone, on a copy: what the call must equal outside runs.
     std::vector<double> sorted = values;

@@ -189,6 +189,23 @@ test_that("sizes come from the data, not from a class's methods", {
   for (solver in solvers) expect_identical(solver(cost), c(1L, 2L))
 })
 
+test_that("the costs reach the compiled code without a copy", {
+  skip_if_not(capabilities("profmem"), "R without memory profiling")
+  cost <- matrix(as.double(c(4, 2, 3, 1, 0, 2)), 2)
+  integers <- matrix(c(4L, 2L, 3L, 1L, 0L, 2L), 2)
+  tracemem(cost)
+  tracemem(integers)
+  copies <- capture.output({
+    for (solver in solvers) for (maximum in c(FALSE, TRUE)) {
+      solver(cost, maximum)
+      solver(integers, maximum)
+    }
+  })
+  untracemem(cost)
+  untracemem(integers)
+  expect_identical(copies, character(0))
+})
+
 test_that("both solvers refuse what they cannot solve, by class", {
   bad <- list(
     not_a_matrix = c(1, 2, 3),

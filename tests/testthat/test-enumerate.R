@@ -412,9 +412,7 @@ test_that("bad positions, threads and items are refused by class", {
     quote(combinations(5, 2, threads = NA)), quote(permutations(5, threads = c(2, 2))),
     quote(permutations(5, threads = Inf)), quote(permutations(5, threads = "2")),
     quote(combinations(3, 2, items = 1:4)), quote(combinations(k = 2, items = list(1, 2))),
-    quote(combinations(k = 2, items = mean)), quote(combinations(k = 2)),
-    quote(combinations(4)), quote(permutations()), quote(count_combinations(4)),
-    quote(count_combinations(k = 2)), quote(count_permutations(-1)),
+    quote(combinations(k = 2, items = mean)), quote(count_permutations(-1)),
     quote(count_permutations(3, 2, NA))
   )
   for (call in bad) {

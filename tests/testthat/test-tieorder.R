@@ -232,3 +232,16 @@ test_that("results and draws are today's on every kind of input", {
     expect_identical(.Random.seed, seed, label = name)
   }
 })
+
+test_that("Ctrl-C stops a long tie_order() promptly and R carries on", {
+  skip_on_os("windows")
+  # About two seconds each: distinct values go by the radix sort, dense
+  # equal ones by the host's passes.
+  setups <- c("set.seed(1); x <- runif(2e7)", "set.seed(1); x <- round(runif(1e7), 3)")
+  for (setup in setups) {
+    res <- interrupt_child(setup, "tie_order(x)")
+    expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+    expect_lt(res$latency, 1, label = setup)
+    expect_identical(res$after, 55)
+  }
+})

@@ -1,11 +1,13 @@
-# The shared argument checks, through stand-ins for exported functions.
-check_supplied <- quorvel:::check_supplied
-check_no_extra_args <- quorvel:::check_no_extra_args
+# The shared argument checks, through stand-ins for exported functions, and
+# what every exported function must do with bad or deceitful arguments.
+unknown_arguments <- quorvel:::unknown_arguments
+missing_argument <- quorvel:::missing_argument
 matrix_arg <- quorvel:::matrix_arg
 
 listing <- function(n, k, replace = FALSE, ...) {
-  check_no_extra_args(...)
-  check_supplied()
+  if (...length()) unknown_arguments(...)
+  if (missing(n)) missing_argument("n")
+  if (missing(k)) missing_argument("k")
   "ran"
 }
 
@@ -26,17 +28,7 @@ test_that("a missing argument is refused by name, with the user's call", {
   # Missing in the user's own function, passed on: still named and caught.
   wrapper <- function(k) listing(4, k)
   expect_s3_class(caught(wrapper()), "quorvel_missing_argument")
-})
-
-test_that("arguments with defaults, or given, are not required", {
-  expect_identical(listing(4, 2), "ran")
   expect_identical(listing(k = 2, n = 4), "ran")
-  only_n <- function(n, k) {
-    check_supplied("n")
-    "ran"
-  }
-  expect_identical(only_n(1), "ran")
-  expect_s3_class(caught(only_n(k = 1)), "quorvel_missing_argument")
 })
 
 test_that("unknown arguments are refused, unevaluated, with the user's call", {
@@ -62,7 +54,7 @@ test_that("a data frame is refused with a hint to as.matrix()", {
   expect_true(grepl("as.matrix(cost)", conditionMessage(e), fixed = TRUE))
 })
 
-test_that("only matrices of numbers pass, logical ones when asked for", {
+test_that("only matrices of numbers pass, unchanged, logical ones when asked for", {
   bad <- list(
     1:4, array(1, c(2, 2, 2)), matrix("a", 2, 2), matrix(list(1), 1, 1),
     new.env(), NULL, matrix(TRUE, 2, 2),
@@ -72,11 +64,9 @@ test_that("only matrices of numbers pass, logical ones when asked for", {
   for (cost in bad) {
     expect_error(solver(cost), class = "quorvel_invalid_cost")
   }
-  expect_identical(solver(matrix(c(TRUE, FALSE), 1, 2), logical = TRUE)$values, c(1, 0))
-  got <- solver(matrix(1:6, 2, dimnames = list(c("a", "b"), NULL)))
-  expect_identical(got, list(values = as.double(1:6), nrow = 2L, ncol = 3L,
-                             dimnames = list(c("a", "b"), NULL)))
-  expect_identical(solver(matrix(0, 0, 3))[c("nrow", "ncol")], list(nrow = 0L, ncol = 3L))
+  good <- list(matrix(c(TRUE, FALSE), 1, 2), matrix(1:6, 2, dimnames = list(c("a", "b"), NULL)),
+               matrix(0, 0, 3))
+  for (cost in good) expect_identical(solver(cost, logical = TRUE), cost)
 })
 
 test_that("dimensions and values come from the data, whatever the class says", {
@@ -86,22 +76,146 @@ test_that("dimensions and values come from the data, whatever the class says", {
   }
   lie_about("dim", function(x) c(60L, 60L))
   lie_about("length", function(x) 3600L)
-  lie_about("as.double", function(x, ...) 1:3)
   lie_about("dimnames", function(x) list(letters, letters))
   expect_identical(dim(liar), c(60L, 60L))
-  expect_identical(solver(liar), list(values = as.double(1:4), nrow = 2L, ncol = 2L,
-                                      dimnames = NULL))
+  expect_identical(solver(liar), matrix(as.double(1:4), 2))
   # A lying is.numeric() may let a matrix in or keep it out, never in as text.
   lie_about("is.numeric", function(x) TRUE)
   text <- structure(c("1", "2"), dim = c(1L, 2L), class = "quorvel_liar")
   expect_error(solver(text), class = "quorvel_invalid_cost")
 })
 
-test_that("coerced data that do not fill the dimensions are refused", {
-  expect_error(
-    quorvel:::check_matrix_length(c(1, 2, 3), c(2L, 2L), "cost", "quorvel_invalid_cost",
-                                  quote(f())),
-    class = "quorvel_invalid_cost"
+# Runs in a child R process, so that a crash fails the test and not the run.
+# Every exported function is given data whose class has methods that
+# misreport it; each must answer as for the plain data (or, where the lie is
+# that the data are not numbers, may refuse them by class).
+lying_objects <- quote({
+  liars <- list(
+    dim = list(dim = function(x) c(60L, 60L), length = function(x) 3600L),
+    length = list(length = function(x) 100000L),
+    as.double = list(as.double = function(x, ...) rep(1, 1e5)),
+    as.integer = list(as.integer = function(x, ...) rep(1L, 1e5)),
+    as.vector = list(as.vector = function(x, mode = "any") rep(1, 1e5)),
+    subset = list(`[` = function(x, ...) rep(1, 1e5), `[[` = function(x, ...) 1e5),
+    dimnames = list(dimnames = function(x) list(letters, LETTERS)),
+    not_numbers = list(is.numeric = function(x) FALSE),
+    text = list(is.numeric = function(x) TRUE)
   )
-  expect_null(quorvel:::check_matrix_length(c(1, 2), c(1L, 2L), "cost", "x", quote(f())))
+  may_refuse <- "not_numbers"
+  # The text liar is set on the data as text.
+  as_text <- function(x) {
+    y <- as.character(x)
+    attributes(y) <- attributes(x)
+    y
+  }
+  set.seed(1)
+  cases <- list(
+    munkres = list(matrix(runif(400), 20), function(x) munkres(x)),
+    munkres_tall = list(matrix(runif(60), 20), function(x) munkres(x)),
+    solve_assignment = list(matrix(runif(400), 20), function(x) solve_assignment(x)),
+    solve_assignment_int = list(matrix(1:600, 20), function(x) solve_assignment(x, TRUE)),
+    greedy_match = list(matrix(rpois(400, 4), 20), function(x) greedy_match(x)),
+    tie_order = list(round(runif(1000), 1), function(x) tie_order(x)),
+    combinations_n = list(6, function(x) combinations(x, 2)),
+    combinations_k = list(2L, function(x) combinations(6, x)),
+    combinations_index = list(c(3, 1, 15), function(x) combinations(6, 2, index = x)),
+    combinations_items = list(c(1.5, 2, 7), function(x) combinations(k = 2, items = x)),
+    combinations_threads = list(2, function(x) combinations(9, 3, threads = x)),
+    permutations_n = list(4, function(x) permutations(x)),
+    permutations_from = list(2, function(x) permutations(4, from = x, to = 5)),
+    permutations_items = list(1:3, function(x) permutations(items = x, replace = TRUE)),
+    count_combinations = list(50, function(x) count_combinations(x, 7)),
+    count_permutations = list(10L, function(x) count_permutations(x, 3))
+  )
+  outcome <- function(run, x) {
+    set.seed(2)
+    tryCatch(run(x), error = function(e) class(e))
+  }
+  setClass("quorvel_liar_s4", contains = "numeric")
+  for (lie in names(liars)) {
+    s3 <- paste0("quorvel_liar_", lie)
+    for (generic in names(liars[[lie]])) {
+      registerS3method(generic, s3, liars[[lie]][[generic]], envir = globalenv())
+    }
+  }
+  # One S4 class tells all the lies that do not stop it being numbers.
+  for (lie in c("dim", "length", "as.vector", "subset", "dimnames")) {
+    for (generic in names(liars[[lie]])) {
+      setMethod(generic, "quorvel_liar_s4", liars[[lie]][[generic]])
+    }
+  }
+  s4_class <- structure("quorvel_liar_s4", package = ".GlobalEnv")
+  for (case in names(cases)) {
+    plain <- cases[[case]][[1]]
+    run <- cases[[case]][[2]]
+    for (lie in c(names(liars), "s4")) {
+      data <- if (lie == "text") as_text(plain) else plain
+      liar <- if (lie == "s4") {
+        asS4(structure(data, class = s4_class))
+      } else {
+        structure(data, class = paste0("quorvel_liar_", lie))
+      }
+      message(case, " ", lie, ": ", appendLF = FALSE)
+      want <- outcome(run, data)
+      got <- outcome(run, liar)
+      ok <- identical(got, want) ||
+        (lie %in% may_refuse && is.character(got) && "quorvel_error" %in% got)
+      message(if (ok) "ok" else paste("got", toString(head(got)), "instead of",
+                                      toString(head(want))))
+    }
+  }
+})
+
+test_that("no lying method makes an exported function misread its data", {
+  res <- run_in_child(deparse(lying_objects))
+  report <- paste(res$output, collapse = "\n")
+  expect_identical(res$status, 0L, label = report)
+  verdicts <- grep(": ", res$output, value = TRUE)
+  expect_gt(length(verdicts), 0)
+  expect_identical(grep(": ok$", verdicts, invert = TRUE, value = TRUE), character(0))
+})
+
+# Calls that every exported function must refuse by class, naming the call
+# the user wrote.
+refused_calls <- list(
+  quorvel_missing_argument = alist(
+    munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
+    permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
+    count_permutations(k = 3), greedy_match(), tie_order()
+  ),
+  quorvel_unknown_argument = alist(
+    munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
+    combinations(4, 2, replacement = TRUE), permutations(4, 2, FALSE, 1, 2, NULL, NULL, 1, 9),
+    count_combinations(4, 2, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
+    greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
+  ),
+  quorvel_invalid_cost = alist(
+    munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),
+    munkres(matrix(NA, 2, 2)), munkres(matrix(c(-1.7e308, 1.7e308, 0, 0), 2)),
+    solve_assignment(matrix(NaN, 1, 1)), solve_assignment(matrix(-Inf, 1, 1)),
+    solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3)
+  ),
+  quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2))),
+  quorvel_invalid_table = alist(
+    greedy_match(data.frame(a = 1:2)), greedy_match(1:4), greedy_match(matrix(-1, 2, 2)),
+    greedy_match(matrix(2^31, 1, 1)), greedy_match(table(1:3, 1:3, 1:3))
+  ),
+  quorvel_invalid_x = alist(tie_order("a"), tie_order(factor(1)), tie_order(seq_len(2^31))),
+  quorvel_invalid_argument = alist(
+    munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
+    combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
+    permutations(4, index = 1, to = 2), permutations(4, threads = 0),
+    count_combinations(4, 2, NA), count_permutations("4")
+  ),
+  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
+)
+
+test_that("every refusal is classed and names the user's call", {
+  for (class in names(refused_calls)) for (call in refused_calls[[class]]) {
+    e <- caught(eval(call))
+    label <- deparse1(call)
+    expect_s3_class(e, class)
+    expect_s3_class(e, "quorvel_error")
+    expect_identical(conditionCall(e), call, label = label)
+  }
 })

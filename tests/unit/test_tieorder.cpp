@@ -347,25 +347,30 @@ TEST_F(TieOrder, DistinctKeysNeedNoHostSort) {
 }
 
 // Ctrl-C while sorting: the scratch is freed and x and index are left as
-// they came, before R takes over.
+// they came, before R takes over; distinct keys go by the radix sort, dense
+// equal keys by the host's passes.
 TEST_F(TieOrder, InterruptDuringTheSortLeavesTheInputUntouched) {
     std::mt19937_64 rng(7);
     const int n = 1 << 20;
-    std::vector<double> values = input_of_kind(0, n, rng);
-    std::vector<int> labels(n);
-    for (int k = 0; k < n; k++)
-        labels[k] = k + 1;
-    x = values;
-    index = labels;
-    int len = n;
-    host_interrupt_at(0);
-    EXPECT_THROW(R_qv_tieorder(x.data(), index.data(), &len), HostInterrupt);
-    EXPECT_TRUE(same_bits(x, values));
-    EXPECT_EQ(index, labels);
-    // How R is handed the interrupt may allocate ("alloc"): not the call's own.
-    Events events;
-    for (const std::string &e : host().events)
-        if (e != "alloc")
-            events.push_back(e);
-    EXPECT_EQ(events, (Events{"interrupt", "onintr"}));
+    for (int kind : {0, 5}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        host_reset();
+        std::vector<double> values = input_of_kind(kind, n, rng);
+        std::vector<int> labels(n);
+        for (int k = 0; k < n; k++)
+            labels[k] = k + 1;
+        x = values;
+        index = labels;
+        int len = n;
+        host_interrupt_at(0);
+        EXPECT_THROW(R_qv_tieorder(x.data(), index.data(), &len), HostInterrupt);
+        EXPECT_TRUE(same_bits(x, values));
+        EXPECT_EQ(index, labels);
+        // How R is handed the interrupt may allocate ("alloc"): not the call's own.
+        Events events;
+        for (const std::string &e : host().events)
+            if (e != "alloc")
+                events.push_back(e);
+        EXPECT_EQ(events, (Events{"interrupt", "onintr"}));
+    }
 }
