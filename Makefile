@@ -66,7 +66,7 @@ fuzz:
 fuzz-smoke:
 	@FUZZ_SECONDS=$(SMOKE_SECONDS) bash tools/fuzz
 
-# The R tests under valgrind; about 20 minutes, so not part of `make test`.
+# The R tests under valgrind; about half an hour, so not part of `make test`.
 valgrind: deps install
 	@R_LIBS=$(LIB) bash tools/valgrind tests/testthat
 
