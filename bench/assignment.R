@@ -154,7 +154,7 @@ for (who in contestants) {
 }
 
 path <- env_or("BENCH_OUT", file.path("bench", "assignment.md"))
-write_table(rows, path, "Assignment: munkres() and solve_assignment() against clue, RcppHungarian and scipy",
+write_table(rows, path, "Assignment solvers side by side",
   c("Median milliseconds per call on the same matrix for every contestant (scipy's",
     "linear_sum_assignment timed inside Python on the same matrix read from disk);",
     "every contestant's total agrees. Ratios below 1: ours is faster. Best R peer:",
