@@ -246,14 +246,16 @@ void PrintMat(const char *message) {
     Rprintf("\n ");
 }
 
-// Whether the step machine can finish on these costs: finite ones never
-// become zeros otherwise, and reduced costs reach up to three times the
-// spread of the costs, so a spread beyond a quarter of the largest double
-// would overflow into infinities and stall the machine.  Copies them to
-// `copy` on the way, when given.
-static bool solvable_costs(const double *cost, std::size_t cells, double *copy = nullptr) {
+// Whether the step machine can finish on these costs, in one pass: NA, NaN
+// and infinities never become zeros, and reduced costs reach up to three
+// times the spread of the costs, so a spread beyond a quarter of the largest
+// double would overflow into infinities and stall the machine.  Copies the
+// costs to `copy` on the way, when given.
+enum Costs { SOLVABLE, NOT_FINITE, TOO_WIDE };
+
+static Costs check_costs(const double *cost, std::size_t cells, double *copy = nullptr) {
     if (cells == 0)
-        return true;
+        return SOLVABLE;
     // Two packs of running results, so that the scan is no long chain of
     // dependent operations.  x - x is 0 exactly when x is finite, and a NaN
     // stays in the sum.
@@ -286,7 +288,9 @@ static bool solvable_costs(const double *cost, std::size_t cells, double *copy =
         lowest = std::fmin(lowest, cost[k]);
         highest = std::fmax(highest, cost[k]);
     }
-    return wasted == 0.0 && highest - lowest <= DBL_MAX / 4;
+    if (wasted != 0.0)
+        return NOT_FINITE;
+    return highest - lowest <= DBL_MAX / 4 ? SOLVABLE : TOO_WIDE;
 }
 
 // Refuse, before anything is bound or allocated, the calls the step machine
@@ -298,12 +302,14 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
     if (nrow > ncol)
         Rf_error("the cost matrix has more rows (%d) than columns (%d): solve its transpose",
                  nrow, ncol);
-    const std::size_t cells = static_cast<std::size_t>(nrow) * ncol;
-    for (std::size_t k = 0; k < cells; k++)
-        if (!std::isfinite(cost[k]))
-            Rf_error("costs must be finite: no NA, NaN or infinite values");
-    if (!solvable_costs(cost, cells))
+    switch (check_costs(cost, static_cast<std::size_t>(nrow) * ncol)) {
+    case NOT_FINITE:
+        Rf_error("costs must be finite: no NA, NaN or infinite values");
+    case TOO_WIDE:
         Rf_error("costs span too wide a range to be solved in double precision");
+    case SOLVABLE:
+        break;
+    }
 }
 
 // The driver's scratch blocks, released as at every return, and also when
@@ -380,7 +386,7 @@ SEXP assign_in_block(void *data) {
     int *zero_lists = reinterpret_cast<int *>(x + cells);
     bool solvable;
     if (TYPEOF(a.cost) == REALSXP && !a.negate) {
-        solvable = solvable_costs(REAL(a.cost), cells, x);
+        solvable = check_costs(REAL(a.cost), cells, x) == SOLVABLE;
     } else {
         if (TYPEOF(a.cost) == REALSXP) {
             const double *from = REAL(a.cost);
@@ -392,7 +398,7 @@ SEXP assign_in_block(void *data) {
             for (R_xlen_t k = 0; k < cells; k++)
                 x[k] = from[k] == NA_INTEGER ? NA_REAL : sign * from[k];
         }
-        solvable = solvable_costs(x, cells);
+        solvable = check_costs(x, cells) == SOLVABLE;
     }
     if (!solvable)
         return R_NilValue;
