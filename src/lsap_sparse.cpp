@@ -13,6 +13,7 @@
 #include "lsap_sparse.h"
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,11 @@ const long long ARCS_PER_POLL = 1LL << 20;
 const int FREE_ROW = -2;
 // slot of a column: its place in the heap, or one of these.
 const int UNREACHED = -1, SCANNED = -2;
+const int REDUCTION_PASSES = 2;
+// The auction's eps runs from spread / FIRST down to spread / (LAST * n),
+// shrinking SHRINK-fold; each round may read BUDGET times the arcs.
+const double AUCTION_FIRST = 8, AUCTION_LAST = 8, AUCTION_SHRINK = 6;
+const long long AUCTION_BUDGET = 20;
 
 struct solver {
     sparse_costs c;
@@ -174,44 +180,166 @@ void augment(solver &s, const path_end &end) {
     }
 }
 
-// With v = 0, each row's potential is its cheapest arc, which it takes
-// when that column is still free (among equal costs a free column first):
-// every reduced cost is then non-negative and every taken arc tight.
-// Most rows of a sparse problem need no search after this.
-bool greedy_start(solver &s) {
-    const int TAKEN = -3;
-    for (int i = 0; i < s.c.n; i++) {
-        double lowest = INF;
-        int best = FREE_ROW;
-        const int first = s.c.start[i], last = s.c.start[i + 1];
-        for (int k = first; k < last; k++) {
-            const double x = s.c.cost[k];
-            const bool free_column = s.row4col[s.c.column[k]] < 0;
-            if (x < lowest) {
-                lowest = x;
-                best = free_column ? k : TAKEN;
-            } else if (x == lowest && best == TAKEN && free_column) {
-                best = k;
+// The spread of the costs, highest less lowest.
+double spread(const solver &s) {
+    double lowest = INF, highest = -INF;
+    for (int k = 0; k < s.c.start[s.c.n]; k++) {
+        lowest = s.c.cost[k] < lowest ? s.c.cost[k] : lowest;
+        highest = s.c.cost[k] > highest ? s.c.cost[k] : highest;
+    }
+    return lowest < highest ? highest - lowest : 0.0;
+}
+
+// Jonker and Volgenant's augmenting row reduction, over the free rows in
+// `queue` (count of them): a free row takes the column of its smallest
+// c - v, and that column's v drops until the row's second choice is as
+// good, so that the row it evicts looks elsewhere first.  v only drops, on
+// columns that then stay assigned, and each assigned row's arc stays its
+// smallest c - v: the state stays one that the searches can start from,
+// once u is set.  No v drops below -floor, which keeps the potentials as far
+// from overflow as the searches' own; `budget` bounds the arcs it reads.
+// Writes the rows still free to `left` and returns their count, or -1 when
+// stopped.
+int reduce_rows(solver &s, const int *queue, int count, int *left_rows, double floor,
+                long long budget) {
+    int left = 0;
+    for (int q = 0; q < count; q++) {
+        int i = queue[q];
+        while (i >= 0) {
+            const int first = s.c.start[i], last = s.c.start[i + 1];
+            if (budget <= 0 || first == last) {
+                left_rows[left++] = i;
+                break;
+            }
+            budget -= last - first;
+            double u1 = INF, u2 = INF;
+            int k1 = -1, k2 = -1;
+            for (int k = first; k < last; k++) {
+                const double r = s.c.cost[k] - s.v[s.c.column[k]];
+                if (r < u2) {
+                    if (r < u1) {
+                        u2 = u1;
+                        k2 = k1;
+                        u1 = r;
+                        k1 = k;
+                    } else {
+                        u2 = r;
+                        k2 = k;
+                    }
+                }
+            }
+            if (s.c.may_stay_unmatched && s.c.unmatched < u2) {
+                if (s.c.unmatched < u1) {
+                    u2 = u1;
+                    k2 = k1;
+                    u1 = s.c.unmatched;
+                    k1 = STAYS_UNMATCHED;
+                } else {
+                    u2 = s.c.unmatched;
+                    k2 = STAYS_UNMATCHED;
+                }
+            }
+            if (k1 == STAYS_UNMATCHED) {
+                s.arc4row[i] = STAYS_UNMATCHED;
+                break;
+            }
+            int j = s.c.column[k1];
+            double drop = u2 - u1;
+            if (drop > s.v[j] + floor)
+                drop = s.v[j] + floor;
+            int evicted = s.row4col[j];
+            if (drop > 0) {
+                s.v[j] -= drop;
+            } else if (evicted >= 0 && k2 != -1 && u2 == u1) {
+                // A tie: take the second choice, free or not, rather than
+                // fight over the first.
+                if (k2 == STAYS_UNMATCHED) {
+                    s.arc4row[i] = STAYS_UNMATCHED;
+                    break;
+                }
+                k1 = k2;
+                j = s.c.column[k1];
+                evicted = s.row4col[j];
+            }
+            s.arc4row[i] = k1;
+            s.row4col[j] = i;
+            if (evicted >= 0)
+                s.arc4row[evicted] = FREE_ROW;
+            // The evicted row looks again at once when its column grew
+            // dearer for it, else in the next pass.
+            if (evicted >= 0 && !(drop > 0)) {
+                left_rows[left++] = evicted;
+                evicted = -1;
+            }
+            i = evicted;
+            if (s.arcs += last - first, s.arcs >= ARCS_PER_POLL) {
+                s.arcs = 0;
+                if (s.stop(s.stop_data))
+                    return -1;
             }
         }
-        if (s.c.may_stay_unmatched &&
-            (s.c.unmatched < lowest || (s.c.unmatched == lowest && best < 0))) {
-            lowest = s.c.unmatched;
-            best = STAYS_UNMATCHED;
-        }
-        s.u[i] = lowest == INF ? 0.0 : lowest;
-        if (best >= 0 || best == STAYS_UNMATCHED) {
-            s.arc4row[i] = best;
-            if (best >= 0)
-                s.row4col[s.c.column[best]] = i;
-        }
-        s.arcs += last - first;
-        if (s.arcs >= ARCS_PER_POLL) {
-            s.arcs = 0;
-            if (s.stop(s.stop_data))
-                return false;
+    }
+    return left;
+}
+
+// Bertsekas' auction with epsilon-scaling, run only for the prices it
+// leaves: v = -price.  Each free row bids for the column of its smallest
+// c - v, lowering that v past its second choice by eps, and evicts the
+// holder; once every row holds a column, eps shrinks and the bidding starts
+// again from the prices reached.  The potentials then lie close to optimal
+// ones and the exact reduction and searches that follow have little left to
+// do.  It gives up, keeping the prices, when a row has no arc, a price
+// would pass the floor or the bids grow too many, as on an infeasible
+// problem.  Returns false when stopped.
+bool auction_prices(solver &s, double spread, double floor, int *stack) {
+    const int n = s.c.n;
+    const long long arcs = s.c.start[n];
+    for (double eps = spread / AUCTION_FIRST; eps >= spread / (AUCTION_LAST * n);
+         eps /= AUCTION_SHRINK) {
+        for (int j = 0; j < s.c.m; j++)
+            s.row4col[j] = -1;
+        int top = 0;
+        for (int i = n - 1; i >= 0; i--)
+            stack[top++] = i;
+        long long budget = AUCTION_BUDGET * arcs;
+        while (top > 0) {
+            const int i = stack[--top];
+            const int first = s.c.start[i], last = s.c.start[i + 1];
+            double u1 = INF, u2 = INF;
+            int k1 = -1;
+            for (int k = first; k < last; k++) {
+                const double r = s.c.cost[k] - s.v[s.c.column[k]];
+                if (r < u2) {
+                    if (r < u1) {
+                        u2 = u1;
+                        u1 = r;
+                        k1 = k;
+                    } else {
+                        u2 = r;
+                    }
+                }
+            }
+            budget -= last - first;
+            if (k1 < 0 || budget < 0)
+                return true;
+            const int j = s.c.column[k1];
+            const double bid = (u2 == INF ? spread : u2 - u1) + eps;
+            if (s.v[j] - bid < -floor)
+                return true;
+            s.v[j] -= bid;
+            const int evicted = s.row4col[j];
+            s.row4col[j] = i;
+            if (evicted >= 0)
+                stack[top++] = evicted;
+            if (s.arcs += last - first, s.arcs >= ARCS_PER_POLL) {
+                s.arcs = 0;
+                if (s.stop(s.stop_data))
+                    return false;
+            }
         }
     }
+    for (int j = 0; j < s.c.m; j++)
+        s.row4col[j] = -1;
     return true;
 }
 
@@ -220,7 +348,7 @@ bool greedy_start(solver &s) {
 std::size_t lsap_sparse_work_doubles(int n, int m) {
     return 2 * std::size_t(n) + 2 * std::size_t(m);
 }
-std::size_t lsap_sparse_work_ints(int n, int m) { return std::size_t(n) + 6 * std::size_t(m); }
+std::size_t lsap_sparse_work_ints(int n, int m) { return 2 * std::size_t(n) + 6 * std::size_t(m); }
 
 lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
                               int *work_ints, bool (*stop)(void *), void *stop_data) {
@@ -251,8 +379,25 @@ lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *w
         s.row4col[j] = -1;
         s.slot[j] = UNREACHED;
     }
-    if (!greedy_start(s))
+    int *queue = s.rows, *left = s.rows + n;
+    const double cost_spread = spread(s), floor = double(n) * cost_spread;
+    if (n == m && !s.c.may_stay_unmatched && cost_spread > 0 &&
+        !auction_prices(s, cost_spread, floor, queue))
         return LSAP_INTERRUPTED;
+    int count = 0;
+    for (int i = 0; i < n; i++)
+        queue[count++] = i;
+    for (int pass = 0; pass < REDUCTION_PASSES + 1 && count > 0; pass++) {
+        count = reduce_rows(s, queue, count, left, floor, s.c.start[n]);
+        if (count < 0)
+            return LSAP_INTERRUPTED;
+        std::swap(queue, left);
+    }
+    for (int i = 0; i < n; i++) {
+        const int arc = s.arc4row[i];
+        if (arc >= 0)
+            s.u[i] = s.c.cost[arc] - s.v[s.c.column[arc]];
+    }
     for (int root = 0; root < n; root++) {
         if (s.arc4row[root] != FREE_ROW)
             continue;
