@@ -200,8 +200,8 @@ double spread(const solver &s) {
 // from overflow as the searches' own; `budget` bounds the arcs it reads.
 // Writes the rows still free to `left` and returns their count, or -1 when
 // stopped.
-int reduce_rows(solver &s, const int *queue, int count, int *left_rows, double floor,
-                long long budget) {
+int reduce_rows(solver &s, const int *queue, int count, int *left_rows, double spread,
+                double floor, long long budget) {
     int left = 0;
     for (int q = 0; q < count; q++) {
         int i = queue[q];
@@ -244,7 +244,7 @@ int reduce_rows(solver &s, const int *queue, int count, int *left_rows, double f
                 break;
             }
             int j = s.c.column[k1];
-            double drop = u2 - u1;
+            double drop = u2 == INF ? spread : u2 - u1;
             if (drop > s.v[j] + floor)
                 drop = s.v[j] + floor;
             int evicted = s.row4col[j];
@@ -302,6 +302,7 @@ bool auction_prices(solver &s, double spread, double floor, int *stack) {
         for (int i = n - 1; i >= 0; i--)
             stack[top++] = i;
         long long budget = AUCTION_BUDGET * arcs;
+        bool gave_up = false;
         while (top > 0) {
             const int i = stack[--top];
             const int first = s.c.start[i], last = s.c.start[i + 1];
@@ -320,12 +321,17 @@ bool auction_prices(solver &s, double spread, double floor, int *stack) {
                 }
             }
             budget -= last - first;
-            if (k1 < 0 || budget < 0)
-                return true;
+            if (k1 < 0 || budget < 0) {
+                gave_up = true;
+                break;
+            }
+            // A row with one arc needs only to outbid by eps.
             const int j = s.c.column[k1];
-            const double bid = (u2 == INF ? spread : u2 - u1) + eps;
-            if (s.v[j] - bid < -floor)
-                return true;
+            const double bid = (u2 == INF ? 0.0 : u2 - u1) + eps;
+            if (s.v[j] - bid < -floor) {
+                gave_up = true;
+                break;
+            }
             s.v[j] -= bid;
             const int evicted = s.row4col[j];
             s.row4col[j] = i;
@@ -337,6 +343,8 @@ bool auction_prices(solver &s, double spread, double floor, int *stack) {
                     return false;
             }
         }
+        if (gave_up)
+            break;
     }
     for (int j = 0; j < s.c.m; j++)
         s.row4col[j] = -1;
@@ -388,7 +396,7 @@ lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *w
     for (int i = 0; i < n; i++)
         queue[count++] = i;
     for (int pass = 0; pass < REDUCTION_PASSES + 1 && count > 0; pass++) {
-        count = reduce_rows(s, queue, count, left, floor, s.c.start[n]);
+        count = reduce_rows(s, queue, count, left, cost_spread, floor, s.c.start[n]);
         if (count < 0)
             return LSAP_INTERRUPTED;
         std::swap(queue, left);
