@@ -22,7 +22,7 @@
 namespace {
 
 // Looking at about this many pairs takes a few milliseconds.
-const long long PAIRS_PER_POLL = 1LL << 22;
+const long long PAIRS_PER_POLL = 1LL << 20;
 const int UNSEEN = INT_MAX;
 
 // Row i's columns in compressed rows; a cursor is a position in `column`.
