@@ -137,13 +137,37 @@ template <class Rows> bool augment_from(matching &s, const Rows &rows, int root,
     return false;
 }
 
-template <class Rows>
-int max_matching(matching &s, const Rows &rows) {
+// Each row in turn takes its first free column: most rows of a sparse
+// problem are matched before the first phase.  Returns the pairs made, or
+// -1 when stopped.
+template <class Rows> int greedy_matching(matching &s, const Rows &rows) {
     for (int i = 0; i < s.n; i++)
         s.col4row[i] = -1;
     for (int j = 0; j < s.m; j++)
         s.row4col[j] = -1;
     int size = 0;
+    for (int i = 0; i < s.n; i++) {
+        const int first = rows.first(i);
+        int cursor = first;
+        for (int j; (j = rows.next(i, cursor)) >= 0;) {
+            if (s.row4col[j] < 0) {
+                s.row4col[j] = i;
+                s.col4row[i] = j;
+                size++;
+                break;
+            }
+        }
+        if (s.poll(cursor - first))
+            return -1;
+    }
+    return size;
+}
+
+template <class Rows>
+int max_matching(matching &s, const Rows &rows) {
+    int size = greedy_matching(s, rows);
+    if (size < 0)
+        return -1;
     for (;;) {
         const int shortest = layer(s, rows);
         if (shortest < 0)

@@ -30,7 +30,10 @@ const int REDUCTION_PASSES = 2;
 // The auction's eps runs from spread / FIRST down to spread / (LAST * n),
 // shrinking SHRINK-fold; each round may read BUDGET times the arcs.
 const double AUCTION_FIRST = 8, AUCTION_LAST = 8, AUCTION_SHRINK = 6;
-const long long AUCTION_BUDGET = 20;
+const long long AUCTION_BUDGET = 400;
+// Prices far below the spread of the costs mean rows fighting over too few
+// columns (an infeasible problem, most likely): the auction stops there.
+const double AUCTION_FLOOR = 64;
 
 struct solver {
     sparse_costs c;
@@ -390,7 +393,7 @@ lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *w
     int *queue = s.rows, *left = s.rows + n;
     const double cost_spread = spread(s), floor = double(n) * cost_spread;
     if (n == m && !s.c.may_stay_unmatched && cost_spread > 0 &&
-        !auction_prices(s, cost_spread, floor, queue))
+        !auction_prices(s, cost_spread, AUCTION_FLOOR * cost_spread, queue))
         return LSAP_INTERRUPTED;
     int count = 0;
     for (int i = 0; i < n; i++)
