@@ -68,7 +68,7 @@ run_peer <- function(command, args, limit) {
 
 dense_script <- file.path(data_dir, "dense.R")
 writeLines(c(
-  "source(file.path('bench', 'common.R')); library(quorvel)",
+  "source(file.path('bench', 'common.R')); library(quorvel); library(Matrix)",
   sprintf("read_csr <- %s", paste(deparse(read_csr), collapse = "\n")),
   sprintf("measure <- %s", paste(deparse(measure), collapse = "\n")),
   "path <- commandArgs(TRUE)[1]",
