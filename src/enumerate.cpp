@@ -26,10 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <thread>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -697,7 +697,7 @@ struct Job {
     size_t chunk;         // columns per chunk
     size_t chunks;
     std::atomic<size_t> next; // the next chunk to claim
-    std::atomic<bool> stop;   // set when the user interrupts
+    std::atomic<bool> stop;   // set when R jumps out of a poll
 };
 
 // Writes the m columns from `rank` on, starting from their first tuple.
@@ -747,39 +747,65 @@ void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
     }
 }
 
+// The workers of a job.  The threads live in R_alloc'd room rather than in
+// a std::vector, whose destructor R's jump would skip; threads[0, started)
+// are running until joined.
+struct Crew {
+    Job *job;
+    std::thread *threads;
+    int started;
+};
+
+void join_crew(Crew &crew) {
+    for (int t = 0; t < crew.started; t++) {
+        crew.threads[t].join();
+        crew.threads[t].~thread();
+    }
+    crew.started = 0;
+}
+
+// Should R jump out of a poll: every worker stops after its chunk and is
+// joined before the jump goes on (their scratch and the result are R's).
+void stop_crew(void *data) {
+    Crew &crew = *static_cast<Crew *>(data);
+    crew.job->stop.store(true);
+    join_crew(crew);
+}
+
 // Writes `chunk` and every chunk it can claim after it, until none is left
-// or the job is stopped.  Only the R thread may poll for Ctrl-C.
-void work(Job &job, Scratch s, bool poll, size_t chunk) {
+// or the job is stopped.  Only the R thread, which has the crew, polls.
+void work(Job &job, Scratch s, Crew *crew, size_t chunk) {
     while (chunk < job.chunks && !job.stop.load(std::memory_order_relaxed)) {
         fill_chunk(job, s, chunk);
-        if (poll && interrupt_requested())
-            job.stop.store(true);
+        if (crew)
+            poll_interrupt(stop_crew, crew);
         chunk = job.next.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void worker(Job &job, Scratch s) { work(job, s, false, job.next.fetch_add(1)); }
+void worker(Job &job, Scratch s) { work(job, s, nullptr, job.next.fetch_add(1)); }
 
 // Runs the job on the R thread and up to `threads` - 1 workers, which never
-// call R.  True when the user interrupted it; every worker has been joined
-// either way, and nothing of this function is left.
-bool run(Job &job, const Scratch *scratch, int threads) {
+// call R.  Every worker has been joined when it returns, and when R jumps
+// out of it.
+void run(Job &job, const Scratch *scratch, int threads) {
     // The R thread claims the first chunk before any worker exists, so it
     // always polls at least once.
     const size_t first = job.next.fetch_add(1);
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(static_cast<size_t>(threads) - 1);
-        for (int t = 1; t < threads; t++)
-            workers.emplace_back(worker, std::ref(job), scratch[t]);
-    } catch (...) {
-        // The system gave fewer threads than asked: the chunks of the
-        // missing ones go to the others.
+    void *room = R_alloc(static_cast<size_t>(threads), sizeof(std::thread));
+    Crew crew = {&job, static_cast<std::thread *>(room), 0};
+    for (int t = 1; t < threads; t++) {
+        try {
+            new (&crew.threads[crew.started]) std::thread(worker, std::ref(job), scratch[t]);
+        } catch (...) {
+            // The system gave fewer threads than asked: the chunks of the
+            // missing ones go to the others.
+            break;
+        }
+        crew.started++;
     }
-    work(job, scratch[0], true, first);
-    for (std::thread &w : workers)
-        w.join();
-    return job.stop.load();
+    work(job, scratch[0], &crew, first);
+    join_crew(crew);
 }
 
 // A fresh large vector is backed by pages the kernel zeroes on first touch;
@@ -805,9 +831,9 @@ int *r_alloc_ints(size_t count) {
     return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
 }
 
-// Fills `out` by the job's chunks; true when interrupted.  Scratch comes
-// from R_alloc, so R reclaims it whatever happens.
-bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
+// Fills `out` by the job's chunks.  Scratch comes from R_alloc, so R
+// reclaims it whatever happens.
+void fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
                   const double *index, int *out, size_t ncols, double threads) {
     const size_t per_chunk = std::max<size_t>(1, kChunkElements / static_cast<size_t>(k));
     const size_t chunk = index ? std::min(per_chunk, kIndexChunkColumns) : per_chunk;
@@ -827,7 +853,7 @@ bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
         }
     }
     Job job{family, n, k, count, first, index, out, ncols, chunk, chunks, {0}, {false}};
-    return run(job, scratch, used);
+    run(job, scratch, used);
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
@@ -872,13 +898,7 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
     const size_t elements = static_cast<size_t>(k) * ncols;
     if (elements > 0) {
         advise_huge_pages(INTEGER(result), elements);
-        if (fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
-            UNPROTECT(1);
-            raise_interrupt();
-            // R holds interrupts back and raises this one later; the result
-            // is half-written, so there is none.
-            Rf_error("the enumeration was interrupted");
-        }
+        fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads);
     }
     UNPROTECT(1);
     return result;

@@ -313,7 +313,7 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
 }
 
 // The driver's scratch blocks, released as at every return, and also when
-// R jumps out of a solve on Ctrl-C.
+// R jumps out of a solve (Ctrl-C, a time limit).
 static void release_scratch(void *) {
     R_chk_free(path_row);
     path_row = nullptr;

@@ -473,6 +473,25 @@ TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
         }
 }
 
+// A time limit stops the listing as Ctrl-C does, as an R error; a handler
+// that resumes Ctrl-C gets the whole listing.
+TEST_F(Enumerate, ATimeLimitStopsAndAResumeFinishes) {
+    const std::vector<int> all = call_entry(kFamilies[0], 30, 6); // four chunks
+    const double count = static_cast<double>(all.size() / 6);
+    for (int threads : {1, 4}) {
+        host_reset();
+        host_time_limit_at(0);
+        EXPECT_THROW(call_face(kFamilies[0], 30, 6, 1, count, nullptr, threads), HostError);
+        EXPECT_EQ(host().interrupt_checks, 1) << "polling went on after the time limit";
+
+        host_reset();
+        host_interrupt_at(0);
+        host().resume_interrupts = true;
+        EXPECT_EQ(call_face(kFamilies[0], 30, 6, 1, count, nullptr, threads), all);
+        EXPECT_EQ(host().interrupts_raised, 1);
+    }
+}
+
 // A direct call outside what the R functions pass is refused before the
 // result is allocated.
 TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {

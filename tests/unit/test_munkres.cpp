@@ -241,22 +241,31 @@ static std::vector<double> long_problem(int n) {
     return cost;
 }
 
-TEST_F(Solve, CtrlCReleasesTheStateAsRJumps) {
+TEST_F(Solve, CtrlCOrATimeLimitReleasesTheStateAsRJumps) {
     const int n = 300;
-    std::vector<double> cost = long_problem(n);
     std::vector<int> rows(n), cols(n);
     int nr = n, nc = n;
-    host_interrupt_at(1);
-    EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
-                 HostInterrupt);
-    EXPECT_EQ(host().interrupts_raised, 1);
-    EXPECT_EQ(host().frees, 3);
-    EXPECT_EQ(M, nullptr);
-    EXPECT_EQ(path_row, nullptr);
-    EXPECT_EQ(path_col, nullptr);
-    const std::vector<std::string> &events = host().events;
-    EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
-              (std::vector<std::string>{"onintr", "free", "free", "free"}));
+    for (const char *stop : {"interrupt", "error"}) {
+        host_reset();
+        std::vector<double> cost = long_problem(n);
+        if (std::string(stop) == "interrupt") {
+            host_interrupt_at(1);
+            EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
+                         HostInterrupt);
+        } else {
+            host_time_limit_at(1);
+            EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
+                         HostError);
+        }
+        EXPECT_EQ(host().frees, 3);
+        EXPECT_EQ(M, nullptr);
+        EXPECT_EQ(path_row, nullptr);
+        EXPECT_EQ(path_col, nullptr);
+        const std::vector<std::string> &events = host().events;
+        EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+                  (std::vector<std::string>{stop, "free", "free", "free"}));
+        EXPECT_TRUE(host().live.empty()) << stop;
+    }
 }
 
 TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
