@@ -1,0 +1,291 @@
+// The enumeration's .Call faces: they allocate the R matrix themselves and
+// write the 1-based items straight into it, the whole listing, a
+// contiguous slice of it or the columns at given positions, on one thread
+// or several; and the exact count of a listing.
+//
+// A slice starts by unranking its first column, so no column before it is
+// walked.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include "counts.h"
+#include "enumerate.h"
+#include "enumerate_kernels.h"
+#include "interrupt.h"
+#include "unrank.h"
+
+using std::size_t;
+using std::uint64_t;
+
+namespace {
+
+// Arguments come from the R functions, which give classed
+// errors; the checks here only keep a direct call from reaching memory it
+// should not, and come before anything is allocated.
+
+// Positions are doubles: whole numbers are exact, neighbours included, up
+// to 2^53.
+constexpr double kMaxPosition = 9007199254740992.0;
+
+// Elements per chunk: the R thread polls for Ctrl-C between its chunks, and
+// a slice or a thread starts each chunk by unranking its first column.
+constexpr size_t kChunkElements = size_t(1) << 20;
+// Positions given one by one are each unranked, so their chunks are shorter.
+constexpr size_t kIndexChunkColumns = size_t(1) << 14;
+// Results from this size on get the huge-page advice.
+constexpr size_t kHugeAdviceBytes = size_t(1) << 22;
+
+double whole_arg(SEXP x, const char *what, double most) {
+    const double v = XLENGTH(x) == 1 ? Rf_asReal(x) : R_NaReal;
+    if (!(v >= 0 && v <= most && v == std::floor(v)))
+        Rf_error("`%s` must be a whole number from 0 to %.0f", what, most);
+    return v;
+}
+
+bool flag_arg(SEXP x, const char *what) {
+    const int v = XLENGTH(x) == 1 ? Rf_asLogical(x) : NA_LOGICAL;
+    if (v == NA_LOGICAL)
+        Rf_error("`%s` must be TRUE or FALSE", what);
+    return v != 0;
+}
+
+struct Scratch {
+    int *tuple;  // the current column; the exchange's prefix
+    int *pool;   // the exchange's items, 1 .. n
+    int *digits; // the exchange's choices at each depth
+};
+
+struct Job {
+    Family family;
+    int n, k;
+    uint64_t count;       // columns of the whole listing
+    uint64_t first;       // rank of the result's column 0, without `index`
+    const double *index;  // 1-based positions of the result's columns, or null
+    int *out;
+    size_t ncols;         // columns of the result
+    size_t chunk;         // columns per chunk
+    size_t chunks;
+    std::atomic<size_t> next; // the next chunk to claim
+    std::atomic<bool> stop;   // set when the user interrupts
+};
+
+// Writes the m columns from `rank` on, starting from their first tuple.
+void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
+    const int n = job.n, k = job.k;
+    switch (job.family) {
+    case Family::subsets:
+        unrank_colex(n, k, job.count, rank, 0, 1, s.tuple);
+        count_down_columns(Family::subsets, n, k, 1, s.tuple, out, m);
+        return;
+    case Family::multisets:
+        unrank_colex(static_cast<uint64_t>(n) + k - 1, k, job.count, rank, 1, 1, s.tuple);
+        count_down_columns(Family::multisets, n, k, 1, s.tuple, out, m);
+        return;
+    case Family::sequences:
+        unrank_sequence(n, k, job.count, rank, 1, s.tuple);
+        count_down_columns(Family::sequences, n, k, 1, s.tuple, out, m);
+        return;
+    case Family::distinct: {
+        if (k == 1) { // one row: the items in ascending order, no pool needed
+            for (size_t c = 0; c < m; c++)
+                out[c] = static_cast<int>(rank + c) + 1;
+            return;
+        }
+        unrank_exchange(n, k, rank, s.digits);
+        exchange_columns(s.pool, s.tuple, n, k, s.digits, out, m);
+        return;
+    }
+    }
+}
+
+void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
+    const size_t begin = chunk * job.chunk, end = std::min(job.ncols, begin + job.chunk);
+    const size_t k = static_cast<size_t>(job.k);
+    if (!job.index) {
+        fill_from(job, s, job.first + begin, job.out + begin * k, end - begin);
+        return;
+    }
+    // Runs of consecutive positions are written as slices.
+    for (size_t c = begin; c < end;) {
+        size_t e = c + 1;
+        while (e < end && job.index[e] == job.index[e - 1] + 1)
+            e++;
+        fill_from(job, s, static_cast<uint64_t>(job.index[c]) - 1, job.out + c * k, e - c);
+        c = e;
+    }
+}
+
+// Writes `chunk` and every chunk it can claim after it, until none is left
+// or the job is stopped.  Only the R thread may poll for Ctrl-C.
+void work(Job &job, Scratch s, bool poll, size_t chunk) {
+    while (chunk < job.chunks && !job.stop.load(std::memory_order_relaxed)) {
+        fill_chunk(job, s, chunk);
+        if (poll && interrupt_requested())
+            job.stop.store(true);
+        chunk = job.next.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void worker(Job &job, Scratch s) { work(job, s, false, job.next.fetch_add(1)); }
+
+// Runs the job on the R thread and up to `threads` - 1 workers, which never
+// call R.  True when the user interrupted it; every worker has been joined
+// either way, and nothing of this function is left.
+bool run(Job &job, const Scratch *scratch, int threads) {
+    // The R thread claims the first chunk before any worker exists, so it
+    // always polls at least once.
+    const size_t first = job.next.fetch_add(1);
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(static_cast<size_t>(threads) - 1);
+        for (int t = 1; t < threads; t++)
+            workers.emplace_back(worker, std::ref(job), scratch[t]);
+    } catch (...) {
+        // The system gave fewer threads than asked: the chunks of the
+        // missing ones go to the others.
+    }
+    work(job, scratch[0], true, first);
+    for (std::thread &w : workers)
+        w.join();
+    return job.stop.load();
+}
+
+// A fresh large vector is backed by pages the kernel zeroes on first touch;
+// asking for huge pages makes that 512 times fewer faults (2 MB, not 4 KB,
+// per fault).  Advice only: where it is refused or unknown nothing changes.
+void advise_huge_pages(int *data, size_t elements) {
+#if defined(MADV_HUGEPAGE)
+    const size_t bytes = elements * sizeof(int);
+    if (bytes < kHugeAdviceBytes)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)elements;
+#endif
+}
+
+int *r_alloc_ints(size_t count) {
+    return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
+}
+
+// Fills `out` by the job's chunks; true when interrupted.  Scratch comes
+// from R_alloc, so R reclaims it whatever happens.
+bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
+                  const double *index, int *out, size_t ncols, double threads) {
+    const size_t per_chunk = std::max<size_t>(1, kChunkElements / static_cast<size_t>(k));
+    const size_t chunk = index ? std::min(per_chunk, kIndexChunkColumns) : per_chunk;
+    const size_t chunks = (ncols + chunk - 1) / chunk;
+    const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
+    const bool exchanges = family == Family::distinct && k > 1;
+    Scratch *scratch = reinterpret_cast<Scratch *>(
+        R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
+    for (int t = 0; t < used; t++) {
+        scratch[t].tuple = r_alloc_ints(static_cast<size_t>(k));
+        scratch[t].pool = scratch[t].digits = nullptr;
+        if (exchanges) {
+            scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
+            scratch[t].digits = r_alloc_ints(static_cast<size_t>(k));
+            for (int i = 0; i < n; i++)
+                scratch[t].pool[i] = i + 1;
+        }
+    }
+    Job job{family, n, k, count, first, index, out, ncols, chunk, chunks, {0}, {false}};
+    return run(job, scratch, used);
+}
+
+bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
+
+SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg,
+                  SEXP index, SEXP threads_arg) {
+    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
+    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    const double threads = whole_arg(threads_arg, "threads", R_PosInf);
+    if (threads < 1)
+        Rf_error("`threads` must be at least 1");
+    const uint64_t count =
+        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+    if (count > kCountCap)
+        Rf_error("a listing of more than %.0f columns is not numbered",
+                 static_cast<double>(kCountCap));
+    const double most = std::min(kMaxPosition, static_cast<double>(count));
+    uint64_t first = 0;
+    size_t ncols = 0;
+    const double *positions = nullptr;
+    if (Rf_isNull(index)) {
+        const double from = whole_arg(from_arg, "from", kMaxPosition);
+        const double to = whole_arg(to_arg, "to", kMaxPosition);
+        if (from < 1 || to > most || to < from - 1)
+            Rf_error("columns %.0f to %.0f are not in the listing", from, to);
+        first = static_cast<uint64_t>(from) - 1;
+        ncols = static_cast<size_t>(to - from + 1);
+    } else {
+        if (TYPEOF(index) != REALSXP)
+            Rf_error("`index` must be a double vector");
+        positions = REAL(index);
+        ncols = static_cast<size_t>(XLENGTH(index));
+        for (size_t c = 0; c < ncols; c++)
+            if (!is_position(positions[c], most))
+                Rf_error("position %.0f is not in the listing", positions[c]);
+    }
+    if (ncols > INT_MAX ||
+        (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
+        Rf_error("the result would be too large for an R matrix");
+
+    SEXP result = PROTECT(Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
+    const size_t elements = static_cast<size_t>(k) * ncols;
+    if (elements > 0) {
+        advise_huge_pages(INTEGER(result), elements);
+        if (fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
+            UNPROTECT(1);
+            raise_interrupt();
+            // R holds interrupts back and raises this one later; the result
+            // is half-written, so there is none.
+            Rf_error("the enumeration was interrupted");
+        }
+    }
+    UNPROTECT(1);
+    return result;
+}
+
+Family family_of(SEXP ordered, SEXP replace) {
+    const bool sequences = flag_arg(ordered, "ordered"), repeats = flag_arg(replace, "replace");
+    if (sequences)
+        return repeats ? Family::sequences : Family::distinct;
+    return repeats ? Family::multisets : Family::subsets;
+}
+
+
+} // namespace
+
+SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
+                    SEXP index, SEXP threads) {
+    return list_columns(family_of(ordered, replace), n, k, from, to, index, threads);
+}
+
+SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
+    const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
+    return Rf_ScalarReal(count_as_double(family_of(ordered, replace), n, k));
+}
