@@ -48,8 +48,19 @@ constexpr double kMaxPosition = 9007199254740992.0;
 // Elements per chunk: the R thread polls for Ctrl-C between its chunks, and
 // a slice or a thread starts each chunk by unranking its first column.
 constexpr size_t kChunkElements = size_t(1) << 20;
+// Several threads share a listing in at least four chunks each, none
+// smaller than this: a thread's start costs about as much as filling it.
+constexpr size_t kLeastChunkElements = size_t(1) << 15;
 // Positions given one by one are each unranked, so their chunks are shorter.
 constexpr size_t kIndexChunkColumns = size_t(1) << 14;
+constexpr size_t kLeastIndexChunkColumns = size_t(1) << 9;
+// A column of more rows than this is written by blocks of rows on the R
+// thread, which polls between them.
+constexpr size_t kLongColumnRows = kChunkElements;
+// Listings of distinct items from at most this many keep the exchange's
+// pool (this many ints per thread); beyond, runs of the last row are long
+// and written without one.
+constexpr int kPoolItems = 1 << 12;
 // Results from this size on get the huge-page advice.
 constexpr size_t kHugeAdviceBytes = size_t(1) << 22;
 
@@ -69,7 +80,7 @@ bool flag_arg(SEXP x, const char *what) {
 
 struct Scratch {
     int *tuple;  // the current column; the exchange's prefix
-    int *pool;   // the exchange's items, 1 .. n
+    int *pool;   // the exchange's items, 1 .. n, when it keeps one
     int *digits; // the exchange's choices at each depth
 };
 
@@ -79,6 +90,7 @@ struct Job {
     uint64_t count;       // columns of the whole listing
     uint64_t first;       // rank of the result's column 0, without `index`
     const double *index;  // 1-based positions of the result's columns, or null
+    Binomials binomials;  // for combinations
     int *out;
     size_t ncols;         // columns of the result
     size_t chunk;         // columns per chunk
@@ -87,33 +99,55 @@ struct Job {
     std::atomic<bool> stop;   // set when the user interrupts
 };
 
-// Writes the m columns from `rank` on, starting from their first tuple.
-void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
+// Combinations of n items are k-subsets of this many, see unrank.h.
+uint64_t colex_items(Family family, int n, int k) {
+    return static_cast<uint64_t>(n) + (family == Family::multisets ? k - 1 : 0);
+}
+
+int colex_spread(Family family) { return family == Family::multisets ? 1 : 0; }
+
+// Column `rank` into `column`.
+void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
     const int n = job.n, k = job.k;
     switch (job.family) {
     case Family::subsets:
-        unrank_colex(n, k, job.count, rank, 0, 1, s.tuple);
-        count_down_columns(Family::subsets, n, k, 1, s.tuple, out, m);
-        return;
     case Family::multisets:
-        unrank_colex(static_cast<uint64_t>(n) + k - 1, k, job.count, rank, 1, 1, s.tuple);
-        count_down_columns(Family::multisets, n, k, 1, s.tuple, out, m);
+        unrank_colex(colex_items(job.family, n, k), k, job.count, rank, job.binomials,
+                     colex_spread(job.family), 1, column);
         return;
     case Family::sequences:
-        unrank_sequence(n, k, job.count, rank, 1, s.tuple);
-        count_down_columns(Family::sequences, n, k, 1, s.tuple, out, m);
+        unrank_sequence(n, k, job.count, rank, 1, column);
         return;
-    case Family::distinct: {
-        if (k == 1) { // one row: the items in ascending order, no pool needed
-            for (size_t c = 0; c < m; c++)
-                out[c] = static_cast<int>(rank + c) + 1;
-            return;
-        }
+    case Family::distinct:
         unrank_exchange(n, k, rank, s.digits);
-        exchange_columns(s.pool, s.tuple, n, k, s.digits, out, m);
+        exchange_column(k, s.digits, 1, column);
         return;
     }
+}
+
+// Writes the m columns from `rank` on: a single one straight from its
+// rank, more from their first column on.
+void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
+    const int n = job.n, k = job.k;
+    if (job.family == Family::distinct && k == 1) { // the items in ascending order
+        for (size_t c = 0; c < m; c++)
+            out[c] = static_cast<int>(rank + c) + 1;
+        return;
     }
+    if (m == 1) {
+        unrank_into(job, s, rank, out);
+        return;
+    }
+    if (job.family != Family::distinct) {
+        unrank_into(job, s, rank, s.tuple);
+        count_down_columns(job.family, n, k, 1, s.tuple, out, m);
+        return;
+    }
+    unrank_exchange(n, k, rank, s.digits);
+    if (s.pool)
+        exchange_columns(s.pool, s.tuple, n, k, s.digits, out, m);
+    else
+        exchange_runs(n, k, s.digits, 1, out, m);
 }
 
 void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
@@ -191,12 +225,79 @@ int *r_alloc_ints(size_t count) {
     return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
 }
 
+// Columns of more than kLongColumnRows rows, each unranked straight into
+// the result by blocks of rows, with a poll after each; only listings of
+// one or a few columns have them, so they are not shared out to threads.
+// True when interrupted.
+bool fill_long_columns(const Job &job) {
+    const size_t k = static_cast<size_t>(job.k);
+    const int block = static_cast<int>(kLongColumnRows);
+    for (size_t c = 0; c < job.ncols; c++) {
+        const uint64_t rank = job.index ? static_cast<uint64_t>(job.index[c]) - 1 : job.first + c;
+        int *column = job.out + c * k;
+        if (job.family == Family::sequences) {
+            SequenceCursor cursor = sequence_cursor(job.count, rank);
+            while (cursor.row < job.k) {
+                sequence_rows(cursor, std::min(block, job.k - cursor.row), job.n, 1, column);
+                if (interrupt_requested())
+                    return true;
+            }
+        } else {
+            ColexCursor cursor =
+                colex_cursor(colex_items(job.family, job.n, job.k), job.k, job.count, rank);
+            while (cursor.row > 0) {
+                colex_rows(cursor, std::min(block, cursor.row), job.binomials,
+                           colex_spread(job.family), 1, column);
+                if (interrupt_requested())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Columns per chunk: a bounded number of elements, and with threads small
+// enough to give each several chunks.
+size_t chunk_columns(size_t ncols, int k, bool index, double threads) {
+    size_t elements = kChunkElements;
+    if (threads > 1) {
+        const double shared = static_cast<double>(ncols) * k / (4 * threads);
+        elements = static_cast<size_t>(
+            std::clamp(shared, static_cast<double>(kLeastChunkElements),
+                       static_cast<double>(kChunkElements)));
+    }
+    size_t columns = std::max<size_t>(1, elements / static_cast<size_t>(k));
+    if (index) {
+        const size_t shared = static_cast<size_t>(static_cast<double>(ncols) / (4 * threads));
+        columns = std::min(columns, std::clamp(shared, kLeastIndexChunkColumns,
+                                               kIndexChunkColumns));
+    }
+    return columns;
+}
+
+// The binomial table when positions come one by one and it pays.
+Binomials binomials_for(Family family, int n, int k, size_t positions) {
+    if (family != Family::subsets && family != Family::multisets)
+        return Binomials{nullptr, 0};
+    const uint64_t items = colex_items(family, n, k);
+    const size_t size = binomial_table_size(items, k);
+    if (size == 0 || size > 16 * positions * static_cast<size_t>(k))
+        return Binomials{nullptr, 0};
+    uint64_t *table = reinterpret_cast<uint64_t *>(R_alloc(size, sizeof(uint64_t)));
+    fill_binomial_table(items, k, table);
+    return Binomials{table, items};
+}
+
 // Fills `out` by the job's chunks; true when interrupted.  Scratch comes
 // from R_alloc, so R reclaims it whatever happens.
 bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
                   const double *index, int *out, size_t ncols, double threads) {
-    const size_t per_chunk = std::max<size_t>(1, kChunkElements / static_cast<size_t>(k));
-    const size_t chunk = index ? std::min(per_chunk, kIndexChunkColumns) : per_chunk;
+    const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
+    if (static_cast<size_t>(k) > kLongColumnRows) {
+        Job job{family, n, k, count, first, index, binomials, out, ncols, 1, ncols, {0}, {false}};
+        return fill_long_columns(job);
+    }
+    const size_t chunk = chunk_columns(ncols, k, index != nullptr, threads);
     const size_t chunks = (ncols + chunk - 1) / chunk;
     const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
     const bool exchanges = family == Family::distinct && k > 1;
@@ -206,13 +307,15 @@ bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
         scratch[t].tuple = r_alloc_ints(static_cast<size_t>(k));
         scratch[t].pool = scratch[t].digits = nullptr;
         if (exchanges) {
-            scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
             scratch[t].digits = r_alloc_ints(static_cast<size_t>(k));
-            for (int i = 0; i < n; i++)
-                scratch[t].pool[i] = i + 1;
+            if (n <= kPoolItems) {
+                scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
+                for (int i = 0; i < n; i++)
+                    scratch[t].pool[i] = i + 1;
+            }
         }
     }
-    Job job{family, n, k, count, first, index, out, ncols, chunk, chunks, {0}, {false}};
+    Job job{family, n, k, count, first, index, binomials, out, ncols, chunk, chunks, {0}, {false}};
     return run(job, scratch, used);
 }
 
