@@ -1,7 +1,8 @@
-// The enumeration's .Call faces: they allocate the R matrix themselves and
-// write the 1-based items straight into it, the whole listing, a
-// contiguous slice of it or the columns at given positions, on one thread
-// or several; and the exact count of a listing.
+// The enumeration's .Call faces: listings, which allocate the R matrix
+// themselves and write the 1-based items straight into it (the whole
+// listing, a contiguous slice of it or the columns at given positions, on
+// one thread or several); the exact count of a listing; the positions of
+// given columns; and random positions.
 //
 // A slice starts by unranking its first column, so no column before it is
 // walked.
@@ -381,6 +382,41 @@ Family family_of(SEXP ordered, SEXP replace) {
 }
 
 
+// Positions (1-based) of the k-row columns of `x` in the listing, NA for
+// a column of no listing of this kind.  True when interrupted.
+bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t ncols,
+                  double *ranks) {
+    const bool ints = TYPEOF(x) == INTSXP;
+    const Binomials binomials = binomials_for(family, n, k, ncols);
+    double *column = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(k) + 1, sizeof(double)));
+    for (size_t c = 0; c < ncols; c++) {
+        const size_t at = c * static_cast<size_t>(k);
+        for (int i = 0; i < k; i++) {
+            const int v = ints ? INTEGER(x)[at + i] : 0;
+            column[i] = ints ? (v == NA_INTEGER ? R_NaReal : v) : REAL(x)[at + i];
+        }
+        uint64_t rank = 0;
+        bool member = false;
+        switch (family) {
+        case Family::subsets:
+        case Family::multisets:
+            member = rank_colex(static_cast<uint64_t>(n), k, count, binomials,
+                                colex_spread(family), 1, column, &rank);
+            break;
+        case Family::sequences:
+            member = rank_sequence(static_cast<uint64_t>(n), k, count, 1, column, &rank);
+            break;
+        case Family::distinct:
+            member = rank_exchange(static_cast<uint64_t>(n), k, 1, column, &rank);
+            break;
+        }
+        ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
+        if ((c + 1) % kIndexChunkColumns == 0 && interrupt_requested())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
@@ -391,4 +427,47 @@ SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP 
 SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
     const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
     return Rf_ScalarReal(count_as_double(family_of(ordered, replace), n, k));
+}
+
+SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP ncol_arg) {
+    const Family family = family_of(ordered, replace);
+    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
+    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    const double ncols = whole_arg(ncol_arg, "ncol", R_XLEN_T_MAX);
+    if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP)
+        Rf_error("`x` must be an integer or double vector");
+    if (static_cast<double>(XLENGTH(x)) != ncols * k)
+        Rf_error("`x` must hold %.0f columns of %d rows", ncols, k);
+    const uint64_t count =
+        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+    if (count > kCountCap)
+        Rf_error("a listing of more than %.0f columns is not numbered",
+                 static_cast<double>(kCountCap));
+    SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
+    const bool interrupted =
+        rank_columns(family, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
+    UNPROTECT(1);
+    if (interrupted) {
+        raise_interrupt();
+        Rf_error("the ranking was interrupted");
+    }
+    return ranks;
+}
+
+SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
+    const double count = whole_arg(count_arg, "count", kMaxPosition);
+    const double size = whole_arg(size_arg, "size", INT_MAX);
+    if (count == 0 && size > 0)
+        Rf_error("there is no column to draw");
+    SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
+    void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
+    GetRNGstate();
+    const bool drawn = sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions));
+    PutRNGstate();
+    UNPROTECT(1);
+    if (!drawn) {
+        raise_interrupt();
+        Rf_error("the draw was interrupted");
+    }
+    return positions;
 }
