@@ -54,7 +54,7 @@ listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call)
   list(n = items$n, values = items$values,
        k = if (k_is_n) items$n else count_arg(k, "k", call),
        replace = flag_arg(replace, "replace", call),
-       threads = count_arg(threads, "threads", call, least = 1))
+       threads = threads_arg(threads, call))
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at

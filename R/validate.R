@@ -110,3 +110,19 @@ flag_arg <- function(x, name, call = sys.call(-1)) {
   }
   x
 }
+
+# A number of threads: a positive whole number, capped at what the machine
+# allows, so that asking for more than there are cores never oversubscribes
+# it.  Under R CMD check (_R_CHECK_LIMIT_CORES_ set, as --as-cran does) that
+# is two, the most CRAN lets a check use.
+threads_arg <- function(x, call = sys.call(-1)) {
+  min(count_arg(x, "threads", call, least = 1), allowed_threads())
+}
+
+allowed_threads <- function() {
+  cores <- parallel::detectCores()
+  if (is.na(cores)) cores <- 1L
+  limit <- Sys.getenv("_R_CHECK_LIMIT_CORES_", "")
+  if (nzchar(limit) && !identical(tolower(limit), "false")) cores <- min(cores, 2L)
+  as.double(cores)
+}

@@ -445,8 +445,8 @@ available_memory <- function() {
 }
 
 test_that("a listing past 2^31 elements comes back as a long vector", {
-  # Over 9 GB: not for R CMD check, and only where the memory is free.
-  skip_if(nzchar(Sys.getenv("_R_CHECK_PACKAGE_NAME_")), "R CMD check")
+  # Over 9 GB: only when asked for, and only where the memory is free.
+  skip_unless_large_tests()
   skip_if(available_memory() < 16 * 2^30, "less than 16 GB of free memory")
   count <- count_combinations(30, 15)
   m <- combinations(30, 15, threads = 4)

@@ -219,3 +219,15 @@ test_that("every refusal is classed and names the user's call", {
     expect_identical(conditionCall(e), call, label = label)
   }
 })
+
+test_that("threads never exceed the machine's cores, nor two under R CMD check", {
+  old <- Sys.getenv("_R_CHECK_LIMIT_CORES_", unset = NA)
+  on.exit(if (is.na(old)) Sys.unsetenv("_R_CHECK_LIMIT_CORES_") else
+    Sys.setenv("_R_CHECK_LIMIT_CORES_" = old))
+  cores <- as.double(parallel::detectCores())
+  Sys.setenv("_R_CHECK_LIMIT_CORES_" = "false")
+  expect_identical(quorvel:::threads_arg(1e6), cores)
+  expect_identical(quorvel:::threads_arg(1), 1)
+  Sys.setenv("_R_CHECK_LIMIT_CORES_" = "TRUE")
+  expect_identical(quorvel:::threads_arg(1e6), min(2, cores))
+})
