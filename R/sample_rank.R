@@ -95,7 +95,11 @@ sample_listing <- function(what, args, size, call) {
     )
   }
   refuse_too_large(listing, args$n, args$k, size, call)
-  positions <- .Call("R_qv_sample_positions", count, size, PACKAGE = "quorvel")
+  positions <- if (size == 0) {
+    numeric(0) # no draw, so the stream is left alone
+  } else {
+    .Call("R_qv_sample_positions", count, size, PACKAGE = "quorvel")
+  }
   columns <- list(from = 1, to = 0, index = positions, ncols = size)
   out <- item_matrix(listing_matrix(what, args, columns), args$values)
   attr(out, "positions") <- positions
