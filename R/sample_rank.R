@@ -16,20 +16,22 @@ rank_permutations <- function(x, n, replace = FALSE, ...) {
   rank_listing("permutations", x, n, replace, sys.call())
 }
 
-sample_combinations <- function(n, k, size, replace = FALSE, items = NULL, ...) {
+sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
+                                threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
   sample_listing("combinations", args, size, call)
 }
 
-sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL, ...) {
+sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
+                                threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call)
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
   sample_listing("permutations", args, size, call)
 }
 

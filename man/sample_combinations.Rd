@@ -8,8 +8,10 @@
   building it.
 }
 \usage{
-sample_combinations(n, k, size, replace = FALSE, items = NULL, ...)
-sample_permutations(n, k = n, size, replace = FALSE, items = NULL, ...)
+sample_combinations(n, k, size, replace = FALSE, items = NULL,
+                    threads = 1, ...)
+sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
+                    threads = 1, ...)
 }
 \arguments{
   \item{n, k, replace, items}{the listing, as for \code{\link{combinations}()}
@@ -17,6 +19,8 @@ sample_permutations(n, k = n, size, replace = FALSE, items = NULL, ...)
     may occur more than once in a column.}
   \item{size}{the number of columns to draw: a single non-negative whole
     number.}
+  \item{threads}{the number of threads that write the columns, as for
+    \code{combinations()}; the draws are the same.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }

@@ -86,7 +86,7 @@ test_that("bad arguments to rank and sample are refused by class", {
   expect_error(rank_permutations(1:2), class = "quorvel_missing_argument")
   expect_error(sample_combinations(5, size = 2), class = "quorvel_missing_argument")
   expect_error(sample_permutations(5, 2), class = "quorvel_missing_argument")
-  expect_error(sample_combinations(5, 2, 1, threads = 2), class = "quorvel_unknown_argument")
+  expect_error(sample_combinations(5, 2, 1, seed = 2), class = "quorvel_unknown_argument")
   too_large <- list(
     quote(sample_combinations(70, 20, 1)),             # more than 2^53 columns
     quote(sample_combinations(3e9, 1, 1)),             # items past integer range
@@ -126,9 +126,9 @@ test_that("samples are the columns at the positions sample.int() draws", {
     p <- attr(got, "positions")
     expect_identical(structure(got, positions = NULL), l$list(n, k, index = p))
     expect_true(size > count || !anyDuplicated(p))
-    # Reproducible, and the draws are all it took from the stream.
+    # Reproducible, on any number of threads.
     set.seed(42)
-    expect_identical(l$sample(n, k, size = size), got)
+    expect_identical(l$sample(n, k, size = size, threads = 3), got)
   }
   set.seed(1)
   all <- sample_combinations(10, 3, size = 120)
