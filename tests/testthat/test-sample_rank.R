@@ -172,3 +172,16 @@ test_that("Ctrl-C stops a long draw within a second, R still usable", {
   expect_lt(got$latency, 1)
   expect_identical(got$after, 55, label = paste(got$output, collapse = "\n"))
 })
+
+test_that("direct .Call misuse of rank and draws is refused, not obeyed", {
+  rank <- function(...) .Call("R_qv_rank", FALSE, ..., PACKAGE = "quorvel")
+  expect_error(rank(5, 2, FALSE, c(1, 2, 3), 2))        # not 2 columns of 2
+  expect_error(rank(5, 2, FALSE, c("1", "2"), 1))
+  expect_error(rank(-1, 2, FALSE, c(1, 2), 1))
+  expect_error(rank(200, 30, FALSE, as.double(1:30), 1)) # not numbered
+  draw <- function(...) .Call("R_qv_sample_positions", ..., PACKAGE = "quorvel")
+  expect_error(draw(2^60, 1))
+  expect_error(draw(0, 1))
+  expect_error(draw(10, -1))
+  expect_error(draw(10, 2^31))
+})
