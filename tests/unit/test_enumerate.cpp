@@ -492,6 +492,17 @@ TEST_F(Enumerate, ATimeLimitStopsAndAResumeFinishes) {
     }
 }
 
+// Ctrl-C during a long draw: the draws taken so far are stored back into
+// R's stream as R jumps (the fixture fails on a state left loaded).
+TEST_F(Enumerate, AJumpOutOfADrawStoresTheStreamBack) {
+    const int draws = 1 << 20; // up to the first poll
+    host_script(std::vector<double>(draws, 0.5));
+    host_interrupt_at(0);
+    EXPECT_THROW(R_qv_sample_positions(number(2), number(4 * draws)), HostInterrupt);
+    EXPECT_EQ(host().draws, draws);
+    EXPECT_EQ(host().events.back(), "put");
+}
+
 // A direct call outside what the R functions pass is refused before the
 // result is allocated.
 TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
