@@ -15,14 +15,14 @@ test_that("a time limit inside a long call is an error the caller catches", {
     "products <- outer(1:2500, 1:2500)",
     "counts <- matrix(sample(0:9, 2500^2, TRUE), 2500)",
     "ten_values <- sample(1:10, 1e7, TRUE) + 0",
-    "spread <- seq(1, by = 37, length.out = 4e6)",
+    "positions <- rep(c(1, 3), 5e6)", # each unranked on its own: slow
     deparse(quote({
       calls <- alist(
         munkres = munkres(costs),
         solve_assignment = solve_assignment(products),
         greedy_match = greedy_match(counts),
         tie_order = tie_order(ten_values),
-        combinations = combinations(30, 15, index = spread, threads = 2)
+        combinations = combinations(1e5, 4, index = positions, threads = 2)
       )
       for (case in names(calls)) {
         started <- Sys.time()
@@ -47,9 +47,8 @@ test_that("Ctrl-C in a threaded listing is caught by tryCatch(), not by options(
   skip_on_os("windows")
   # Each column is unranked on its own: seconds of work in under 300 MB.
   res <- interrupt_child(
-    c("options(error = function() q(status = 3))",
-      "spread <- seq(1, by = 37, length.out = 4e6)"),
-    "combinations(30, 15, index = spread, threads = 4)"
+    c("options(error = function() q(status = 3))", "positions <- rep(c(1, 3), 5e6)"),
+    "combinations(1e5, 4, index = positions, threads = 4)"
   )
   report <- paste(res$output, collapse = "\n")
   expect_identical(res$status, 0L, label = report)
