@@ -218,7 +218,14 @@ int max_matching_dense(int nr, int nc, const double *costs, double forbidden, in
 
 namespace {
 
-bool poll_interrupt(void *) { return interrupt_requested(); }
+void free_work(void *work) { R_chk_free(work); }
+
+// The stop callback on R's thread: polls R, which may jump out after the
+// scratch is freed; never stops the count itself.
+bool poll_r(void *work) {
+    poll_interrupt(free_work, work);
+    return false;
+}
 
 } // namespace
 
@@ -236,11 +243,7 @@ extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum) {
         return Rf_ScalarInteger(nr < nc ? nr : nc);
     int *work = static_cast<int *>(R_chk_calloc(matching_work_ints(nr, nc), sizeof(int)));
     const double forbidden = maximise ? R_NegInf : R_PosInf;
-    const int size = max_matching_dense(nr, nc, REAL(cost), forbidden, work, poll_interrupt, nullptr);
+    const int size = max_matching_dense(nr, nc, REAL(cost), forbidden, work, poll_r, work);
     R_chk_free(work);
-    if (size < 0) {
-        raise_interrupt();
-        Rf_error("the count was interrupted");
-    }
     return Rf_ScalarInteger(size);
 }

@@ -361,8 +361,8 @@ std::size_t lsap_sparse_work_doubles(int n, int m) {
 }
 std::size_t lsap_sparse_work_ints(int n, int m) { return 2 * std::size_t(n) + 6 * std::size_t(m); }
 
-lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
-                              int *work_ints, bool (*stop)(void *), void *stop_data) {
+sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
+                                int *work_ints, bool (*stop)(void *), void *stop_data) {
     const int n = costs.n, m = costs.m;
     solver s;
     s.c = costs;
@@ -394,14 +394,14 @@ lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *w
     const double cost_spread = spread(s), floor = double(n) * cost_spread;
     if (n == m && !s.c.may_stay_unmatched && cost_spread > 0 &&
         !auction_prices(s, cost_spread, AUCTION_FLOOR * cost_spread, queue))
-        return LSAP_INTERRUPTED;
+        return SPARSE_STOPPED;
     int count = 0;
     for (int i = 0; i < n; i++)
         queue[count++] = i;
     for (int pass = 0; pass < REDUCTION_PASSES + 1 && count > 0; pass++) {
         count = reduce_rows(s, queue, count, left, cost_spread, floor, s.c.start[n]);
         if (count < 0)
-            return LSAP_INTERRUPTED;
+            return SPARSE_STOPPED;
         std::swap(queue, left);
     }
     for (int i = 0; i < n; i++) {
@@ -415,10 +415,10 @@ lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *w
         path_end end;
         const search_result found = shortest_path(s, root, end);
         if (found == NO_PATH)
-            return LSAP_INFEASIBLE;
+            return SPARSE_INFEASIBLE;
         if (found == STOPPED)
-            return LSAP_INTERRUPTED;
+            return SPARSE_STOPPED;
         augment(s, end);
     }
-    return LSAP_SOLVED;
+    return SPARSE_SOLVED;
 }

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 
-#include "lsap.h"
-
 // n rows and m columns in compressed rows: row i's allowed pairs are the
 // arcs k in [start[i], start[i + 1]), to column column[k] at cost cost[k].
 // Every cost is finite and the range obeys lsap_range_ok(), counting the
@@ -27,12 +25,15 @@ std::size_t lsap_sparse_work_ints(int n, int m);
 // A row's arc in the result when it stays unmatched.
 const int STAYS_UNMATCHED = -1;
 
+enum sparse_status { SPARSE_SOLVED, SPARSE_INFEASIBLE, SPARSE_STOPPED };
+
 // Writes for each row the arc it is assigned (an index into column and
 // cost) or STAYS_UNMATCHED, at minimum total cost.  Returns
-// LSAP_INFEASIBLE when not every row can be assigned, and LSAP_INTERRUPTED
+// SPARSE_INFEASIBLE when not every row can be assigned, and SPARSE_STOPPED
 // when stop(stop_data), polled every few milliseconds, said so; arc4row is
-// then unspecified.
-lsap_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
-                              int *work_ints, bool (*stop)(void *), void *stop_data);
+// then unspecified.  On R's thread the callback polls R (interrupt.h),
+// which may jump out of it; on a worker thread it reads a flag.
+sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
+                                int *work_ints, bool (*stop)(void *), void *stop_data);
 
 #endif

@@ -5,7 +5,8 @@
 //
 // Memory is O(entries + rows + columns): one block for the solver's copy of
 // the allowed pairs and its scratch, taken after the result vectors and
-// given back before anything can make R jump.
+// given back before anything can make R jump, or by the solver's polls
+// should R jump out of one.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -17,6 +18,7 @@
 
 #include "bipartite_matching.h"
 #include "interrupt.h"
+#include "lsap.h"
 #include "lsap_sparse.h"
 
 namespace {
@@ -201,7 +203,15 @@ int to_costs(solver_rows &s, double sign, bool has_unmatched, double unmatched, 
     return 0;
 }
 
-bool poll_interrupt(void *) { return interrupt_requested(); }
+void free_block(void *block) { R_chk_free(block); }
+
+// The solver's stop callback on R's thread: polls for Ctrl-C and time
+// limits, and should R jump out, the block goes first.  It never asks the
+// solver to stop: after a handler resumes, the solve goes on.
+bool poll_r(void *block) {
+    poll_interrupt(free_block, block);
+    return false;
+}
 
 SEXP failure(int code, int detail) {
     SEXP out = Rf_allocVector(INTSXP, 2);
@@ -262,21 +272,16 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     if (in.layout == TRIPLETS)
         merge_repeats(in, s, work_ints);
     int why = to_costs(s, sign, has_unmatched, sign * price, s.n);
-    lsap_status status = LSAP_SOLVED;
     int assignable = 0;
     if (why == 0) {
         const sparse_costs costs{s.n, s.m, s.start, s.column, s.cost, has_unmatched, sign * price};
-        status = lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_interrupt,
-                                   nullptr);
-        if (status == LSAP_INFEASIBLE) {
+        if (lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, block) ==
+            SPARSE_INFEASIBLE) {
             why = NO_ASSIGNMENT;
-            assignable = max_matching_sparse(s.n, s.m, s.start, s.column, work_ints,
-                                             poll_interrupt, nullptr);
-            if (assignable < 0)
-                status = LSAP_INTERRUPTED;
+            assignable = max_matching_sparse(s.n, s.m, s.start, s.column, work_ints, poll_r, block);
         }
     }
-    if (status == LSAP_SOLVED && why == 0) {
+    if (why == 0) {
         int *column = INTEGER(columns);
         double *paid = REAL(pair_cost);
         for (int r = 0; r < in.nr; r++) {
@@ -297,13 +302,6 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         }
     }
     R_chk_free(block);
-    if (status == LSAP_INTERRUPTED) {
-        UNPROTECT(2);
-        raise_interrupt();
-        // A handler chose to resume, but the scratch is gone: say so rather
-        // than return no assignment.
-        Rf_error("the assignment was interrupted");
-    }
     if (why) {
         UNPROTECT(2);
         return failure(why, assignable);

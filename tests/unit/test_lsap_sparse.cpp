@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bipartite_matching.h"
@@ -60,7 +61,7 @@ bool never_stop(void *) { return false; }
 bool stop_after(void *data) { return --*static_cast<int *>(data) < 0; }
 
 struct outcome {
-    lsap_status status;
+    sparse_status status;
     std::vector<int> arc4row;
     double total; // pair costs plus the price of each row left unmatched
 };
@@ -68,10 +69,10 @@ struct outcome {
 outcome solve(const problem &p, bool (*stop)(void *) = never_stop, void *stop_data = nullptr) {
     std::vector<double> doubles(lsap_sparse_work_doubles(p.n, p.m));
     std::vector<int> ints(lsap_sparse_work_ints(p.n, p.m));
-    outcome out{LSAP_SOLVED, std::vector<int>(p.n, -7), 0.0};
+    outcome out{SPARSE_SOLVED, std::vector<int>(p.n, -7), 0.0};
     out.status = lsap_sparse_solve(p.costs(), out.arc4row.data(), doubles.data(), ints.data(),
                                    stop, stop_data);
-    if (out.status != LSAP_SOLVED)
+    if (out.status != SPARSE_SOLVED)
         return out;
     std::vector<int> used(p.m, 0);
     for (int i = 0; i < p.n; i++) {
@@ -124,10 +125,10 @@ TEST_F(LsapSparse, MatchesBruteForceWithAndWithoutUnmatchedRows) {
         const double best = brute_force(p);
         const outcome out = solve(p);
         if (best == INF) {
-            EXPECT_EQ(out.status, LSAP_INFEASIBLE) << "trial " << trial;
+            EXPECT_EQ(out.status, SPARSE_INFEASIBLE) << "trial " << trial;
             continue;
         }
-        ASSERT_EQ(out.status, LSAP_SOLVED) << "trial " << trial;
+        ASSERT_EQ(out.status, SPARSE_SOLVED) << "trial " << trial;
         if (trial % 2)
             EXPECT_EQ(out.total, best) << "trial " << trial; // small integers: exact
         else
@@ -164,7 +165,8 @@ double dense_total(const problem &p) {
                 std::min(a[std::size_t(i) * p.m + p.column[k]], p.cost[k]);
     std::vector<double> doubles(lsap_work_doubles(p.n, p.m));
     std::vector<int> ints(lsap_work_ints(p.n, p.m)), col(p.n);
-    EXPECT_EQ(lsap_solve(a.data(), p.n, p.m, col.data(), doubles.data(), ints.data()),
+    EXPECT_EQ(lsap_solve(a.data(), p.n, p.m, col.data(), doubles.data(), ints.data(), nullptr,
+                         nullptr),
               LSAP_SOLVED);
     double total = 0;
     for (int i = 0; i < p.n; i++)
@@ -179,7 +181,7 @@ TEST_F(LsapSparse, AgreesWithTheDenseSolverOnLargerProblems) {
             for (bool integers : {false, true}) {
                 const problem p = planted(n, k, gen, integers);
                 const outcome out = solve(p);
-                ASSERT_EQ(out.status, LSAP_SOLVED);
+                ASSERT_EQ(out.status, SPARSE_SOLVED);
                 EXPECT_NEAR(out.total, dense_total(p), 1e-9)
                     << n << " x " << n << ", k " << k << ", integers " << integers;
             }
@@ -240,7 +242,7 @@ TEST_F(LsapSparse, LargestMatchingAgreesWithKuhnOnSparseAndDenseInput) {
 TEST_F(LsapSparse, HallViolationWithoutAnEmptyRowIsInfeasible) {
     // Rows 0 and 1 can only take column 0.
     const problem p = from_dense({1, INF, INF, 2, INF, INF, 3, 4, 5}, 3, 3);
-    EXPECT_EQ(solve(p).status, LSAP_INFEASIBLE);
+    EXPECT_EQ(solve(p).status, SPARSE_INFEASIBLE);
 }
 
 TEST_F(LsapSparse, StopsWhenAskedAndPollsOften) {
@@ -252,7 +254,7 @@ TEST_F(LsapSparse, StopsWhenAskedAndPollsOften) {
         p.may_stay_unmatched = unmatched;
         p.unmatched = 10;
         int polls = 0;
-        EXPECT_EQ(solve(p, stop_after, &polls).status, LSAP_INTERRUPTED);
+        EXPECT_EQ(solve(p, stop_after, &polls).status, SPARSE_STOPPED);
     }
     // Every row on every column, twice as many rows: each search after the
     // first reads them all.
@@ -364,18 +366,41 @@ TEST_F(LsapSparse, FaceReportsBadCostsAndTheLargestMatching) {
               3);
 }
 
-TEST_F(LsapSparse, FaceInterruptedFreesItsScratchBeforeRJumps) {
+TEST_F(LsapSparse, FaceFreesItsScratchWhenRJumpsOutOfAPoll) {
     std::mt19937 gen(9);
     const int n = 60000;
     const problem p = planted(n, 20, gen, false);
     host_interrupt_at(0);
     EXPECT_THROW(call_face(1, p.start, p.column, reals(p.cost), n, n), HostInterrupt);
     EXPECT_EQ(host().interrupts_raised, 1);
-    EXPECT_EQ(host().frees, host().callocs);
-    const auto &events = host().events;
-    const auto freed = std::find(events.begin(), events.end(), "free");
-    const auto jumped = std::find(events.begin(), events.end(), "onintr");
-    EXPECT_TRUE(freed < jumped);
+    EXPECT_EQ(host().callocs, 1);
+    const std::vector<std::string> &events = host().events;
+    // The block is freed last, after the handlers have seen the interrupt.
+    EXPECT_EQ(std::find(events.begin(), events.end(), "free"), events.end() - 1);
+    EXPECT_TRUE(host().live.empty());
+
+    host_reset();
+    const problem q = planted(n, 20, gen, false);
+    host_time_limit_at(0);
+    EXPECT_THROW(call_face(1, q.start, q.column, reals(q.cost), n, n), HostError);
+    EXPECT_EQ(host().time_limits_raised, 1);
+    EXPECT_EQ(host().frees, 1);
+}
+
+TEST_F(LsapSparse, FaceGoesOnAfterAResumedInterrupt) {
+    std::mt19937 gen(13);
+    const int n = 60000;
+    const problem p = planted(n, 20, gen, true);
+    const double best = solve(p).total;
+    host_interrupt_at(0);
+    host().resume_interrupts = true;
+    const face_result got = call_face(1, p.start, p.column, reals(p.cost), n, n);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    ASSERT_EQ(got.pair_cost.size(), std::size_t(n));
+    double total = 0;
+    for (double x : got.pair_cost)
+        total += x;
+    EXPECT_EQ(total, best); // small integers: exact
 }
 
 } // namespace
