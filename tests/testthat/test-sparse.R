@@ -250,16 +250,35 @@ test_that("bad sparse costs and arguments are refused, classed, naming the call"
   }
 })
 
+# Without the auction's start (rows that may stay unmatched are searched
+# for one by one) this takes over ten seconds.
+slow_sparse_setup <- c(
+  "library(Matrix); set.seed(1); n <- 1e5",
+  "x <- sparseMatrix(i = rep(seq_len(n), 11), j = c(sample(n), sample(n, 10 * n, TRUE)), x = runif(11 * n), dims = c(n, n))"
+)
+
 test_that("Ctrl-C stops a long sparse solve promptly and R carries on", {
   skip_on_os("windows")
-  # Without the auction's start (unmatched rows are searched for one by
-  # one) this takes over ten seconds.
-  res <- interrupt_child(
-    setup = c("library(Matrix); set.seed(1); n <- 1e5",
-              "x <- sparseMatrix(i = rep(seq_len(n), 11), j = c(sample(n), sample(n, 10 * n, TRUE)), x = runif(11 * n), dims = c(n, n))"),
-    call = "solve_assignment(x, unmatched = 100)", after = 1
-  )
-  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+  res <- interrupt_child(slow_sparse_setup, "solve_assignment(x, unmatched = 100)", after = 1)
+  report <- paste(res$output, collapse = "\n")
+  expect_identical(res$status, 0L, label = report)
+  expect_false(is.na(res$latency), label = report)
   expect_lt(res$latency, 1)
   expect_identical(res$after, 55)
+})
+
+test_that("a time limit inside a long sparse solve is an error the caller catches", {
+  skip_on_os("windows")
+  res <- run_in_child(c(
+    slow_sparse_setup,
+    "started <- Sys.time(); setTimeLimit(elapsed = 0.5)",
+    "got <- tryCatch(solve_assignment(x, unmatched = 100), error = function(e) 'err')",
+    "setTimeLimit()",
+    "message(got, ' after ', round(as.numeric(Sys.time() - started, units = 'secs'), 2))"
+  ))
+  report <- paste(res$output, collapse = "\n")
+  expect_identical(res$status, 0L, label = report)
+  seconds <- as.numeric(sub("err after ", "", grep("^err after", res$output, value = TRUE)))
+  expect_length(seconds, 1)
+  expect_lt(seconds, 2)
 })
