@@ -183,6 +183,34 @@ void augment(solver &s, const path_end &end) {
     }
 }
 
+// A row's two cheapest options by c - v: their arcs (or STAYS_UNMATCHED)
+// and values, -1 and INF where there are fewer.
+struct two_best {
+    double u1, u2;
+    int k1, k2;
+};
+
+inline void offer(two_best &b, double r, int k) {
+    if (r < b.u2) {
+        if (r < b.u1) {
+            b.u2 = b.u1;
+            b.k2 = b.k1;
+            b.u1 = r;
+            b.k1 = k;
+        } else {
+            b.u2 = r;
+            b.k2 = k;
+        }
+    }
+}
+
+two_best cheapest_two(const solver &s, int i) {
+    two_best b{INF, INF, -1, -1};
+    for (int k = s.c.start[i]; k < s.c.start[i + 1]; k++)
+        offer(b, s.c.cost[k] - s.v[s.c.column[k]], k);
+    return b;
+}
+
 // The spread of the costs, highest less lowest.
 double spread(const solver &s) {
     double lowest = INF, highest = -INF;
@@ -215,33 +243,12 @@ int reduce_rows(solver &s, const int *queue, int count, int *left_rows, double s
                 break;
             }
             budget -= last - first;
-            double u1 = INF, u2 = INF;
-            int k1 = -1, k2 = -1;
-            for (int k = first; k < last; k++) {
-                const double r = s.c.cost[k] - s.v[s.c.column[k]];
-                if (r < u2) {
-                    if (r < u1) {
-                        u2 = u1;
-                        k2 = k1;
-                        u1 = r;
-                        k1 = k;
-                    } else {
-                        u2 = r;
-                        k2 = k;
-                    }
-                }
-            }
-            if (s.c.may_stay_unmatched && s.c.unmatched < u2) {
-                if (s.c.unmatched < u1) {
-                    u2 = u1;
-                    k2 = k1;
-                    u1 = s.c.unmatched;
-                    k1 = STAYS_UNMATCHED;
-                } else {
-                    u2 = s.c.unmatched;
-                    k2 = STAYS_UNMATCHED;
-                }
-            }
+            two_best best = cheapest_two(s, i);
+            if (s.c.may_stay_unmatched)
+                offer(best, s.c.unmatched, STAYS_UNMATCHED);
+            const double u1 = best.u1, u2 = best.u2;
+            int k1 = best.k1;
+            const int k2 = best.k2;
             if (k1 == STAYS_UNMATCHED) {
                 s.arc4row[i] = STAYS_UNMATCHED;
                 break;
@@ -309,20 +316,9 @@ bool auction_prices(solver &s, double spread, double floor, int *stack) {
         while (top > 0) {
             const int i = stack[--top];
             const int first = s.c.start[i], last = s.c.start[i + 1];
-            double u1 = INF, u2 = INF;
-            int k1 = -1;
-            for (int k = first; k < last; k++) {
-                const double r = s.c.cost[k] - s.v[s.c.column[k]];
-                if (r < u2) {
-                    if (r < u1) {
-                        u2 = u1;
-                        u1 = r;
-                        k1 = k;
-                    } else {
-                        u2 = r;
-                    }
-                }
-            }
+            const two_best best = cheapest_two(s, i);
+            const double u1 = best.u1, u2 = best.u2;
+            const int k1 = best.k1;
             budget -= last - first;
             if (k1 < 0 || budget < 0) {
                 gave_up = true;
