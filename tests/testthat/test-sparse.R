@@ -151,7 +151,7 @@ test_that("empty rows, empty columns and empty matrices", {
   # An empty column is simply not used; an empty row cannot be served.
   s <- sparseMatrix(i = c(1, 2), j = c(1, 3), x = c(1, 2), dims = c(2, 3))
   expect_identical(as.vector(unclass(solve_assignment(s))), c(1L, 3L))
-  expect_identical(as.vector(unclass(solve_assignment(t(s)))), c(1L, NA, 2L))
+  expect_identical(as.vector(unclass(solve_assignment(Matrix::t(s)))), c(1L, NA, 2L))
   expect_error(solve_assignment(sparseMatrix(i = 1, j = 1, x = 1, dims = c(2, 2))),
                class = "quorvel_infeasible")
   for (dims in list(c(0, 0), c(0, 3), c(3, 0))) {
