@@ -24,6 +24,7 @@
 
 #include "lsap_sparse.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -252,9 +253,10 @@ inline void offer(two_best &b, double r, int k) {
     }
 }
 
-// The same choices as offer() over the row's arcs, written as selections
-// rather than branches: which arc beats the two best so far is a coin toss
-// the processor cannot predict, and this loop is most of an auction's time.
+// The same choices as offer() over the row's arcs, made without branches:
+// which arc beats the two best so far is a coin toss the processor cannot
+// predict, and this loop is most of an auction's time.  The arcs are
+// picked by masks, as g++ turns plain selections back into branches.
 inline two_best cheapest_two(const solver &s, int i) {
     double u1 = INF, u2 = INF;
     int k1 = -1, k2 = -1;
@@ -262,11 +264,11 @@ inline two_best cheapest_two(const solver &s, int i) {
     const double *cost = s.c.cost, *v = s.v;
     for (int k = s.c.start[i]; k < s.c.start[i + 1]; k++) {
         const double r = cost[k] - v[column[k]];
-        const bool first = r < u1, second = r < u2;
-        u2 = first ? u1 : (second ? r : u2);
-        k2 = first ? k1 : (second ? k : k2);
-        u1 = first ? r : u1;
-        k1 = first ? k : k1;
+        const int first = -int(r < u1), second = -int(r < u2) & ~first;
+        k2 = (k1 & first) | (k & second) | (k2 & ~(first | second));
+        k1 = (k & first) | (k1 & ~first);
+        u2 = std::min(u2, std::max(u1, r));
+        u1 = std::min(u1, r);
     }
     return {u1, u2, k1, k2};
 }
