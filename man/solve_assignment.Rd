@@ -74,10 +74,13 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
   matrix: a matrix of a million rows with ten candidates each is solved in
   seconds. The solver runs shortest augmenting paths over the stored pairs
   only, each search a Dijkstra with a binary heap, on the same dual
-  potentials and exact comparisons as for dense input. Square problems
-  start from the prices of an auction with \eqn{\epsilon}{epsilon}-scaling
-  and all from Jonker and Volgenant's augmenting row reduction; both only
-  prepare the potentials, so the result is optimal whatever they leave.
+  potentials and exact comparisons as for dense input, one connected
+  component of the stored pairs at a time. Square problems start from the
+  prices of an auction with \eqn{\epsilon}{epsilon}-scaling, rectangular
+  ones and those with \code{unmatched} turn to them only when the searches
+  grow long, and all start from Jonker and Volgenant's augmenting row
+  reduction; these only prepare the potentials, so the result is optimal
+  whatever they leave.
   When the stored pairs cannot serve every row (every column of a matrix
   with more rows than columns), the error says how many can be served at
   most: the size of a largest matching, by Hopcroft and Karp's method.

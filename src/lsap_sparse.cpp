@@ -47,7 +47,7 @@ const int REDUCTION_PASSES = 2;
 // to spread / (LAST * r), shrinking SHRINK-fold: a search from prices that
 // close explores little of the component.  Each round may read BUDGET times
 // the component's arcs.
-const double AUCTION_FIRST = 8, AUCTION_LAST = 1, AUCTION_SHRINK = 6;
+const double AUCTION_FIRST = 32, AUCTION_LAST = 1, AUCTION_SHRINK = 8;
 const long long AUCTION_BUDGET = 400;
 // Without auction prices the reduction and searches may read this many
 // times the component's arcs before the auction takes over.
