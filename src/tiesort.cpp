@@ -45,6 +45,9 @@ static const int BUCKETS = 1 << DIGIT_BITS;
 // Elements worth of work between two polls for Ctrl-C: a few milliseconds.
 static const std::size_t POLL_WORK = std::size_t(1) << 21;
 
+// Streamed elements that take as long as one random access out of cache.
+static const int CACHE_MISS = 8;
+
 // Re-sorting the groups of equal keys may cost this many times n (counted
 // as sum of g log2 g over groups of g) per pass before the host sorts instead.
 static const double GROUP_BUDGET = 4.0;
@@ -87,8 +90,8 @@ struct Scratch {
     Pos *pos;
 };
 
-// Plain malloc, not the host's allocator: without the memory the host's sort,
-// which needs none, still does the job, where an allocation error would not.
+// Plain malloc, not the host's allocator: without the memory the caller
+// decides, where an allocation error would jump past it.
 static bool take_scratch(Scratch *s, int n) {
     const std::size_t len = static_cast<std::size_t>(n);
     s->block = std::malloc(len * (sizeof(Key) + sizeof(Pos)));
@@ -100,14 +103,11 @@ static bool take_scratch(Scratch *s, int n) {
 }
 
 struct Poll {
-    bool on;
     std::size_t work; // elements handled since the last poll
 };
 
 // Whether Ctrl-C was asked for; polls once every POLL_WORK elements.
 static bool stop_requested(Poll *poll, std::size_t done) {
-    if (!poll->on)
-        return false;
     poll->work += done;
     if (poll->work < POLL_WORK)
         return false;
@@ -115,14 +115,15 @@ static bool stop_requested(Poll *poll, std::size_t done) {
     return interrupt_requested();
 }
 
-// Runs body(start, end) over [0, n) in chunks of POLL_WORK, polling after
-// each; false when stopped.
-template <class Body> static bool in_chunks(int n, Poll *poll, Body body) {
-    const int chunk = static_cast<int>(POLL_WORK);
+// Runs body(start, end) over [0, n) in chunks, polling after each; false
+// when stopped.  An element whose work misses the cache weighs more than one
+// that streams, so its chunks are shorter.
+template <class Body> static bool in_chunks(int n, Poll *poll, Body body, int weight = 1) {
+    const int chunk = static_cast<int>(POLL_WORK) / weight;
     for (int start = 0; start < n; start += chunk) {
         const int end = n - start > chunk ? start + chunk : n;
         body(start, end);
-        if (stop_requested(poll, static_cast<std::size_t>(end - start)))
+        if (stop_requested(poll, static_cast<std::size_t>(end - start) * weight))
             return false;
     }
     return true;
@@ -332,11 +333,15 @@ static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost
 }
 
 // Puts each group of equal keys in order of current position, moving the
-// original positions with them.  `tmp` holds as many pairs as the largest group.
-static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t groups,
-                        std::uint64_t *tmp) {
+// original positions with them.  `tmp` holds as many pairs as the largest
+// group.  False when stopped.
+static bool sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t groups,
+                        std::uint64_t *tmp, Poll *poll) {
     for (std::size_t k = 0; k < groups; k++) {
         const Pos begin = bounds[2 * k], end = bounds[2 * k + 1];
+        // Each group is a few cache misses, and then its sort.
+        if (stop_requested(poll, CACHE_MISS * static_cast<std::size_t>(end - begin)))
+            return false;
         if (end - begin <= 8) {
             for (Pos i = begin + 1; i < end; i++) {
                 const Pos c = cur[i], o = orig[i];
@@ -360,6 +365,7 @@ static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t grou
             orig[begin + i] = static_cast<Pos>(tmp[i]);
         }
     }
+    return true;
 }
 
 // Remainders by a fixed divisor below 2^31 for dividends below 2^31, by a
@@ -396,7 +402,7 @@ static bool shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
             const Pos chain = remainder_of(cur[i], by);
             cur[i] = chain + h * rank[chain]++;
         }
-    });
+    }, CACHE_MISS);
 }
 
 // ---- The sort --------------------------------------------------------------
@@ -484,12 +490,10 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
     const int reach = static_cast<int>(bounds[2 * groups - 1]);
     std::memcpy(cur, orig, sizeof(Pos) * reach);
     // Radix order puts -0 before 0; the host holds them equal, ordered by position.
-    sort_groups(cur, orig, bounds, groups, tmp);
-    bool done = true;
-    for (int k = 0; done && k + 1 < increments; k++) { // the last, h = 1, is key order itself
-        done = shell_pass(cur, reach, h[k], rank, poll);
-        sort_groups(cur, orig, bounds, groups, tmp);
-    }
+    bool done = sort_groups(cur, orig, bounds, groups, tmp, poll);
+    for (int k = 0; done && k + 1 < increments; k++) // the last, h = 1, is key order itself
+        done = shell_pass(cur, reach, h[k], rank, poll) &&
+               sort_groups(cur, orig, bounds, groups, tmp, poll);
     if (done) {
         gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
         store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
@@ -506,28 +510,36 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
 static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     Key *keys = s->keys;
     Pos *pos = s->pos;
-    for (int i = 0; i < n; i++) {
-        keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
-        pos[i] = static_cast<Pos>(i);
-    }
+    if (!in_chunks(n, poll, [=](int start, int end) {
+            for (int i = start; i < end; i++) {
+                keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
+                pos[i] = static_cast<Pos>(i);
+            }
+        }))
+        return STOPPED;
     Pos h[40];
     const int increments = shell_increments(n, h);
     for (int k = 0; k < increments; k++) {
         const int step = static_cast<int>(h[k]);
-        if (!in_chunks(n - step, poll, [=](int start, int end) {
-                for (int i = start + step; i < end + step; i++) {
-                    const Key v = keys[i];
-                    const Pos p = pos[i];
-                    int j = i;
-                    for (; j >= step && keys[j - step] > v; j -= step) {
-                        keys[j] = keys[j - step];
-                        pos[j] = pos[j - step];
-                    }
-                    keys[j] = v;
-                    pos[j] = p;
-                }
-            }))
-            return STOPPED;
+        // Work is counted in moves, not insertions: with few distinct keys
+        // a single insertion may move an element far.
+        std::size_t work = 0;
+        for (int i = step; i < n; i++) {
+            const Key v = keys[i];
+            const Pos p = pos[i];
+            int j = i;
+            for (; j >= step && keys[j - step] > v; j -= step, work++) {
+                keys[j] = keys[j - step];
+                pos[j] = pos[j - step];
+            }
+            keys[j] = v;
+            pos[j] = p;
+            if (++work >= POLL_WORK) {
+                if (stop_requested(poll, work))
+                    return STOPPED;
+                work = 0;
+            }
+        }
     }
     // Each key is read before its room takes the value it stands for.
     for (int i = 0; i < n; i++) {
@@ -551,16 +563,22 @@ static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *
     return store_distinct(x, labels, n, s);
 }
 
-bool sort_as_host(double *x, int *labels, int n, bool interruptible) {
+TieSort sort_as_host(double *x, int *labels, int n, bool host_without_memory) {
     Scratch s;
-    if (n < FAST_MIN || !take_scratch(&s, n)) {
+    if (n < FAST_MIN) {
         rsort_with_index(x, labels, n);
-        return true;
+        return TIESORT_SORTED;
     }
-    Poll poll = {interruptible, 0};
+    if (!take_scratch(&s, n)) {
+        if (!host_without_memory)
+            return TIESORT_NO_MEMORY;
+        rsort_with_index(x, labels, n);
+        return TIESORT_SORTED;
+    }
+    Poll poll = {0};
     Outcome outcome = sort_in_scratch(x, labels, n, &s, &poll);
     if (outcome == LEFT_TO_HOST)
         outcome = shell_sort(x, labels, n, &s, &poll);
     std::free(s.block);
-    return outcome != STOPPED;
+    return outcome == STOPPED ? TIESORT_STOPPED : TIESORT_SORTED;
 }

@@ -1,11 +1,12 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
-// logical, integer and double vectors with a dim attribute, scalars, the
-// PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
+// logical, integer and double vectors with a dim attribute, scalars, their
+// regions, the PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
 // host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,13 @@ static std::size_t element_size(SEXPTYPE type) {
     }
 }
 
+// Regions are read from the plain data: the stand-in makes no ALTREP vectors.
+template <class T> static R_xlen_t get_region(SEXP x, R_xlen_t i, R_xlen_t n, T *buf) {
+    const R_xlen_t count = i < x->length ? std::min(n, x->length - i) : 0;
+    std::memcpy(buf, static_cast<const T *>(x->data) + i, sizeof(T) * count);
+    return count;
+}
+
 extern "C" {
 
 SEXP R_NilValue = &nil_object;
@@ -90,6 +98,16 @@ Rboolean(Rf_isNull)(SEXP x) { return x->type == NILSXP ? TRUE : FALSE; }
 int *(INTEGER)(SEXP x) { return static_cast<int *>(x->data); }
 int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
 double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
+
+R_xlen_t INTEGER_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
+    return get_region(x, i, n, buf);
+}
+R_xlen_t LOGICAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
+    return get_region(x, i, n, buf);
+}
+R_xlen_t REAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, double *buf) {
+    return get_region(x, i, n, buf);
+}
 
 SEXP Rf_getAttrib(SEXP x, SEXP name) {
     auto it = x->attributes.find(name);
