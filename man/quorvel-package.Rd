@@ -18,7 +18,8 @@
       pair.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
-      near-ties settled by the larger count and then by R's random stream.}
+      near-ties settled by the larger count and then by R's random stream;
+      a table gives as many pairs as its shorter side has lines.}
     \item{\code{\link{tie_order}(x, tolerance = NULL)}}{the permutation
       that sorts \code{x} ascending with every run of ties in random order,
       like \code{\link{order}()}, missing values last; ties within a
