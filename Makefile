@@ -7,7 +7,8 @@ RSCRIPT ?= Rscript
 LIB     ?= $(CURDIR)/.lib
 BUILD   ?= $(CURDIR)/.build
 UNIT    ?= $(CURDIR)/build/unit
-JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+# Parallel jobs: the cores, at most 4.
+JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 V       ?= 0
 FUZZ_SECONDS ?= 60
 SMOKE_SECONDS ?= 10

@@ -1,7 +1,7 @@
 munkres <- function(cost, maximum = FALSE, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
-  x <- matrix_arg(cost, "cost", "quorvel_invalid_cost", logical = TRUE)
+  x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
   nr <- dim(x)[1L]
   nc <- dim(x)[2L]
@@ -14,8 +14,32 @@ munkres <- function(cost, maximum = FALSE, ...) {
     assigned <- munkres_wide(x, nr, nc, maximum)
     if (is.null(assigned)) refuse_cost(x)
   }
-  names(assigned) <- rownames(x)
-  assigned
+  assignment_from_matrix(assigned, x)
+}
+
+# The cost matrix of munkres() and solve_assignment(), unclassed by
+# matrix_arg(); a "dist" object is the square matrix of its distances.
+cost_matrix_arg <- function(cost, call = sys.call(-1)) {
+  if (inherits(cost, "dist")) cost <- dist_matrix(cost, call)
+  matrix_arg(cost, "cost", "quorvel_invalid_cost", logical = TRUE, call = call)
+}
+
+# The lower triangle by columns, as stats::dist() stores it, mirrored, with
+# its labels as row and column names.
+dist_matrix <- function(d, call) {
+  size <- attr(d, "Size", exact = TRUE)
+  d <- unclass(d)
+  if (!is.numeric(d) || length(size) != 1L || !is.numeric(size) || is.na(size) ||
+      size < 0 || length(d) != size * (size - 1) / 2) {
+    quorvel_error("`cost` is not a valid \"dist\" object.", "quorvel_invalid_cost",
+                  call = call)
+  }
+  m <- matrix(0, size, size)
+  m[lower.tri(m)] <- d
+  m <- m + t(m)
+  labels <- attr(d, "Labels", exact = TRUE)
+  if (length(labels) == size) dimnames(m) <- list(labels, labels)
+  m
 }
 
 # The step machine on the costs of a matrix with nr <= nc: the column of each
@@ -38,16 +62,14 @@ refuse_cost <- function(x) {
 solve_assignment <- function(cost, maximum = FALSE, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
-  x <- matrix_arg(cost, "cost", "quorvel_invalid_cost", logical = TRUE)
+  x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
   res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,
                PACKAGE = "quorvel")
   if (length(res) == 1L && !is.na(res) && res < 0L) {
     forbidden <- if (maximum) "-Inf" else "Inf"
     switch(as.character(res),
-      "-1" = quorvel_error(sprintf(
-        "`cost` must be a numeric matrix without NA or NaN; only %s may mark a forbidden pair.",
-        forbidden), "quorvel_invalid_cost"),
+      "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost"),
       "-2" = quorvel_error(
         "`cost` spans too wide a range for exact shortest paths: rescale it.",
         "quorvel_invalid_cost"),
@@ -56,6 +78,17 @@ solve_assignment <- function(cost, maximum = FALSE, ...) {
         "quorvel_infeasible")
     )
   }
-  names(res) <- rownames(x)
-  res
+  assignment_from_matrix(res, x)
+}
+
+# Why solve_assignment() refused the costs it read: a missing value, or the
+# infinity that would make a pair infinitely good.
+invalid_cost_message <- function(x, maximum) {
+  if (anyNA(x)) {
+    "`cost` must be a numeric matrix without NA or NaN."
+  } else if (maximum) {
+    "`cost` holds +Inf, a pair worth infinitely much: with `maximum = TRUE`, -Inf marks a forbidden pair."
+  } else {
+    "`cost` holds -Inf, a pair infinitely cheap: Inf marks a forbidden pair (-Inf with `maximum = TRUE`)."
+  }
 }

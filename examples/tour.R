@@ -4,21 +4,18 @@ library(quorvel)
 cat("Optimal assignment of a 3 x 3 cost matrix\n")
 cost <- matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3)
 print(cost)
-assigned <- munkres(cost)
-cat("row -> column:", paste(seq_along(assigned), assigned, sep = " -> ", collapse = ", "), "\n")
-cat("total cost:", sum(cost[cbind(seq_along(assigned), assigned)]), "\n")
-cat("row -> column for the largest total:", munkres(cost, maximum = TRUE), "\n")
+print(munkres(cost))
+cat("for the largest total:\n")
+print(munkres(cost, maximum = TRUE))
 
 cat("\nFast assignment, with row 1 forbidden to take column 2 (Inf)\n")
 cost[1, 2] <- Inf
-assigned <- solve_assignment(cost)
-cat("row -> column:", paste(seq_along(assigned), assigned, sep = " -> ", collapse = ", "), "\n")
-cat("total cost:", sum(cost[cbind(seq_along(assigned), assigned)]), "\n")
+print(solve_assignment(cost))
 set.seed(1)
 big <- matrix(runif(1000 * 1000), 1000)
 elapsed <- system.time(best <- solve_assignment(big))[["elapsed"]]
 cat(sprintf("1000 x 1000 uniform costs: total %.4f in %.2f s\n",
-            sum(big[cbind(1:1000, best)]), elapsed))
+            attr(best, "cost"), elapsed))
 
 cat("\nGreedy matching of a 3 x 3 table of counts\n")
 tab <- matrix(c(10, 1, 0, 2, 8, 1, 0, 3, 9), nrow = 3)

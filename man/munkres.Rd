@@ -35,9 +35,11 @@ munkres(cost, maximum = FALSE, ...)
   far faster on large matrices and also accepts forbidden pairs.
 }
 \value{
-  An integer vector with one element per row of \code{cost}: the (1-based)
-  column assigned to that row, or \code{NA} for a row left unassigned. It is
-  named by the row names of \code{cost}, if any.
+  An assignment: an integer vector of class \code{"quorvel_assignment"}
+  with one element per row of \code{cost}, the (1-based) column assigned to
+  that row or \code{NA} for a row left unassigned, named by the row names of
+  \code{cost}, with the total cost as its attribute \code{"cost"}; see
+  \code{\link{quorvel_assignment}}.
 }
 \section{Errors}{
   Invalid costs raise a condition of class \code{c("quorvel_invalid_cost",
@@ -54,8 +56,8 @@ cost <- matrix(c(4, 2, 3,
                  1, 0, 2,
                  3, 5, 2), nrow = 3)
 assigned <- munkres(cost)
-assigned
-sum(cost[cbind(seq_len(nrow(cost)), assigned)])
+assigned                 # its pairs and their total
+attr(assigned, "cost")
 
 # The largest total instead
 munkres(cost, maximum = TRUE)

@@ -33,7 +33,9 @@ solve_assignment(cost, maximum = FALSE, ...)
 
   A matrix with more rows than columns is solved on its transpose, and the
   rows left without a column get \code{NA}. Maximisation negates the costs.
-  Logical costs count as 0 and 1.
+  Logical costs count as 0 and 1. A \code{"dist"} object is the square
+  matrix of its distances, and a two-way \code{table} the matrix of its
+  counts.
 
   When to use which: \code{\link{munkres}} runs the exact step machine of
   the Munkres method, whose choice among several optimal assignments is
@@ -45,9 +47,13 @@ solve_assignment(cost, maximum = FALSE, ...)
   forbidden pairs.
 }
 \value{
-  An integer vector with one element per row of \code{cost}: the (1-based)
-  column assigned to that row, or \code{NA} for a row left unassigned. It is
-  named by the row names of \code{cost}, if any.
+  An assignment: an integer vector of class \code{"quorvel_assignment"}
+  with one element per row of \code{cost}, the (1-based) column assigned to
+  that row or \code{NA} for a row left unassigned, named by the row names of
+  \code{cost}. Its attribute \code{"cost"} is the total cost of the assigned
+  pairs and \code{"pair_cost"} what each row's pair costs. It prints as its
+  pairs and total, and \code{as.data.frame()} gives one line per row; see
+  \code{\link{quorvel_assignment}}.
 }
 \section{Errors}{
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
@@ -66,7 +72,9 @@ cost <- matrix(c(4, 2, 3,
                  1, 0, 2,
                  3, 5, 2), nrow = 3)
 assigned <- solve_assignment(cost)
-sum(cost[cbind(seq_len(nrow(cost)), assigned)])
+assigned
+attr(assigned, "cost")
+as.data.frame(assigned)
 
 # Row 2 must not take column 2
 cost[2, 2] <- Inf

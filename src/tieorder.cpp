@@ -18,8 +18,8 @@
 // .Call face behind tie_order() sizes them by the longest run, takes all its
 // scratch with malloc and, when memory is short, frees what it holds and
 // says so for R to raise a classed error, rather than jump out of the
-// host's allocator or fall back on the host's sort, which cannot be stopped.
-// Both poll for Ctrl-C throughout.
+// host's allocator or fall back on the host's sort, which polls for nothing.
+// Both poll for Ctrl-C and time limits throughout (interrupt.h).
 
 #define R_NO_REMAP
 #include <R.h>
@@ -106,21 +106,19 @@ static void free_runs(void *data) {
     r->positions = nullptr;
 }
 
-// Hands R a Ctrl-C met while the runs are reordered.  The stream goes back
-// first, so that the draws taken count whatever R does; the buffers go only
-// if R unwinds.  Resumed, the call goes on where it stood.
-static void pass_on_interrupt(Runs *r) {
+// What R takes back should it jump out of a poll while the runs are
+// reordered: the stream, with the draws taken so far, and the buffers.
+static void release_runs(void *data) {
+    Runs *r = static_cast<Runs *>(data);
     if (r->rng_loaded)
         PutRNGstate();
-    raise_interrupt(free_runs, r);
-    if (r->rng_loaded)
-        GetRNGstate();
+    free_runs(r);
 }
 
 // Polls at every POLL_MASK + 1 elements of a loop over k.
 static inline void poll_runs(Runs *r, int k) {
-    if ((k & POLL_MASK) == POLL_MASK && interrupt_requested())
-        pass_on_interrupt(r);
+    if ((k & POLL_MASK) == POLL_MASK)
+        poll_interrupt(release_runs, r);
 }
 
 // Member m of the open run is position `pos`; its draw is taken as it joins,
@@ -137,10 +135,7 @@ static void join_run(int m, int pos, Runs *r) {
 static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
     double *draws = r->draws;
     int *positions = r->positions;
-    TieSort sorted;
-    while ((sorted = sort_as_host(draws, positions, m, r->host_scratch)) == TIESORT_STOPPED)
-        pass_on_interrupt(r); // the draws are untouched: sort them again
-    if (sorted == TIESORT_NO_MEMORY)
+    if (!sort_as_host(draws, positions, m, r->host_scratch, release_runs, r))
         return false;
     for (int k = 0; k < m; k++) {
         const int from = positions[k];
@@ -188,10 +183,7 @@ static bool shuffle_runs(double *x, int *index, int len, const TieRule &rule, Ru
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
     const int len = *n;
-    // Should R's handler resume after Ctrl-C, the sort starts again: x and
-    // index are still untouched.
-    while (sort_as_host(x, index, len, true) == TIESORT_STOPPED)
-        raise_interrupt();
+    sort_as_host(x, index, len, true); // the call holds nothing else yet
     if (len < 2)
         return;
 
@@ -243,18 +235,15 @@ static void read_values(SEXP x, double *values, int *labels, int len) {
         }
         for (int k = start; k < start + count; k++)
             labels[k] = k + 1;
-        if (((start + count) & POLL_MASK) == 0 && interrupt_requested())
-            raise_interrupt();
+        if (((start + count) & POLL_MASK) == 0)
+            poll_interrupt();
     }
 }
 
 // Sorts the values with their labels and shuffles the runs; false when
 // memory is short, with the stream as it was (nothing is stored back).
 static bool order_with_ties(double *x, int *labels, int len, SEXP tolerance) {
-    TieSort sorted;
-    while ((sorted = sort_as_host(x, labels, len, false)) == TIESORT_STOPPED)
-        raise_interrupt(); // nothing is held, and x is still as it came
-    if (sorted == TIESORT_NO_MEMORY)
+    if (!sort_as_host(x, labels, len, false)) // nothing else is held yet
         return false;
     if (len < 2)
         return true;

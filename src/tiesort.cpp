@@ -102,31 +102,46 @@ static bool take_scratch(Scratch *s, int n) {
     return true;
 }
 
+// The elements handled since the last poll, and what is held should R jump
+// out of a poll: the scratch, the one block a phase of the sort may take
+// besides (null when none), and what the caller holds, given back by
+// release(data) (null when nothing).
 struct Poll {
-    std::size_t work; // elements handled since the last poll
+    std::size_t work;
+    void *scratch;
+    void *extra;
+    void (*release)(void *);
+    void *data;
 };
 
-// Whether Ctrl-C was asked for; polls once every POLL_WORK elements.
-static bool stop_requested(Poll *poll, std::size_t done) {
-    poll->work += done;
-    if (poll->work < POLL_WORK)
-        return false;
-    poll->work = 0;
-    return interrupt_requested();
+static void free_blocks(void *data) {
+    const Poll *poll = static_cast<const Poll *>(data);
+    std::free(poll->extra);
+    std::free(poll->scratch);
+    if (poll->release)
+        poll->release(poll->data);
 }
 
-// Runs body(start, end) over [0, n) in chunks, polling after each; false
-// when stopped.  An element whose work misses the cache weighs more than one
-// that streams, so its chunks are shorter.
-template <class Body> static bool in_chunks(int n, Poll *poll, Body body, int weight = 1) {
+// Polls once every POLL_WORK elements.  Only scratch has been written
+// before the last pass, so x and labels are as they came should R jump.
+static void poll_now_and_then(Poll *poll, std::size_t done) {
+    poll->work += done;
+    if (poll->work < POLL_WORK)
+        return;
+    poll->work = 0;
+    poll_interrupt(free_blocks, poll);
+}
+
+// Runs body(start, end) over [0, n) in chunks, polling after each.  An
+// element whose work misses the cache weighs more than one that streams, so
+// its chunks are shorter.
+template <class Body> static void in_chunks(int n, Poll *poll, Body body, int weight = 1) {
     const int chunk = static_cast<int>(POLL_WORK) / weight;
     for (int start = 0; start < n; start += chunk) {
         const int end = n - start > chunk ? start + chunk : n;
         body(start, end);
-        if (stop_requested(poll, static_cast<std::size_t>(end - start) * weight))
-            return false;
+        poll_now_and_then(poll, static_cast<std::size_t>(end - start) * weight);
     }
-    return true;
 }
 
 // Many equal keys (a few distinct values, many NAs) are common and best left
@@ -153,7 +168,7 @@ static bool sample_has_equal(const double *x, int n, Key *buf) {
 // unless the keys are lopsided.  Every pass is stable: equal keys stay in
 // order of position.
 
-enum Outcome { SORTED, LEFT_TO_HOST, STOPPED };
+enum Outcome { SORTED, LEFT_TO_HOST };
 
 static const std::size_t INSERTION_MAX = 32;
 
@@ -195,12 +210,12 @@ static void starts_of(const std::uint32_t *counts, int buckets, std::uint32_t *n
 
 // One stable counting pass of n elements from `from` into `to`, on the digit
 // of `bits` bits at `shift`, whose histogram is `counts`.
-static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
+static void scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
                     const std::uint32_t *counts, Poll *poll) {
     std::uint32_t next[BUCKETS];
     starts_of(counts, 1 << bits, next);
     const Key mask = (Key(1) << bits) - 1;
-    return in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
+    in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
             const std::uint32_t dst = next[(from.keys[i] >> shift) & mask]++;
             to.keys[dst] = from.keys[i];
@@ -211,14 +226,15 @@ static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
 
 // Sorts n elements of `in` by the key bits below `top` (those above are the
 // same throughout), using `other` as the second buffer; the result goes to
-// `other` when `to_other`, else stays in `in`.  False when stopped.
-static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
+// `other` when `to_other`, else stays in `in`.
+static void sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
                        Poll *poll) {
     if (n <= INSERTION_MAX || top == 0) {
         insertion_sort(in, n);
         if (to_other)
             copy_range(in, other, n);
-        return !stop_requested(poll, n);
+        poll_now_and_then(poll, n);
+        return;
     }
     // Fewer elements than buckets take a digit with about one bucket per
     // element, whose counters cost less to clear and sum.
@@ -232,30 +248,28 @@ static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_
     for (std::size_t i = 0; i < n; i++)
         counts[(in.keys[i] >> shift) & mask]++;
     // A digit that every key shares would only copy them.
-    if (counts[(in.keys[0] >> shift) & mask] == n)
-        return sort_range(in, other, n, shift, to_other, poll);
-    if (!scatter(in, other, n, shift, bits, counts, poll))
-        return false;
+    if (counts[(in.keys[0] >> shift) & mask] == n) {
+        sort_range(in, other, n, shift, to_other, poll);
+        return;
+    }
+    scatter(in, other, n, shift, bits, counts, poll);
     // The buckets now lie in `other`, with `in` as their second buffer.
     std::size_t offset = 0;
     for (int b = 0; b < buckets; offset += counts[b], b++)
-        if (counts[b] > 0 &&
-            !sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll))
-            return false;
-    return true;
+        if (counts[b] > 0)
+            sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll);
 }
 
 // Sorts the keys of x with their positions into the scratch.
 static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     Key any = 0, all = ~Key(0);
-    if (!in_chunks(n, poll, [&](int start, int end) {
-            for (int i = start; i < end; i++) {
-                const Key key = key_of(x[i]);
-                any |= key;
-                all &= key;
-            }
-        }))
-        return STOPPED;
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const Key key = key_of(x[i]);
+            any |= key;
+            all &= key;
+        }
+    });
     int top = 0; // one above the highest bit in which keys differ
     for (Key varying = any ^ all; varying; varying >>= 1)
         top++;
@@ -263,22 +277,22 @@ static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     const int shift = top > DIGIT_BITS ? top - DIGIT_BITS : 0, bits = top - shift;
     const Key mask = (Key(1) << bits) - 1;
     std::uint32_t counts[BUCKETS] = {0};
-    if (!in_chunks(n, poll, [&](int start, int end) {
-            for (int i = start; i < end; i++)
-                counts[(key_of(x[i]) >> shift) & mask]++;
-        }))
-        return STOPPED;
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++)
+            counts[(key_of(x[i]) >> shift) & mask]++;
+    });
     const std::uint32_t largest = *std::max_element(counts, counts + (1 << bits));
     void *spare_block = std::malloc(largest * (sizeof(Key) + sizeof(Pos)));
     if (!spare_block)
         return LEFT_TO_HOST;
+    poll->extra = spare_block;
     const Arrays sorted = {s->keys, s->pos};
     const Arrays spare = {static_cast<Key *>(spare_block),
                           reinterpret_cast<Pos *>(static_cast<Key *>(spare_block) + largest)};
 
     std::uint32_t next[BUCKETS];
     starts_of(counts, 1 << bits, next);
-    bool done = in_chunks(n, poll, [&](int start, int end) {
+    in_chunks(n, poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
             const Key key = key_of(x[i]);
             const std::uint32_t dst = next[(key >> shift) & mask]++;
@@ -287,10 +301,11 @@ static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
         }
     });
     std::size_t offset = 0;
-    for (int b = 0; done && b < (1 << bits); offset += counts[b], b++)
-        done = sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
+    for (int b = 0; b < (1 << bits); offset += counts[b], b++)
+        sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
     std::free(spare_block);
-    return done ? SORTED : STOPPED;
+    poll->extra = nullptr;
+    return SORTED;
 }
 
 // ---- The host's passes over equal keys -------------------------------------
@@ -333,15 +348,13 @@ static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost
 }
 
 // Puts each group of equal keys in order of current position, moving the
-// original positions with them.  `tmp` holds as many pairs as the largest
-// group.  False when stopped.
-static bool sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t groups,
+// original positions with them.  `tmp` holds as many pairs as the largest group.
+static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t groups,
                         std::uint64_t *tmp, Poll *poll) {
     for (std::size_t k = 0; k < groups; k++) {
         const Pos begin = bounds[2 * k], end = bounds[2 * k + 1];
         // Each group is a few cache misses, and then its sort.
-        if (stop_requested(poll, CACHE_MISS * static_cast<std::size_t>(end - begin)))
-            return false;
+        poll_now_and_then(poll, CACHE_MISS * static_cast<std::size_t>(end - begin));
         if (end - begin <= 8) {
             for (Pos i = begin + 1; i < end; i++) {
                 const Pos c = cur[i], o = orig[i];
@@ -365,7 +378,6 @@ static bool sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t grou
             orig[begin + i] = static_cast<Pos>(tmp[i]);
         }
     }
-    return true;
 }
 
 // Remainders by a fixed divisor below 2^31 for dividends below 2^31, by a
@@ -394,10 +406,10 @@ static inline Pos remainder_of(Pos a, const Divisor &by) {
 // order, becomes its chain plus h times its rank in the chain.  The walk is in
 // key order with equal keys by position, which is the order of the stable
 // insertion sort of every chain.
-static bool shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
+static void shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
     std::fill(rank, rank + h, Pos(0));
     const Divisor by = divisor_of(h);
-    return in_chunks(n, poll, [=](int start, int end) {
+    in_chunks(n, poll, [=](int start, int end) {
         for (int i = start; i < end; i++) {
             const Pos chain = remainder_of(cur[i], by);
             cur[i] = chain + h * rank[chain]++;
@@ -481,6 +493,7 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
                               sizeof(Pos) * (len + h[0] + 2 * groups));
     if (!block)
         return LEFT_TO_HOST;
+    poll->extra = block;
     std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
     Pos *cur = reinterpret_cast<Pos *>(tmp + room);
     Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
@@ -490,33 +503,32 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
     const int reach = static_cast<int>(bounds[2 * groups - 1]);
     std::memcpy(cur, orig, sizeof(Pos) * reach);
     // Radix order puts -0 before 0; the host holds them equal, ordered by position.
-    bool done = sort_groups(cur, orig, bounds, groups, tmp, poll);
-    for (int k = 0; done && k + 1 < increments; k++) // the last, h = 1, is key order itself
-        done = shell_pass(cur, reach, h[k], rank, poll) &&
-               sort_groups(cur, orig, bounds, groups, tmp, poll);
-    if (done) {
-        gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
-        store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
+    sort_groups(cur, orig, bounds, groups, tmp, poll);
+    for (int k = 0; k + 1 < increments; k++) { // the last, h = 1, is key order itself
+        shell_pass(cur, reach, h[k], rank, poll);
+        sort_groups(cur, orig, bounds, groups, tmp, poll);
     }
+    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
+    store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
     std::free(block);
-    return done ? SORTED : STOPPED;
+    poll->extra = nullptr;
+    return SORTED;
 }
 
 // The host's Shell sort itself, step for step, on keys and positions in the
-// scratch rather than on x and labels: it can then stop for Ctrl-C with both
-// untouched, which the host's own cannot.  Keys compare as the host compares
+// scratch rather than on x and labels: R can then jump out of a poll with
+// both untouched, which the host's own cannot offer.  Keys compare as the host compares
 // values once -0 has the key of 0, and the sorted values and labels come
 // back from the positions, staged in the keys' room.
-static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
+static void shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     Key *keys = s->keys;
     Pos *pos = s->pos;
-    if (!in_chunks(n, poll, [=](int start, int end) {
-            for (int i = start; i < end; i++) {
-                keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
-                pos[i] = static_cast<Pos>(i);
-            }
-        }))
-        return STOPPED;
+    in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++) {
+            keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
+            pos[i] = static_cast<Pos>(i);
+        }
+    });
     Pos h[40];
     const int increments = shell_increments(n, h);
     for (int k = 0; k < increments; k++) {
@@ -535,8 +547,7 @@ static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll 
             keys[j] = v;
             pos[j] = p;
             if (++work >= POLL_WORK) {
-                if (stop_requested(poll, work))
-                    return STOPPED;
+                poll_now_and_then(poll, work);
                 work = 0;
             }
         }
@@ -548,37 +559,35 @@ static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll 
     }
     std::memcpy(x, keys, sizeof(double) * static_cast<std::size_t>(n));
     gather_labels(labels, n, pos, reinterpret_cast<int *>(keys));
-    return SORTED;
 }
 
 static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
     if (sample_has_equal(x, n, s->keys))
         return LEFT_TO_HOST;
-    const Outcome sorted = radix_sort(x, n, s, poll);
-    if (sorted != SORTED)
-        return sorted;
+    if (radix_sort(x, n, s, poll) == LEFT_TO_HOST)
+        return LEFT_TO_HOST;
     for (int i = 1; i < n; i++)
         if (equal_keys(s->keys[i - 1], s->keys[i]))
             return replay_passes(x, labels, n, s, poll);
     return store_distinct(x, labels, n, s);
 }
 
-TieSort sort_as_host(double *x, int *labels, int n, bool host_without_memory) {
+bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
+                  void (*release)(void *), void *data) {
     Scratch s;
     if (n < FAST_MIN) {
         rsort_with_index(x, labels, n);
-        return TIESORT_SORTED;
+        return true;
     }
     if (!take_scratch(&s, n)) {
         if (!host_without_memory)
-            return TIESORT_NO_MEMORY;
+            return false;
         rsort_with_index(x, labels, n);
-        return TIESORT_SORTED;
+        return true;
     }
-    Poll poll = {0};
-    Outcome outcome = sort_in_scratch(x, labels, n, &s, &poll);
-    if (outcome == LEFT_TO_HOST)
-        outcome = shell_sort(x, labels, n, &s, &poll);
+    Poll poll = {0, s.block, nullptr, release, data};
+    if (sort_in_scratch(x, labels, n, &s, &poll) == LEFT_TO_HOST)
+        shell_sort(x, labels, n, &s, &poll);
     std::free(s.block);
-    return outcome == STOPPED ? TIESORT_STOPPED : TIESORT_SORTED;
+    return true;
 }

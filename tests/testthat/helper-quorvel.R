@@ -8,3 +8,11 @@ seed_after_draws <- function(seed, k) {
   stats::runif(k)
   .Random.seed
 }
+
+# Tests that need more than a few GB of memory run only when
+# QUORVEL_LARGE_TESTS is set (to anything but "" or "false").
+skip_unless_large_tests <- function() {
+  flag <- Sys.getenv("QUORVEL_LARGE_TESTS", "")
+  skip_if(!nzchar(flag) || identical(tolower(flag), "false"),
+          "needs several GB: set QUORVEL_LARGE_TESTS to run it")
+}

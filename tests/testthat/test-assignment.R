@@ -28,6 +28,13 @@ best_total <- function(cost) {
   min(totals)
 }
 
+# The columns of an assignment as a plain named integer vector.
+columns <- function(assigned) {
+  out <- as.integer(assigned)
+  names(out) <- names(assigned)
+  out
+}
+
 total_of <- function(cost, assigned) {
   rows <- which(!is.na(assigned))
   sum(cost[cbind(rows, assigned[rows])])
@@ -144,7 +151,7 @@ test_that("rows or columns that cannot all be served are infeasible", {
                  class = "quorvel_infeasible", label = name)
   }
   # Rows left over in a tall matrix may be entirely forbidden.
-  expect_identical(solve_assignment(rbind(c(1, 9), c(Inf, Inf), c(9, 1))), c(1L, NA, 2L))
+  expect_identical(columns(solve_assignment(rbind(c(1, 9), c(Inf, Inf), c(9, 1)))), c(1L, NA, 2L))
 })
 
 test_that("maximisation is minimisation of the negated costs", {
@@ -152,23 +159,23 @@ test_that("maximisation is minimisation of the negated costs", {
   for (size in list(c(4, 4), c(3, 6), c(6, 3), c(30, 30), c(20, 35))) {
     cost <- matrix(sample(0:20, prod(size), TRUE), size[1])
     for (solver in names(solvers)) {
-      expect_identical(solvers[[solver]](cost, maximum = TRUE), solvers[[solver]](-cost),
+      expect_identical(columns(solvers[[solver]](cost, maximum = TRUE)), columns(solvers[[solver]](-cost)),
                        label = solver)
     }
     cost[sample(length(cost), 3)] <- -Inf
     expect_equal(total_of(-cost, solve_assignment(cost, maximum = TRUE)),
                  total_of(-cost, solve_assignment(-cost)))
   }
-  expect_identical(solve_assignment(rbind(c(1, 5), c(2, 9)), maximum = TRUE), c(1L, 2L))
-  expect_identical(munkres(rbind(c(1, 5), c(2, 9)), maximum = TRUE), c(1L, 2L))
+  expect_identical(columns(solve_assignment(rbind(c(1, 5), c(2, 9)), maximum = TRUE)), c(1L, 2L))
+  expect_identical(columns(munkres(rbind(c(1, 5), c(2, 9)), maximum = TRUE)), c(1L, 2L))
 })
 
 test_that("both solvers handle empty and tall matrices", {
   for (solver in solvers) {
-    expect_identical(solver(matrix(numeric(0), 0, 3)), integer(0))
-    expect_identical(solver(matrix(numeric(0), 2, 0)), c(NA_integer_, NA_integer_))
-    expect_identical(solver(rbind(c(1, 9), c(9, 1), c(5, 5))), c(1L, 2L, NA))
-    expect_identical(solver(rbind(c(5, 5), c(1, 9), c(9, 1))), c(NA, 1L, 2L))
+    expect_identical(columns(solver(matrix(numeric(0), 0, 3))), integer(0))
+    expect_identical(columns(solver(matrix(numeric(0), 2, 0))), c(NA_integer_, NA_integer_))
+    expect_identical(columns(solver(rbind(c(1, 9), c(9, 1), c(5, 5)))), c(1L, 2L, NA))
+    expect_identical(columns(solver(rbind(c(5, 5), c(1, 9), c(9, 1)))), c(NA, 1L, 2L))
   }
 })
 
@@ -176,9 +183,9 @@ test_that("integer and logical costs count as numbers; row names are kept", {
   cost <- matrix(c(4L, 2L, 3L, 1L, 0L, 2L, 3L, 5L, 2L), 3,
                  dimnames = list(c("a", "b", "c"), NULL))
   for (solver in solvers) {
-    expect_identical(solver(cost), c(a = 2L, b = 1L, c = 3L))
-    expect_identical(solver(cost), solver(cost + 0))
-    expect_identical(solver(diag(3) == 0), solver(1 - diag(3)))
+    expect_identical(columns(solver(cost)), c(a = 2L, b = 1L, c = 3L))
+    expect_identical(columns(solver(cost)), columns(solver(cost + 0)))
+    expect_identical(columns(solver(diag(3) == 0)), columns(solver(1 - diag(3))))
   }
 })
 
@@ -186,7 +193,7 @@ test_that("sizes come from the data, not from a class's methods", {
   cost <- structure(rbind(c(1, 9, 9), c(9, 1, 9)), class = "lying_matrix")
   registerS3method("dim", "lying_matrix", function(x) c(1L, 1L))
   registerS3method("length", "lying_matrix", function(x) 1L)
-  for (solver in solvers) expect_identical(solver(cost), c(1L, 2L))
+  for (solver in solvers) expect_identical(columns(solver(cost)), c(1L, 2L))
 })
 
 test_that("the costs reach the compiled code without a copy", {
@@ -272,4 +279,95 @@ test_that("munkres()'s .Call face refuses dimensions that do not account for the
   expect_error(assign_c(c(1, 2, 3, 4), 60L, 60L), "dimensions")
   expect_error(assign_c(c(1, 2, 3, 4), NA_integer_, 2L), "dimensions")
   expect_error(assign_c("a", 1L, 1L), "numbers")
+})
+
+test_that("an assignment carries its total and each row's cost", {
+  cost <- rbind(c(4, Inf, 3), c(2, 0, 5), c(3, 2, Inf), c(1, 1, 1))
+  dimnames(cost) <- list(c("a", "b", "c", "d"), c("x", "y", "z"))
+  for (solver in list(solve_assignment, function(x) munkres(pmin(x, 99)))) {
+    a <- solver(cost)
+    expect_s3_class(a, "quorvel_assignment")
+    expect_identical(attr(a, "pair_cost")[!is.na(a)],
+                     unname(cost[cbind(which(!is.na(a)), a[!is.na(a)])]))
+    expect_identical(attr(a, "cost"), sum(attr(a, "pair_cost"), na.rm = TRUE))
+    expect_identical(attr(a, "col_names"), c("x", "y", "z"))
+  }
+  # The user's costs, not the negated ones the solver maximised.
+  m <- solve_assignment(matrix(c(1, 2, 4, 3), 2), maximum = TRUE)
+  expect_identical(attr(m, "cost"), 6)
+  # Long double addition, as sum() does: 1 + 1e-16 + 1e-16 is not 1.
+  cost <- matrix(5, 3, 3)
+  diag(cost) <- c(1, 1e-16, 1e-16)
+  for (solver in solvers) {
+    total <- attr(solver(cost), "cost")
+    expect_identical(total, sum(c(1, 1e-16, 1e-16)))
+    expect_gt(total, 1)
+  }
+})
+
+test_that("indexing and arithmetic give plain integers", {
+  a <- solve_assignment(rbind(c(9, 1), c(1, 9)))
+  expect_identical(a[2], 1L)
+  expect_identical(a + 1L, c(3L, 2L))
+  expect_identical(-a, c(-2L, -1L))
+  expect_identical(a == 2L, c(TRUE, FALSE))
+  expect_identical(sum(a), 3L)
+})
+
+test_that("print() shows the pairs by name and the total; as.data.frame() one row per row", {
+  cost <- rbind(a = c(x = 4, y = 1), b = c(2, 5), c = c(3, 3))
+  a <- solve_assignment(cost)
+  expect_identical(format(a), c("a => y, b => x", "total 3, 1 row unassigned"))
+  expect_output(print(a), "a => y, b => x")
+  expect_identical(
+    as.data.frame(a),
+    data.frame(row = c("a", "b", "c"), col = c("y", "x", NA), cost = c(1, 2, NA))
+  )
+  plain <- solve_assignment(unname(cost))
+  expect_identical(format(plain)[1], "1 => 2, 2 => 1")
+  expect_identical(as.data.frame(plain)$row, 1:3)
+  long <- format(solve_assignment(diag(60)), width = 40, max_pairs = 3)
+  expect_identical(long, c("1 => 2, 2 => 1, 3 => 4, ... (57 more)", "total 0"))
+})
+
+test_that("a dist object and a table are cost matrices", {
+  points <- matrix(c(0, 0, 1, 0, 0, 1, 5, 5), ncol = 2, byrow = TRUE,
+                   dimnames = list(c("p", "q", "r", "s"), NULL))
+  d <- dist(points)
+  for (solver in solvers) {
+    expect_identical(columns(solver(d)), columns(solver(as.matrix(d))))
+    expect_identical(names(solver(d)), c("p", "q", "r", "s"))
+  }
+  tab <- table(c(1, 1, 2, 2, 2, 3), c("u", "v", "v", "v", "w", "w"))
+  a <- solve_assignment(tab, maximum = TRUE)
+  expect_identical(columns(a), c("1" = 1L, "2" = 2L, "3" = 3L))
+  expect_identical(attr(a, "cost"), 4)
+  expect_identical(attr(a, "col_names"), c("u", "v", "w"))
+  expect_error(solve_assignment(structure(1:3, Size = 5L, class = "dist")),
+               class = "quorvel_invalid_cost")
+})
+
+test_that("the wrong infinity is named as the problem", {
+  expect_error(solve_assignment(matrix(c(1, Inf, 3, 4), 2), maximum = TRUE),
+               "maximum = TRUE`, -Inf marks")
+  expect_error(solve_assignment(matrix(c(1, -Inf, 3, 4), 2)), "Inf marks a forbidden pair")
+  expect_error(solve_assignment(matrix(c(NA, Inf, 3, 4), 2), maximum = TRUE), "without NA")
+})
+
+test_that("the solver's visible routines do nothing once a call has returned", {
+  # The state still points at the call's vectors, which R may take back:
+  # each routine called on its own, as .C can, returns without touching it.
+  code <- c(
+    "invisible(.C('R_qv_munkres', as.double(1:400), 20L, 20L, integer(20), integer(20)))",
+    "invisible(gc())",
+    "routines <- c(paste0('step', 1:6), 'clear_covers', 'erase_primes', 'find_smallest',",
+    "              'find_star_in_col', 'find_prime_in_row', 'convert_path')",
+    "for (routine in routines) invisible(.C(routine, 3L))",
+    "cat('dump: [')",
+    "invisible(.C('PrintMat', 'x'))",
+    "cat(']\\n')"
+  )
+  res <- run_in_child(code)
+  expect_identical(res$status, 0L, label = paste(res$output, collapse = "\n"))
+  expect_identical(res$output, "dump: []")
 })

@@ -349,24 +349,11 @@ test_that("Ctrl-C stops tie_order() while it reorders a long run", {
   expect_identical(res$after, 55)
 })
 
-# Runs `code` in a child R limited to `kb` kilobytes of address space
-# (ulimit -v), after `vm()`, the child's own size in kB, is defined.
-run_limited <- function(code, kb) {
-  script <- child_script(c(
-    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
-    code
-  ))
-  out <- suppressWarnings(system2("bash",
-    c("-c", shQuote(sprintf("ulimit -v %d && exec %s --vanilla %s", kb, rscript(), script))),
-    stdout = TRUE, stderr = TRUE, env = child_env(), timeout = 120
-  ))
-  paste(out, collapse = "\n")
-}
-
 test_that("short of memory, tie_order() refuses by class and keeps nothing", {
   skip_on_os(c("windows", "mac", "solaris"))
-  # Outcome, then what the call left behind in kB.
+  # Outcome, then what the call left behind in kB of the child's size.
   probe <- function(setup, check) c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
     setup, "invisible(gc()); before <- vm()",
     "res <- tryCatch(tie_order(x), error = function(e) e)",
     sprintf("outcome <- if (inherits(res, 'quorvel_out_of_memory')) 'refused' else if (%s) 'right' else 'wrong'", check),
@@ -374,16 +361,17 @@ test_that("short of memory, tie_order() refuses by class and keeps nothing", {
     "cat('outcome:', outcome, 'kept:', vm() - before, '\\n')"
   )
   # One tie: its run needs two places, not two vectors of the whole length.
-  out <- run_limited(probe("x <- c(1, 1, 2:(5e7 - 1))",
-                           "all(sort(res[1:2]) == 1:2) && all(res[-(1:2)] == seq.int(3L, 5e7))"),
-                     1750000)
+  child_says <- function(code, kb) paste(run_in_child_limited(code, kb)$output, collapse = "\n")
+  out <- child_says(probe("x <- c(1, 1, 2:(5e7 - 1))",
+                       "is.integer(res) && all(sort(res[1:2]) == 1:2) && all(res[-(1:2)] == seq.int(3L, 5e7))"),
+                 1750000)
   found <- regmatches(out, regexec("outcome: (\\w+) kept: (-?[0-9]+)", out))[[1]]
   expect_length(found, 3)
   expect_true(found[2] %in% c("right", "refused"), label = out)
   expect_lt(as.numeric(found[3]), 20000)
   # No room for the sort's scratch: a classed error at once, not the
   # host's sort, which cannot be stopped.
-  out <- run_limited(probe("x <- runif(5e7)", "FALSE"), 1400000)
+  out <- child_says(probe("x <- runif(5e7)", "FALSE"), 1400000)
   found <- regmatches(out, regexec("outcome: (\\w+) kept: (-?[0-9]+)", out))[[1]]
   expect_identical(found[2], "refused", label = out)
   expect_lt(as.numeric(found[3]), 20000)

@@ -369,12 +369,7 @@ TEST_F(TieOrder, InterruptDuringTheSortLeavesTheInputUntouched) {
         EXPECT_THROW(R_qv_tieorder(x.data(), index.data(), &len), HostInterrupt);
         EXPECT_TRUE(same_bits(x, values));
         EXPECT_EQ(index, labels);
-        // How R is handed the interrupt may allocate ("alloc"): not the call's own.
-        Events events;
-        for (const std::string &e : host().events)
-            if (e != "alloc")
-                events.push_back(e);
-        EXPECT_EQ(events, (Events{"interrupt", "onintr"}));
+        EXPECT_EQ(host().events, (Events{"interrupt"}));
     }
 }
 
@@ -501,8 +496,8 @@ int polls_of_the_first_sort() {
 
 } // namespace
 
-// Ctrl-C while a long run is reordered: the stream is stored back and every
-// block freed before R takes over.
+// Ctrl-C while a long run is reordered: as R jumps, the stream is stored back
+// and every block freed.
 TEST_F(TieOrder, InterruptWhileReorderingARunReleasesEverything) {
     const int check = polls_of_the_first_sort();
     std::mt19937_64 rng(5);
@@ -527,9 +522,8 @@ TEST_F(TieOrder, InterruptWhileReorderingARunReleasesEverything) {
         for (const std::string &e : host().events)
             if (e != "alloc" && e != "unif")
                 tail.push_back(e);
-        Events want = face ? Events{"get", "interrupt", "put", "onintr"}
-                           : Events{"get", "calloc", "calloc", "interrupt", "put", "onintr",
-                                    "free", "free"};
+        Events want = face ? Events{"get", "interrupt", "put"}
+                           : Events{"get", "calloc", "calloc", "interrupt", "put", "free", "free"};
         EXPECT_EQ(tail, want);
     }
 }
@@ -548,6 +542,6 @@ TEST_F(TieOrder, AResumedInterruptWhileReorderingFinishesTheOrder) {
     EXPECT_EQ(host().interrupts_raised, 1);
     EXPECT_EQ(std::vector<int>(INTEGER(order), INTEGER(order) + LONG_RUN), want.order);
     EXPECT_EQ(host().draws, LONG_RUN);
-    EXPECT_EQ(host().get_state, 2); // loaded again after the resume
-    EXPECT_EQ(host().put_state, 2);
+    EXPECT_EQ(host().get_state, 1);
+    EXPECT_EQ(host().put_state, 1);
 }
