@@ -1,5 +1,6 @@
 # Greedy matching of a table's rows and columns: greedy_match() and its
-# result, a matching with print() and as.data.frame() methods.
+# result, a matching with format(), print() and as.data.frame() methods in
+# the manner of the assignment's (result.R, whose wrap_pairs() it shares).
 
 greedy_match <- function(tab, ...) {
   if (...length()) unknown_arguments(...)
@@ -27,7 +28,7 @@ refuse_counts <- function(why, call = sys.call(-1)) {
 # The pairs as a classed integer matrix: columns `row` and `col`, one line
 # per pair, first chosen first, so that pairs[, "row"] and nrow() work as on
 # the plain matrix.  It carries the count of each pair and the table's
-# dimnames, for print() and as.data.frame().
+# dimnames, for format() and as.data.frame().
 matching <- function(pairs, counts) {
   dimnames(pairs) <- list(NULL, c("row", "col"))
   structure(pairs,
@@ -40,37 +41,37 @@ matching <- function(pairs, counts) {
 # Each pair's row and column by name where the table has them, else by number.
 pair_labels <- function(x) {
   names <- attr(x, "table_dimnames")
-  label <- function(side, k) {
-    if (is.null(names[[k]])) as.character(side) else names[[k]][side]
+  plain <- unclass(x)
+  label <- function(k) if (is.null(names[[k]])) plain[, k] else names[[k]][plain[, k]]
+  list(row = label(1L), col = label(2L))
+}
+
+# The pairs as the assignment prints its own, first chosen first, then how
+# many there are and the sum of their counts.
+format.quorvel_matching <- function(x, width = getOption("width"), max_pairs = 50L, ...) {
+  labels <- pair_labels(x)
+  text <- paste(labels$row, labels$col, sep = " => ")
+  if (length(text) > max_pairs) {
+    text <- c(text[seq_len(max_pairs)], sprintf("... (%d more)", length(text) - max_pairs))
   }
-  list(row = label(unclass(x)[, 1L], 1L), col = label(unclass(x)[, 2L], 2L))
+  k <- nrow(x)
+  if (k == 0L) return("no pairs")
+  c(wrap_pairs(text, width, "", ""),
+    sprintf("%d pair%s, total count %.0f", k, if (k == 1L) "" else "s",
+            sum(as.double(attr(x, "count")))))
 }
 
 print.quorvel_matching <- function(x, ...) {
-  k <- nrow(x)
-  if (k == 0L) {
-    cat("Greedy matching: no pairs\n")
-    return(invisible(x))
-  }
-  cat(sprintf("Greedy matching: %d pair%s, first chosen first\n", k, if (k > 1L) "s" else ""))
-  shown <- min(k, getOption("max.print", 99999L))
-  labels <- pair_labels(x)
-  text <- sprintf("%s => %s", labels$row, labels$col)[seq_len(shown)]
-  cat(paste0(text, c(rep(",", shown - 1L), "")), fill = TRUE)
-  if (shown < k) cat(sprintf(" [ %d more pairs not shown ]\n", k - shown))
-  cat(sprintf("Counts on the pairs: %.0f\n", sum(as.double(attr(x, "count")))))
+  writeLines(format(x, ...))
   invisible(x)
 }
 
-# One line per pair: `row`, `col` (numbers), `count`, and `row_name`,
-# `col_name` where the table has names.
+# One line per pair, first chosen first: `row` and `col` by name where the
+# table has them (else by number), and `count`.
 as.data.frame.quorvel_matching <- function(x, row.names = NULL, optional = FALSE, ...) {
-  plain <- unclass(x)
-  df <- data.frame(row = plain[, 1L], col = plain[, 2L], count = attr(x, "count"),
-                   row.names = row.names)
-  names <- attr(x, "table_dimnames")
   labels <- pair_labels(x)
-  if (!is.null(names[[1L]])) df$row_name <- labels$row
-  if (!is.null(names[[2L]])) df$col_name <- labels$col
-  df
+  frame <- data.frame(row = labels$row, col = labels$col, count = attr(x, "count"),
+                      stringsAsFactors = FALSE)
+  if (!is.null(row.names)) row.names(frame) <- row.names
+  frame
 }

@@ -1,6 +1,7 @@
 \name{greedy_match}
 \alias{greedy_match}
 \alias{print.quorvel_matching}
+\alias{format.quorvel_matching}
 \alias{as.data.frame.quorvel_matching}
 \title{Greedy Matching of the Rows and Columns of a Table of Counts}
 \description{
@@ -15,12 +16,16 @@
 greedy_match(tab, ...)
 
 \method{print}{quorvel_matching}(x, ...)
+\method{format}{quorvel_matching}(x, width = getOption("width"), max_pairs = 50L, ...)
 \method{as.data.frame}{quorvel_matching}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
   \item{tab}{a matrix (or two-way \code{\link{table}}) of non-negative whole
     numbers without \code{NA}, none above \code{.Machine$integer.max}.}
   \item{x}{a matching, as \code{greedy_match()} returns it.}
+  \item{width}{the width of the lines to break the pairs into.}
+  \item{max_pairs}{how many pairs to show before saying how many more
+    there are.}
   \item{row.names}{\code{NULL} or the row names of the data frame.}
   \item{optional}{ignored; there for the generic.}
   \item{\dots}{for \code{greedy_match()}, not used: any other argument is an
@@ -76,11 +81,12 @@ greedy_match(tab, ...)
   pair (attribute \code{"count"}) and the names of \code{tab} (attribute
   \code{"table_dimnames"}).
 
-  \code{print()} shows the pairs as \code{row => col}, by name where
-  \code{tab} has names, and the sum of their counts.
-  \code{as.data.frame()} gives one line per pair with columns \code{row},
-  \code{col} and \code{count}, and \code{row_name} and \code{col_name}
-  where \code{tab} has row or column names.
+  \code{print()} shows the pairs as \code{row => col}, first chosen first,
+  by name where \code{tab} has names, then their number and the sum of
+  their counts, as an assignment (\code{\link{quorvel_assignment}}) prints
+  its own; \code{format()} gives those lines. \code{as.data.frame()} gives
+  one line per pair with columns \code{row} and \code{col} (names where
+  \code{tab} has them, numbers otherwise) and \code{count}.
 }
 \note{
   Earlier versions stopped after the passes, so a rectangular table gave

@@ -177,18 +177,17 @@ test_that("a matching keeps the table's names, counts and plain-matrix access", 
   expect_identical(attr(m, "count"), c(2L, 1L, 2L))
   expect_identical(
     as.data.frame(m),
-    data.frame(row = 1:3, col = 1:3, count = c(2L, 1L, 2L),
-               row_name = c("a", "b", "c"), col_name = c("u", "v", "w"))
+    data.frame(row = c("a", "b", "c"), col = c("u", "v", "w"), count = c(2L, 1L, 2L))
   )
-  expect_identical(capture.output(print(m)), c(
-    "Greedy matching: 3 pairs, first chosen first",
-    "a => u, b => v, c => w",
-    "Counts on the pairs: 5"
-  ))
+  expect_identical(capture.output(print(m)), c("a => u, b => v, c => w", "3 pairs, total count 5"))
+  expect_identical(format(m, width = 10), c("a => u,", "b => v,", "c => w", "3 pairs, total count 5"))
+  expect_match(format(greedy_match(diag(9)), max_pairs = 2)[1], "^[0-9] => [0-9], [0-9] => [0-9], \\.\\.\\. \\(7 more\\)$")
   # numbers where the table has no names
-  expect_identical(capture.output(print(greedy_match(matrix(c(0, 3, 2, 0), 2))))[2], "1 => 2, 2 => 1")
-  expect_identical(names(as.data.frame(greedy_match(diag(2)))), c("row", "col", "count"))
-  expect_identical(capture.output(print(greedy_match(matrix(0, 2, 2)))), "Greedy matching: no pairs")
+  unnamed <- greedy_match(matrix(c(0, 3, 2, 0), 2))
+  expect_identical(format(unnamed), c("1 => 2, 2 => 1", "2 pairs, total count 5"))
+  expect_identical(as.data.frame(unnamed), data.frame(row = 1:2, col = 2:1, count = c(2L, 3L)))
+  expect_identical(format(greedy_match(matrix(0, 2, 2))), "no pairs")
+  expect_identical(nrow(as.data.frame(greedy_match(matrix(0, 2, 2)))), 0L)
 })
 
 test_that("invalid tables are refused by class", {
