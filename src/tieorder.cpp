@@ -35,8 +35,8 @@
 // numbers tie.
 static const double TIE_FRACTION = 0.00001;
 
-// Elements between two polls for Ctrl-C, less one: a few milliseconds.
-static const int POLL_MASK = (1 << 21) - 1;
+// Elements between two polls for Ctrl-C: a few milliseconds.
+static const int POLL_CHUNK = 1 << 21;
 
 // When two numbers tie: the later exceeds the earlier by at most
 // `tolerance`, or, with `equal_tie`, they are equal (which is how two equal
@@ -115,10 +115,17 @@ static void release_runs(void *data) {
     free_runs(r);
 }
 
-// Polls at every POLL_MASK + 1 elements of a loop over k.
-static inline void poll_runs(Runs *r, int k) {
-    if ((k & POLL_MASK) == POLL_MASK)
+// Runs body(start, stop) over [begin, end) in chunks of POLL_CHUNK
+// elements, polling after each, until a body returns false; returns whether
+// none did.
+template <class Body> static bool in_chunks(int begin, int end, Runs *r, Body body) {
+    for (int start = begin; start < end; start += POLL_CHUNK) {
+        const int stop = end - start > POLL_CHUNK ? start + POLL_CHUNK : end;
+        if (!body(start, stop))
+            return false;
         poll_interrupt(release_runs, r);
+    }
+    return true;
 }
 
 // Member m of the open run is position `pos`; its draw is taken as it joins,
@@ -137,18 +144,21 @@ static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
     int *positions = r->positions;
     if (!sort_as_host(draws, positions, m, r->host_scratch, release_runs, r))
         return false;
-    for (int k = 0; k < m; k++) {
-        const int from = positions[k];
-        draws[k] = x[from];
-        positions[k] = index[from];
-        poll_runs(r, k);
-    }
-    for (int k = 0; k < m; k++) {
-        x[s + k] = draws[k];
-        index[s + k] = positions[k];
-        poll_runs(r, k);
-    }
-    return true;
+    in_chunks(0, m, r, [=](int start, int stop) {
+        for (int k = start; k < stop; k++) {
+            const int from = positions[k];
+            draws[k] = x[from];
+            positions[k] = index[from];
+        }
+        return true;
+    });
+    return in_chunks(0, m, r, [=](int start, int stop) {
+        for (int k = start; k < stop; k++) {
+            x[s + k] = draws[k];
+            index[s + k] = positions[k];
+        }
+        return true;
+    });
 }
 
 // Puts every run of tied neighbours of the sorted x (len >= 2) into random
@@ -157,28 +167,30 @@ static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
 static bool shuffle_runs(double *x, int *index, int len, const TieRule &rule, Runs *r) {
     bool prev_na = is_na(x[0]);
     int m = 0; // members of the open run, 0 when none is open
-    for (int i = 1; i < len; i++) {
-        poll_runs(r, i);
-        // Each element is tested for NA once; its status carries to the next pair.
-        const bool cur_na = is_na(x[i]);
-        if (is_tie(x, i, prev_na, cur_na, rule)) {
-            if (m == 0) {
-                if (!r->rng_loaded && !take_runs(r))
+    const bool scanned = in_chunks(1, len, r, [&](int start, int stop) {
+        for (int i = start; i < stop; i++) {
+            // Each element is tested for NA once; its status carries to the next pair.
+            const bool cur_na = is_na(x[i]);
+            if (is_tie(x, i, prev_na, cur_na, rule)) {
+                if (m == 0) {
+                    if (!r->rng_loaded && !take_runs(r))
+                        return false;
+                    join_run(0, i - 1, r); // the earlier position draws first
+                    m = 1;
+                }
+                join_run(m, i, r);
+                m++;
+            } else if (m > 0) {
+                if (!reorder_run(x, index, i - m, m, r))
                     return false;
-                join_run(0, i - 1, r); // the earlier position draws first
-                m = 1;
+                m = 0;
             }
-            join_run(m, i, r);
-            m++;
-        } else if (m > 0) {
-            if (!reorder_run(x, index, i - m, m, r))
-                return false;
-            m = 0;
+            prev_na = cur_na;
         }
-        prev_na = cur_na;
-    }
+        return true;
+    });
     // A run that reaches the last element closes here.
-    return m == 0 || reorder_run(x, index, len - m, m, r);
+    return scanned && (m == 0 || reorder_run(x, index, len - m, m, r));
 }
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
@@ -198,16 +210,21 @@ extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
 
 // ---- The .Call face behind tie_order() ---------------------------------------
 
-// The most members of any run of the sorted x (1 when nothing ties).
+// The most members of any run of the sorted x (1 when nothing ties).  Polls
+// between chunks: nothing but R's vectors is held yet.
 static int longest_run(const double *x, int len, const TieRule &rule) {
     int longest = 1, run = 1;
     bool prev_na = is_na(x[0]);
-    for (int i = 1; i < len; i++) {
-        const bool cur_na = is_na(x[i]);
-        run = is_tie(x, i, prev_na, cur_na, rule) ? run + 1 : 1;
-        if (run > longest)
-            longest = run;
-        prev_na = cur_na;
+    for (int start = 1; start < len; start += POLL_CHUNK) {
+        const int stop = len - start > POLL_CHUNK ? start + POLL_CHUNK : len;
+        for (int i = start; i < stop; i++) {
+            const bool cur_na = is_na(x[i]);
+            run = is_tie(x, i, prev_na, cur_na, rule) ? run + 1 : 1;
+            if (run > longest)
+                longest = run;
+            prev_na = cur_na;
+        }
+        poll_interrupt();
     }
     return longest;
 }
@@ -235,7 +252,7 @@ static void read_values(SEXP x, double *values, int *labels, int len) {
         }
         for (int k = start; k < start + count; k++)
             labels[k] = k + 1;
-        if (((start + count) & POLL_MASK) == 0)
+        if ((start + count) % POLL_CHUNK == 0)
             poll_interrupt();
     }
 }

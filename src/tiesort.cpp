@@ -44,9 +44,7 @@ static const int BUCKETS = 1 << DIGIT_BITS;
 
 // Elements worth of work between two polls for Ctrl-C: a few milliseconds.
 static const std::size_t POLL_WORK = std::size_t(1) << 21;
-
-// Streamed elements that take as long as one random access out of cache.
-static const int CACHE_MISS = 8;
+static const int POLL_CHUNK = static_cast<int>(POLL_WORK);
 
 // Re-sorting the groups of equal keys may cost this many times n (counted
 // as sum of g log2 g over groups of g) per pass before the host sorts instead.
@@ -122,8 +120,7 @@ static void free_blocks(void *data) {
         poll->release(poll->data);
 }
 
-// Polls once every POLL_WORK elements.  Only scratch has been written
-// before the last pass, so x and labels are as they came should R jump.
+// Polls once every POLL_WORK elements.
 static void poll_now_and_then(Poll *poll, std::size_t done) {
     poll->work += done;
     if (poll->work < POLL_WORK)
@@ -132,15 +129,13 @@ static void poll_now_and_then(Poll *poll, std::size_t done) {
     poll_interrupt(free_blocks, poll);
 }
 
-// Runs body(start, end) over [0, n) in chunks, polling after each.  An
-// element whose work misses the cache weighs more than one that streams, so
-// its chunks are shorter.
-template <class Body> static void in_chunks(int n, Poll *poll, Body body, int weight = 1) {
-    const int chunk = static_cast<int>(POLL_WORK) / weight;
-    for (int start = 0; start < n; start += chunk) {
-        const int end = n - start > chunk ? start + chunk : n;
+// Runs body(start, end) over [0, n) in chunks of POLL_WORK, polling after
+// each.
+template <class Body> static void in_chunks(int n, Poll *poll, Body body) {
+    for (int start = 0; start < n; start += POLL_CHUNK) {
+        const int end = n - start > POLL_CHUNK ? start + POLL_CHUNK : n;
         body(start, end);
-        poll_now_and_then(poll, static_cast<std::size_t>(end - start) * weight);
+        poll_now_and_then(poll, static_cast<std::size_t>(end - start));
     }
 }
 
@@ -325,11 +320,15 @@ static int shell_increments(int n, Pos *h) {
 // g and *largest the longest; writes their bounds [begin, end), two entries
 // per run, into `bounds` unless it is null.
 static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost,
-                               std::size_t *largest) {
+                               std::size_t *largest, Poll *poll) {
     std::size_t groups = 0;
     *cost = 0;
     *largest = 0;
-    for (int i = 1; i < n; i++) {
+    for (int i = 1, next_poll = POLL_CHUNK; i < n; i++) {
+        if (i >= next_poll) {
+            poll_now_and_then(poll, POLL_WORK);
+            next_poll = i + POLL_CHUNK;
+        }
         if (!equal_keys(keys[i - 1], keys[i]))
             continue;
         const int begin = i - 1;
@@ -353,8 +352,7 @@ static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t grou
                         std::uint64_t *tmp, Poll *poll) {
     for (std::size_t k = 0; k < groups; k++) {
         const Pos begin = bounds[2 * k], end = bounds[2 * k + 1];
-        // Each group is a few cache misses, and then its sort.
-        poll_now_and_then(poll, CACHE_MISS * static_cast<std::size_t>(end - begin));
+        poll_now_and_then(poll, end - begin);
         if (end - begin <= 8) {
             for (Pos i = begin + 1; i < end; i++) {
                 const Pos c = cur[i], o = orig[i];
@@ -414,7 +412,7 @@ static void shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
             const Pos chain = remainder_of(cur[i], by);
             cur[i] = chain + h * rank[chain]++;
         }
-    }, CACHE_MISS);
+    });
 }
 
 // ---- The sort --------------------------------------------------------------
@@ -431,15 +429,19 @@ static bool labels_count_up(const int *labels, int n) {
 
 // The labels in the order of the original positions `orig`, through `tmp`
 // (n ints) unless they count up.
-static void gather_labels(int *labels, int n, const Pos *orig, int *tmp) {
+static void gather_labels(int *labels, int n, const Pos *orig, int *tmp, Poll *poll) {
     const int first = labels[0];
     if (labels_count_up(labels, n)) {
-        for (int i = 0; i < n; i++)
-            labels[i] = first + static_cast<int>(orig[i]);
+        in_chunks(n, poll, [=](int start, int end) {
+            for (int i = start; i < end; i++)
+                labels[i] = first + static_cast<int>(orig[i]);
+        });
         return;
     }
-    for (int i = 0; i < n; i++)
-        tmp[i] = labels[orig[i]];
+    in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++)
+            tmp[i] = labels[orig[i]];
+    });
     std::memcpy(labels, tmp, sizeof(int) * static_cast<std::size_t>(n));
 }
 
@@ -452,26 +454,33 @@ static inline bool stands_for_others(Key key) {
 // The sorted values into x: every number comes back from its key, save the
 // zeros and NaNs, which come from their original positions (orig), staged in
 // `staged` (room for all of them) before x is written.
-static void store_values(double *x, int n, const Key *keys, const Pos *orig, double *staged) {
+static void store_values(double *x, int n, const Key *keys, const Pos *orig, double *staged,
+                         Poll *poll) {
     std::size_t count = 0;
-    for (int i = 0; i < n; i++)
-        if (stands_for_others(keys[i]))
-            staged[count++] = x[orig[i]];
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++)
+            if (stands_for_others(keys[i]))
+                staged[count++] = x[orig[i]];
+    });
     count = 0;
-    for (int i = 0; i < n; i++)
-        x[i] = stands_for_others(keys[i]) ? staged[count++] : value_of(keys[i]);
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++)
+            x[i] = stands_for_others(keys[i]) ? staged[count++] : value_of(keys[i]);
+    });
 }
 
 // Distinct keys, sorted: at most one NaN and one zero, staged in a double.
-static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
+static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     int *tmp = nullptr;
     if (!labels_count_up(labels, n) &&
         !(tmp = static_cast<int *>(std::malloc(sizeof(int) * static_cast<std::size_t>(n)))))
         return LEFT_TO_HOST;
+    poll->extra = tmp;
     double staged[2]; // distinct keys: one zero and one NaN at most
-    store_values(x, n, s->keys, s->pos, staged);
-    gather_labels(labels, n, s->pos, tmp);
+    store_values(x, n, s->keys, s->pos, staged, poll);
+    gather_labels(labels, n, s->pos, tmp, poll);
     std::free(tmp);
+    poll->extra = nullptr;
     return SORTED;
 }
 
@@ -480,7 +489,7 @@ static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
 static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     double cost;
     std::size_t largest;
-    const std::size_t groups = find_groups(s->keys, n, nullptr, &cost, &largest);
+    const std::size_t groups = find_groups(s->keys, n, nullptr, &cost, &largest, poll);
     if (cost > GROUP_BUDGET * n)
         return LEFT_TO_HOST;
     Pos h[40];
@@ -497,29 +506,31 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
     std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
     Pos *cur = reinterpret_cast<Pos *>(tmp + room);
     Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
-    find_groups(s->keys, n, bounds, &cost, &largest);
+    find_groups(s->keys, n, bounds, &cost, &largest, poll);
     // Where an element goes depends only on the elements with keys up to its
     // own, so the passes stop at the end of the last group.
     const int reach = static_cast<int>(bounds[2 * groups - 1]);
-    std::memcpy(cur, orig, sizeof(Pos) * reach);
+    in_chunks(reach, poll, [=](int start, int end) {
+        std::memcpy(cur + start, orig + start, sizeof(Pos) * (end - start));
+    });
     // Radix order puts -0 before 0; the host holds them equal, ordered by position.
     sort_groups(cur, orig, bounds, groups, tmp, poll);
     for (int k = 0; k + 1 < increments; k++) { // the last, h = 1, is key order itself
         shell_pass(cur, reach, h[k], rank, poll);
         sort_groups(cur, orig, bounds, groups, tmp, poll);
     }
-    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
-    store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
+    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur), poll);
+    store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp), poll);
     std::free(block);
     poll->extra = nullptr;
     return SORTED;
 }
 
 // The host's Shell sort itself, step for step, on keys and positions in the
-// scratch rather than on x and labels: R can then jump out of a poll with
-// both untouched, which the host's own cannot offer.  Keys compare as the host compares
-// values once -0 has the key of 0, and the sorted values and labels come
-// back from the positions, staged in the keys' room.
+// scratch rather than on x and labels, so that it can poll as it goes, which
+// the host's own cannot.  Keys compare as the host compares values once -0
+// has the key of 0, and the sorted values and labels come back from the
+// positions, staged in the keys' room.
 static void shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     Key *keys = s->keys;
     Pos *pos = s->pos;
@@ -533,32 +544,29 @@ static void shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *po
     const int increments = shell_increments(n, h);
     for (int k = 0; k < increments; k++) {
         const int step = static_cast<int>(h[k]);
-        // Work is counted in moves, not insertions: with few distinct keys
-        // a single insertion may move an element far.
-        std::size_t work = 0;
-        for (int i = step; i < n; i++) {
-            const Key v = keys[i];
-            const Pos p = pos[i];
-            int j = i;
-            for (; j >= step && keys[j - step] > v; j -= step, work++) {
-                keys[j] = keys[j - step];
-                pos[j] = pos[j - step];
+        in_chunks(n - step, poll, [=](int start, int end) {
+            for (int i = start + step; i < end + step; i++) {
+                const Key v = keys[i];
+                const Pos p = pos[i];
+                int j = i;
+                for (; j >= step && keys[j - step] > v; j -= step) {
+                    keys[j] = keys[j - step];
+                    pos[j] = pos[j - step];
+                }
+                keys[j] = v;
+                pos[j] = p;
             }
-            keys[j] = v;
-            pos[j] = p;
-            if (++work >= POLL_WORK) {
-                poll_now_and_then(poll, work);
-                work = 0;
-            }
-        }
+        });
     }
     // Each key is read before its room takes the value it stands for.
-    for (int i = 0; i < n; i++) {
-        const double v = stands_for_others(keys[i]) ? x[pos[i]] : value_of(keys[i]);
-        std::memcpy(&keys[i], &v, sizeof v);
-    }
+    in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const double v = stands_for_others(keys[i]) ? x[pos[i]] : value_of(keys[i]);
+            std::memcpy(&keys[i], &v, sizeof v);
+        }
+    });
     std::memcpy(x, keys, sizeof(double) * static_cast<std::size_t>(n));
-    gather_labels(labels, n, pos, reinterpret_cast<int *>(keys));
+    gather_labels(labels, n, pos, reinterpret_cast<int *>(keys), poll);
 }
 
 static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
@@ -569,7 +577,7 @@ static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *
     for (int i = 1; i < n; i++)
         if (equal_keys(s->keys[i - 1], s->keys[i]))
             return replay_passes(x, labels, n, s, poll);
-    return store_distinct(x, labels, n, s);
+    return store_distinct(x, labels, n, s, poll);
 }
 
 bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,

@@ -10,7 +10,6 @@
 #include <Rinternals.h>
 
 #include "host.h"
-#include "tiesort.h"
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n);
 extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
@@ -482,16 +481,28 @@ TEST_F(TieOrder, FaceReadsIntegersAndLogicals) {
 
 namespace {
 
-// A run of 2^20 equal values, and the polls its first sort makes: the next
-// one falls in the reordering of the run.
+// A run of 2^20 equal values, ordered by the .Call face or the entry point;
+// the draws must be scripted.
 const int LONG_RUN = 1 << 20;
 
-int polls_of_the_first_sort() {
-    std::vector<double> x(LONG_RUN, 2.5);
+void order_long_run(bool face) {
+    if (face) {
+        R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue);
+        return;
+    }
+    std::vector<double> values(LONG_RUN, 2.5);
     std::vector<int> labels(LONG_RUN);
+    int n = LONG_RUN;
+    R_qv_tieorder(values.data(), labels.data(), &n);
+}
+
+// The last poll of the call, which comes as the run's reordering ends.
+int last_poll(bool face, const std::vector<double> &draws) {
     host_reset();
-    sort_as_host(x.data(), labels.data(), LONG_RUN, true);
-    return host().interrupt_checks;
+    host_script(draws);
+    order_long_run(face);
+    host().script.clear();
+    return host().interrupt_checks - 1;
 }
 
 } // namespace
@@ -499,23 +510,15 @@ int polls_of_the_first_sort() {
 // Ctrl-C while a long run is reordered: as R jumps, the stream is stored back
 // and every block freed.
 TEST_F(TieOrder, InterruptWhileReorderingARunReleasesEverything) {
-    const int check = polls_of_the_first_sort();
     std::mt19937_64 rng(5);
     const std::vector<double> draws = draws_for(LONG_RUN, false, rng);
     for (bool face : {false, true}) {
         SCOPED_TRACE(face ? "the .Call face" : "the entry point");
+        const int check = last_poll(face, draws);
         host_reset();
         host_script(draws);
         host_interrupt_at(check);
-        if (face) {
-            SEXP x = doubles(std::vector<double>(LONG_RUN, 2.5));
-            EXPECT_THROW(R_qv_tie_order(x, R_NilValue), HostInterrupt);
-        } else {
-            x.assign(LONG_RUN, 2.5);
-            index.assign(LONG_RUN, 0);
-            int n = LONG_RUN;
-            EXPECT_THROW(R_qv_tieorder(x.data(), index.data(), &n), HostInterrupt);
-        }
+        EXPECT_THROW(order_long_run(face), HostInterrupt);
         host().script.clear();
         EXPECT_EQ(host().draws, LONG_RUN); // the run had drawn
         Events tail;
@@ -530,9 +533,9 @@ TEST_F(TieOrder, InterruptWhileReorderingARunReleasesEverything) {
 
 // A handler that resumes gets the order it would have got without Ctrl-C.
 TEST_F(TieOrder, AResumedInterruptWhileReorderingFinishesTheOrder) {
-    const int check = polls_of_the_first_sort();
     std::mt19937_64 rng(6);
     const std::vector<double> draws = draws_for(LONG_RUN, true, rng);
+    const int check = last_poll(true, draws);
     const FaceOutcome want = face_outcome(std::vector<double>(LONG_RUN, 2.5), draws);
     host_reset();
     host_script(draws);
