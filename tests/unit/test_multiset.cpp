@@ -293,3 +293,29 @@ TEST_F(Multiset, WideCountsEqualTheCountsOfTheReductions) {
     EXPECT_EQ(counted(false, {5, 5}, 11), 0);
     EXPECT_EQ(counted(true, {0, 0}, 0), 1);
 }
+
+// Frequencies a direct call should not pass are refused before the result
+// is allocated: not doubles, the wrong length, negative, fractional, NaN,
+// past INT_MAX.
+TEST_F(Multiset, DirectMisuseIsRefusedBeforeAllocating) {
+    const std::vector<std::vector<double>> bad = {
+        {1, 2}, {1, 2, 3, 4}, {1, -1, 2}, {1, 0.5, 2}, {1, R_NaN, 2}, {1, 2147483648.0, 1}};
+    for (bool ordered : {false, true}) {
+        for (const std::vector<double> &freq : bad) {
+            host_reset();
+            SEXP args[] = {Rf_ScalarLogical(ordered), number(3), number(2), Rf_ScalarLogical(0),
+                           number(1), number(1), number(1), doubles(freq)};
+            const int before = host().vectors;
+            EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
+                                        R_NilValue, args[6], args[7]),
+                         HostError);
+            EXPECT_EQ(host().vectors, before);
+        }
+        host_reset();
+        SEXP ints = Rf_allocVector(INTSXP, 3);
+        std::fill(INTEGER(ints), INTEGER(ints) + 3, 1);
+        EXPECT_THROW(R_qv_count(Rf_ScalarLogical(ordered), number(3), number(2),
+                                Rf_ScalarLogical(0), ints),
+                     HostError);
+    }
+}
