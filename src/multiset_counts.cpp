@@ -9,11 +9,7 @@
 // row, exceeds the count itself: a value past the cap means the count is
 // past it, and the programme stops there.
 
-#define R_NO_REMAP
-#include <R.h>
-
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
