@@ -59,12 +59,13 @@ refuse_cost <- function(x) {
   quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }
 
-solve_assignment <- function(cost, maximum = FALSE, ...) {
+solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
   x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
-  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,
+  unmatched <- unmatched_arg(unmatched)
+  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum, unmatched, NULL,
                PACKAGE = "quorvel")
   if (length(res) == 1L && !is.na(res) && res < 0L) {
     forbidden <- if (maximum) "-Inf" else "Inf"
@@ -75,10 +76,25 @@ solve_assignment <- function(cost, maximum = FALSE, ...) {
         "quorvel_invalid_cost"),
       "-3" = quorvel_error(sprintf(
         "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
-        "quorvel_infeasible")
+        "quorvel_infeasible"),
+      "-4" = quorvel_error(sprintf(
+        "not enough memory to solve `cost`: its %d x %d costs need about %.0f MB of scratch.",
+        dim(x)[1L], dim(x)[2L], 8 * length(x) / 2^20), "quorvel_out_of_memory")
     )
   }
-  assignment_from_matrix(res, x)
+  assignment_from_matrix(res, x, unmatched)
+}
+
+# `unmatched`: NULL, or the price of leaving a row unassigned, a single
+# finite number.
+unmatched_arg <- function(x, call = sys.call(-1)) {
+  if (is.null(x)) return(NULL)
+  if (is.object(x)) x <- unclass_numbers(x)
+  if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x)) {
+    quorvel_error("`unmatched` must be NULL or a single finite number.",
+                  "quorvel_invalid_argument", call = call)
+  }
+  as.double(x)
 }
 
 # Why solve_assignment() refused the costs it read: a missing value, or the

@@ -1,0 +1,190 @@
+// The dense kernel's initialisation phases (Jonker and Volgenant, 1987),
+// which assign most rows before any shortest path is searched:
+//
+//   column reduction         v[j] = the smallest cost of column j, each
+//                            column given to its cheapest row if that row
+//                            has none yet;
+//   reduction transfer       a row with one such column moves the slack of
+//                            its second best column into that column's v;
+//   augmenting row reduction each free row takes its cheapest column
+//                            against v, lowering that column's v to the gap
+//                            to its second cheapest, and the row it
+//                            displaces goes next; two rounds.
+//
+// Column reduction sets v to the column minima, which a column left unused
+// may not keep in a rectangular problem (v must be 0 there), so the first
+// two phases run on square problems without `unmatched` only; augmenting
+// row reduction starts from v = 0 elsewhere, and only ever lowers the v of
+// a column it assigns.  Each phase keeps the potentials feasible and tight
+// on its pairs, whatever the rounding.
+
+#include "lsap_internal.h"
+
+#include <algorithm>
+
+namespace {
+
+// A row's private column, through which it stays unassigned.
+const int PRIVATE = -2;
+
+// Augmenting row reduction takes at most this many row scans per round and
+// row, so the potentials move at most that many times (lsap_range_ok()).
+const int REDUCTIONS_PER_ROW = 4;
+
+// Column reduction: v = column minima, by rows (the layout is row-major),
+// two columns at a time; `cheapest` gets each column's first cheapest row.
+bool column_minima(lsap_state &s, double *cheapest) {
+    const int n = s.n, m = s.m;
+    std::fill(s.v, s.v + m, LSAP_INF);
+    std::fill(cheapest, cheapest + m, -1.0);
+    for (int i = 0; i < n; i++) {
+        const double *row = s.row(i);
+        const pack from = broadcast(double(i));
+        int j = 0;
+        for (; j + PACK <= m; j += PACK) {
+            const pack x = load(row + j), low = load(s.v + j);
+            const auto below = x < low;
+            store(s.v + j, below ? x : low);
+            store(cheapest + j, below ? from : load(cheapest + j));
+        }
+        for (; j < m; j++) {
+            if (row[j] < s.v[j]) {
+                s.v[j] = row[j];
+                cheapest[j] = i;
+            }
+        }
+    }
+    // A column no row may take leaves a square problem without a solution.
+    return std::find(s.v, s.v + m, LSAP_INF) == s.v + m;
+}
+
+// Column reduction and, if asked, reduction transfer; the rows left without
+// a column become s.free_rows.
+bool reduce_columns(lsap_state &s, bool transfer) {
+    const int n = s.n, m = s.m;
+    double *cheapest = s.pred;
+    int *matches = s.settled;
+    if (!column_minima(s, cheapest))
+        return false;
+    std::fill(matches, matches + n, 0);
+    // Backwards, as Jonker and Volgenant do; a row found cheapest for several
+    // columns keeps the one with the smallest v.
+    for (int j = m - 1; j >= 0; j--) {
+        const int i = int(cheapest[j]);
+        if (++matches[i] == 1) {
+            s.col4row[i] = j;
+            s.row4col[j] = i;
+        } else if (s.v[j] < s.v[s.col4row[i]]) {
+            s.row4col[s.col4row[i]] = -1;
+            s.col4row[i] = j;
+            s.row4col[j] = i;
+        }
+    }
+    s.nfree = 0;
+    for (int i = 0; i < n; i++) {
+        if (matches[i] == 0) {
+            s.free_rows[s.nfree++] = i;
+        } else if (matches[i] == 1 && transfer) {
+            const int j1 = s.col4row[i];
+            const two_lowest t = lsap_two_lowest(s.row(i), s.v, m);
+            const double slack = t.at == j1 ? t.second : t.lowest;
+            if (slack < LSAP_INF)
+                s.v[j1] -= slack;
+        }
+    }
+    return true;
+}
+
+// One round of augmenting row reduction over s.free_rows; the rows still
+// free are left there.  False when a row has no allowed column at all.
+lsap_status reduce_rows(lsap_state &s) {
+    const double price = s.p->unmatched;
+    const int previous = s.nfree;
+    const long long most = (long long)(REDUCTIONS_PER_ROW) * s.n;
+    long long scans = 0;
+    int k = 0;
+    s.nfree = 0;
+    while (k < previous) {
+        if (scans++ == most) {
+            while (k < previous)
+                s.free_rows[s.nfree++] = s.free_rows[k++];
+            break;
+        }
+        if (lsap_poll(s, s.m))
+            return LSAP_INTERRUPTED;
+        const int i = s.free_rows[k++];
+        two_lowest t = lsap_two_lowest(s.row(i), s.v, s.m);
+        if (price < t.lowest) {
+            t.second = t.lowest;
+            t.second_at = t.at;
+            t.lowest = price;
+            t.at = PRIVATE;
+        } else if (price < t.second) {
+            t.second = price;
+            t.second_at = PRIVATE;
+        }
+        if (t.lowest == LSAP_INF)
+            return LSAP_INFEASIBLE;
+        int j1 = t.at;
+        int i0 = j1 == PRIVATE ? -1 : s.row4col[j1];
+        const bool lowered = t.lowest < t.second && t.second < LSAP_INF;
+        if (j1 != PRIVATE && lowered) {
+            s.v[j1] -= t.second - t.lowest;
+        } else if (i0 >= 0) {
+            // Its cheapest column is taken and lowering it would gain nothing:
+            // take the second (equally cheap) if there is one, else wait.
+            if (t.second == LSAP_INF) {
+                s.free_rows[s.nfree++] = i;
+                continue;
+            }
+            j1 = t.second_at;
+            i0 = j1 == PRIVATE ? -1 : s.row4col[j1];
+        }
+        if (j1 == PRIVATE) {
+            s.u[i] = price; // stays unassigned, for good: nobody else can take that column
+            continue;
+        }
+        s.col4row[i] = j1;
+        s.row4col[j1] = i;
+        if (i0 >= 0) {
+            s.col4row[i0] = -1;
+            if (lowered)
+                s.free_rows[--k] = i0;
+            else
+                s.free_rows[s.nfree++] = i0;
+        }
+    }
+    return LSAP_SOLVED;
+}
+
+} // namespace
+
+lsap_status lsap_initialise(lsap_state &s) {
+    const int n = s.n, m = s.m, phases = s.p->phases;
+    std::fill(s.u, s.u + n, 0.0);
+    std::fill(s.col4row, s.col4row + n, -1);
+    std::fill(s.v, s.v + m, 0.0);
+    std::fill(s.row4col, s.row4col + m, -1);
+    const bool square = n == m && s.p->unmatched == LSAP_INF;
+    if (square && (phases & LSAP_COLUMN_REDUCTION)) {
+        if (!reduce_columns(s, phases & LSAP_REDUCTION_TRANSFER))
+            return LSAP_INFEASIBLE;
+    } else {
+        s.nfree = n;
+        for (int i = 0; i < n; i++)
+            s.free_rows[i] = i;
+    }
+    if (phases & LSAP_ROW_REDUCTION) {
+        for (int round = 0; round < 2 && s.nfree > 0; round++) {
+            const lsap_status status = reduce_rows(s);
+            if (status != LSAP_SOLVED)
+                return status;
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        const int j = s.col4row[i];
+        if (j >= 0)
+            s.u[i] = s.row(i)[j] - s.v[j];
+    }
+    return LSAP_SOLVED;
+}

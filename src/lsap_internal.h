@@ -1,0 +1,63 @@
+// What the dense kernel's two halves share: the solver's state over the
+// caller's scratch, and the vectorised row scans.  lsap.cpp holds the
+// shortest augmenting paths, lsap_init.cpp the initialisation phases.
+#ifndef QUORVEL_LSAP_INTERNAL_H
+#define QUORVEL_LSAP_INTERNAL_H
+
+#include <cstddef>
+#include <limits>
+
+#include "lsap.h"
+#include "packs.h"
+
+const double LSAP_INF = std::numeric_limits<double>::infinity();
+
+// Scanning about this many cells takes a few milliseconds: poll that often.
+const long long LSAP_CELLS_PER_POLL = 1LL << 22;
+
+struct lsap_state {
+    const lsap_problem *p;
+    const double *a;
+    int n, m;
+    double *u, *v;   // the potentials (the caller's)
+    int *col4row;    // the caller's; -1: free, or unassigned once done
+    int *row4col;    // -1: free column
+    int *free_rows;  // rows still to be assigned, nfree of them
+    int nfree;
+    long long cells; // cells scanned since the last poll
+    // Scratch of the searches (lsap.cpp) and of the phases (lsap_init.cpp).
+    double *dist;    // by column: tentative path length, +Inf once settled
+    double *vscan;   // by column: v, or -Inf once settled so no scan updates it
+    double *pred;    // by column: the row the best path enters it from
+    double *rowdist; // by scanned row: the length at which it was reached
+    double *coldist; // by settled column: its final length
+    int *rows;       // the rows scanned by the current search, in order
+    int *settled;    // the columns settled by the current search, in order
+    const double *row(int i) const { return a + std::size_t(i) * m; }
+};
+
+// True when the caller wants the solve stopped; polls about every
+// LSAP_CELLS_PER_POLL cells.
+inline bool lsap_poll(lsap_state &s, long long cells) {
+    s.cells += cells;
+    if (s.cells < LSAP_CELLS_PER_POLL)
+        return false;
+    s.cells = 0;
+    return s.p->stop != nullptr && s.p->stop(s.p->stop_data);
+}
+
+// The smallest and second smallest of row[j] - v[j] over j < m, and the
+// columns holding them (second: -1 when m == 1).  On ties the lowest column
+// is the smallest, and the second may equal the smallest.
+struct two_lowest {
+    double lowest, second;
+    int at, second_at;
+};
+two_lowest lsap_two_lowest(const double *row, const double *v, int m);
+
+// The phases of lsap_init.cpp: they leave s.free_rows[0, nfree) with the
+// rows still free and the potentials feasible and tight on the pairs they
+// made.  LSAP_SOLVED then, or the problem seen infeasible, or stopped.
+lsap_status lsap_initialise(lsap_state &s);
+
+#endif
