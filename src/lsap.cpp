@@ -22,8 +22,14 @@
 #include <cfloat>
 #include <cmath>
 #include <utility>
+#ifdef LSAP_STATS
+#include <cstdio>
+long long stat_scans, stat_settles, stat_searches, stat_arr;
+#endif
 
-std::size_t lsap_work_doubles(int n, int m) { return 3 * std::size_t(m) + 2 * std::size_t(n); }
+std::size_t lsap_work_doubles(int n, int m) {
+    return 3 * std::size_t(m) + 2 * std::size_t(n) + std::size_t(m / LSAP_BLOCK + 1);
+}
 std::size_t lsap_work_ints(int n, int m) { return std::size_t(m) + 3 * std::size_t(n); }
 
 // Every quantity a solve forms lies within 16(n + 1)S of the costs, for the
@@ -46,38 +52,55 @@ bool lsap_exact(double lowest, double highest, int n) {
 
 namespace {
 
+// The columns [start, end) of one block of a scan.
+struct block_span {
+    int start, end;
+};
+inline block_span block_of(const lsap_state &s, int b) {
+    return {b * LSAP_BLOCK, std::min(s.m, (b + 1) * LSAP_BLOCK)};
+}
+
 // Updates dist[j] from row i reached at `reached`, for every column, and
-// returns the smallest dist left: one pass, two columns per lane pair.
+// returns the smallest dist left, keeping each block's smallest in
+// blockmin: two pairs of columns at a time.
 double scan_row(lsap_state &s, int i, double reached) {
     const double *row = s.row(i);
     const double h = reached - s.u[i];
-    const int m = s.m;
     const pack hh = broadcast(h), from = broadcast(double(i));
-    pack low0 = broadcast(LSAP_INF), low1 = low0;
-    int j = 0;
-    for (; j + 2 * PACK <= m; j += 2 * PACK) {
-        const pack r0 = hh + (load(row + j) - load(s.vscan + j));
-        const pack r1 = hh + (load(row + j + PACK) - load(s.vscan + j + PACK));
-        pack d0 = load(s.dist + j), d1 = load(s.dist + j + PACK);
-        const auto better0 = r0 < d0, better1 = r1 < d1;
-        d0 = better0 ? r0 : d0;
-        d1 = better1 ? r1 : d1;
-        store(s.dist + j, d0);
-        store(s.dist + j + PACK, d1);
-        store(s.pred + j, better0 ? from : load(s.pred + j));
-        store(s.pred + j + PACK, better1 ? from : load(s.pred + j + PACK));
-        low0 = d0 < low0 ? d0 : low0;
-        low1 = d1 < low1 ? d1 : low1;
-    }
-    low0 = low1 < low0 ? low1 : low0;
-    double lowest = std::min(low0[0], low0[1]);
-    for (; j < m; j++) {
-        const double r = h + (row[j] - s.vscan[j]);
-        if (r < s.dist[j]) {
-            s.dist[j] = r;
-            s.pred[j] = i;
+    double lowest = LSAP_INF;
+    for (int b = 0; b < s.nblocks; b++) {
+        const block_span span = block_of(s, b);
+        pack low0 = broadcast(LSAP_INF), low1 = low0;
+        int j = span.start;
+        for (; j + 2 * PACK <= span.end; j += 2 * PACK) {
+            const pack r0 = hh + (load(row + j) - load(s.vscan + j));
+            const pack r1 = hh + (load(row + j + PACK) - load(s.vscan + j + PACK));
+            pack d0 = load(s.dist + j), d1 = load(s.dist + j + PACK);
+            const mask better0 = r0 < d0, better1 = r1 < d1;
+            // Late in a search most columns keep their length: skip the stores.
+            if (any(better0 | better1)) {
+                d0 = lower(r0, d0);
+                d1 = lower(r1, d1);
+                store(s.dist + j, d0);
+                store(s.dist + j + PACK, d1);
+                store(s.pred + j, better0 ? from : load(s.pred + j));
+                store(s.pred + j + PACK, better1 ? from : load(s.pred + j + PACK));
+            }
+            low0 = lower(d0, low0);
+            low1 = lower(d1, low1);
         }
-        lowest = std::min(lowest, s.dist[j]);
+        low0 = lower(low1, low0);
+        double block_lowest = std::min(low0[0], low0[1]);
+        for (; j < span.end; j++) {
+            const double r = h + (row[j] - s.vscan[j]);
+            if (r < s.dist[j]) {
+                s.dist[j] = r;
+                s.pred[j] = i;
+            }
+            block_lowest = std::min(block_lowest, s.dist[j]);
+        }
+        s.blockmin[b] = block_lowest;
+        lowest = std::min(lowest, block_lowest);
     }
     return lowest;
 }
@@ -86,26 +109,31 @@ double scan_row(lsap_state &s, int i, double reached) {
 double scan_root(lsap_state &s, int root) {
     const double *row = s.row(root);
     const double h = -s.u[root];
-    const int m = s.m;
     const pack hh = broadcast(h), from = broadcast(double(root));
-    pack low0 = broadcast(LSAP_INF), low1 = low0;
-    int j = 0;
-    for (; j + 2 * PACK <= m; j += 2 * PACK) {
-        const pack d0 = hh + (load(row + j) - load(s.vscan + j));
-        const pack d1 = hh + (load(row + j + PACK) - load(s.vscan + j + PACK));
-        store(s.dist + j, d0);
-        store(s.dist + j + PACK, d1);
-        store(s.pred + j, from);
-        store(s.pred + j + PACK, from);
-        low0 = d0 < low0 ? d0 : low0;
-        low1 = d1 < low1 ? d1 : low1;
-    }
-    low0 = low1 < low0 ? low1 : low0;
-    double lowest = std::min(low0[0], low0[1]);
-    for (; j < m; j++) {
-        s.dist[j] = h + (row[j] - s.vscan[j]);
-        s.pred[j] = root;
-        lowest = std::min(lowest, s.dist[j]);
+    double lowest = LSAP_INF;
+    for (int b = 0; b < s.nblocks; b++) {
+        const block_span span = block_of(s, b);
+        pack low0 = broadcast(LSAP_INF), low1 = low0;
+        int j = span.start;
+        for (; j + 2 * PACK <= span.end; j += 2 * PACK) {
+            const pack d0 = hh + (load(row + j) - load(s.vscan + j));
+            const pack d1 = hh + (load(row + j + PACK) - load(s.vscan + j + PACK));
+            store(s.dist + j, d0);
+            store(s.dist + j + PACK, d1);
+            store(s.pred + j, from);
+            store(s.pred + j + PACK, from);
+            low0 = lower(d0, low0);
+            low1 = lower(d1, low1);
+        }
+        low0 = lower(low1, low0);
+        double block_lowest = std::min(low0[0], low0[1]);
+        for (; j < span.end; j++) {
+            s.dist[j] = h + (row[j] - s.vscan[j]);
+            s.pred[j] = root;
+            block_lowest = std::min(block_lowest, s.dist[j]);
+        }
+        s.blockmin[b] = block_lowest;
+        lowest = std::min(lowest, block_lowest);
     }
     return lowest;
 }
@@ -123,26 +151,23 @@ struct path_end {
 };
 
 // Settles every unsettled column at `length` and queues it; returns a free
-// one among them (which ends the search), or -1.
+// one among them (which ends the search), or -1.  Called right after a
+// scan, so only the blocks whose smallest is `length` need a look.
 int settle_level(lsap_state &s, double length, int &nsettled) {
-    const int m = s.m;
-    const pack level = broadcast(length);
-    for (int j = 0; j < m; j++) {
-        if (j + PACK <= m) {
-            const auto hit = load(s.dist + j) == level;
-            if (!(hit[0] | hit[1])) {
-                j += PACK - 1;
-                continue;
-            }
-        }
-        if (s.dist[j] != length)
+    for (int b = 0; b < s.nblocks; b++) {
+        if (s.blockmin[b] != length)
             continue;
-        if (s.row4col[j] < 0)
-            return j;
-        s.settled[nsettled] = j;
-        s.coldist[nsettled++] = length;
-        s.dist[j] = LSAP_INF;
-        s.vscan[j] = -LSAP_INF;
+        const block_span span = block_of(s, b);
+        for (int j = span.start; j < span.end; j++) {
+            if (s.dist[j] != length)
+                continue;
+            if (s.row4col[j] < 0)
+                return j;
+            s.settled[nsettled] = j;
+            s.coldist[nsettled++] = length;
+            s.dist[j] = LSAP_INF;
+            s.vscan[j] = -LSAP_INF;
+        }
     }
     return -1;
 }
@@ -168,6 +193,9 @@ path_end shortest_path(lsap_state &s, int root) {
             }
             if (lowest == LSAP_INF)
                 return end;
+#ifdef LSAP_STATS
+            stat_settles++;
+#endif
             const int sink = settle_level(s, lowest, end.nsettled);
             if (sink >= 0) {
                 end.sink = sink;
@@ -184,6 +212,9 @@ path_end shortest_path(lsap_state &s, int root) {
         s.rows[end.nrows] = i;
         s.rowdist[end.nrows++] = reached;
         lowest = scan_row(s, i, reached);
+#ifdef LSAP_STATS
+        stat_scans++;
+#endif
         const double stay = reached + (price - s.u[i]);
         if (stay < unassigned) {
             unassigned = stay;
@@ -232,37 +263,39 @@ void restore_scan(lsap_state &s, const path_end &end) {
 } // namespace
 
 two_lowest lsap_two_lowest(const double *row, const double *v, int m) {
-    // Two independent lanes each keep their own two lowest; merged at the end.
-    pack low = broadcast(LSAP_INF), second = low;
-    pack at = broadcast(-1.0), second_at = at;
-    pack column = {0.0, 1.0};
-    const pack step = broadcast(double(PACK));
+    // Each lane keeps its own two lowest: a new x makes the second
+    // min(second, max(lowest, x)), whichever of the two it displaces.
+    pack low0 = broadcast(LSAP_INF), second0 = low0, low1 = low0, second1 = low0;
     int j = 0;
-    for (; j + PACK <= m; j += PACK, column += step) {
-        const pack x = load(row + j) - load(v + j);
-        const auto below = x < low, below_second = x < second;
-        second_at = below ? at : (below_second ? column : second_at);
-        second = below ? low : (below_second ? x : second);
-        at = below ? column : at;
-        low = below ? x : low;
+    for (; j + 2 * PACK <= m; j += 2 * PACK) {
+        const pack x0 = load(row + j) - load(v + j);
+        const pack x1 = load(row + j + PACK) - load(v + j + PACK);
+        second0 = lower(second0, higher(low0, x0));
+        second1 = lower(second1, higher(low1, x1));
+        low0 = lower(low0, x0);
+        low1 = lower(low1, x1);
     }
-    two_lowest t{low[0], second[0], int(at[0]), int(second_at[0])};
-    auto take = [&t](double x, int k) {
-        if (x < t.lowest || (x == t.lowest && k < t.at)) {
-            t.second = t.lowest;
-            t.second_at = t.at;
-            t.lowest = x;
-            t.at = k;
-        } else if (x < t.second || t.second_at < 0) {
-            t.second = x;
-            t.second_at = k;
-        }
+    two_lowest t{LSAP_INF, LSAP_INF};
+    auto take = [&t](double x) {
+        t.second = std::min(t.second, std::max(t.lowest, x));
+        t.lowest = std::min(t.lowest, x);
     };
-    take(low[1], int(at[1]));
-    take(second[1], int(second_at[1]));
+    for (int lane = 0; lane < PACK; lane++) {
+        take(low0[lane]);
+        take(second0[lane]);
+        take(low1[lane]);
+        take(second1[lane]);
+    }
     for (; j < m; j++)
-        take(row[j] - v[j], j);
+        take(row[j] - v[j]);
     return t;
+}
+
+int lsap_find(const double *row, const double *v, int m, double value, int from) {
+    for (int j = from; j < m; j++)
+        if (row[j] - v[j] == value)
+            return j;
+    return -1;
 }
 
 lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v,
@@ -280,6 +313,8 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
     s.pred = s.vscan + p.m;
     s.rowdist = s.pred + p.m;
     s.coldist = s.rowdist + p.n;
+    s.blockmin = s.coldist + p.n;
+    s.nblocks = (p.m + LSAP_BLOCK - 1) / LSAP_BLOCK;
     s.row4col = work_ints;
     s.free_rows = s.row4col + p.m;
     s.rows = s.free_rows + p.n;
@@ -291,6 +326,9 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
     if (start != LSAP_SOLVED)
         return start;
     std::copy(s.v, s.v + s.m, s.vscan);
+#ifdef LSAP_STATS
+    fprintf(stderr, "free after init %d arr %lld\n", s.nfree, stat_arr); stat_arr = 0; stat_scans = stat_settles = 0;
+#endif
     for (int k = 0; k < s.nfree; k++) {
         const path_end end = shortest_path(s, s.free_rows[k]);
         if (end.sink == NO_PATH || end.sink == STOPPED) {
@@ -299,5 +337,8 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
         }
         augment(s, end);
     }
+#ifdef LSAP_STATS
+    fprintf(stderr, "scans %lld settles %lld\n", stat_scans, stat_settles);
+#endif
     return LSAP_SOLVED;
 }

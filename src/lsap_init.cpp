@@ -22,14 +22,18 @@
 
 #include <algorithm>
 
+#ifdef LSAP_STATS
+extern long long stat_arr;
+#endif
 namespace {
 
 // A row's private column, through which it stays unassigned.
 const int PRIVATE = -2;
 
-// Augmenting row reduction takes at most this many row scans per round and
-// row, so the potentials move at most that many times (lsap_range_ok()).
-const int REDUCTIONS_PER_ROW = 4;
+// A round of augmenting row reduction scans each of its free rows once and
+// at most n displaced rows besides: longer chains of displacements cost
+// more than the shortest paths they save on the benchmark's costs, and
+// the potentials move at most 4n times in two rounds (lsap_range_ok()).
 
 // Column reduction: v = column minima, by rows (the layout is row-major),
 // two columns at a time; `cheapest` gets each column's first cheapest row.
@@ -85,14 +89,22 @@ bool reduce_columns(lsap_state &s, bool transfer) {
         if (matches[i] == 0) {
             s.free_rows[s.nfree++] = i;
         } else if (matches[i] == 1 && transfer) {
-            const int j1 = s.col4row[i];
-            const two_lowest t = lsap_two_lowest(s.row(i), s.v, m);
-            const double slack = t.at == j1 ? t.second : t.lowest;
+            // Its column is where its row[j] - v[j] is 0, the smallest:
+            // the slack is the smallest of the others.
+            const double slack = lsap_two_lowest(s.row(i), s.v, m).second;
             if (slack < LSAP_INF)
-                s.v[j1] -= slack;
+                s.v[s.col4row[i]] -= slack;
         }
     }
     return true;
+}
+
+// The first free column j >= from where row[j] - v[j] is `value`, or -1.
+int free_at(const lsap_state &s, const double *row, double value, int from) {
+    for (int j = from; j < s.m; j++)
+        if (s.row4col[j] < 0 && row[j] - s.v[j] == value)
+            return j;
+    return -1;
 }
 
 // One round of augmenting row reduction over s.free_rows; the rows still
@@ -100,7 +112,7 @@ bool reduce_columns(lsap_state &s, bool transfer) {
 lsap_status reduce_rows(lsap_state &s) {
     const double price = s.p->unmatched;
     const int previous = s.nfree;
-    const long long most = (long long)(REDUCTIONS_PER_ROW) * s.n;
+    const long long most = (long long)(previous) + s.n;
     long long scans = 0;
     int k = 0;
     s.nfree = 0;
@@ -113,31 +125,43 @@ lsap_status reduce_rows(lsap_state &s) {
         if (lsap_poll(s, s.m))
             return LSAP_INTERRUPTED;
         const int i = s.free_rows[k++];
-        two_lowest t = lsap_two_lowest(s.row(i), s.v, s.m);
-        if (price < t.lowest) {
-            t.second = t.lowest;
-            t.second_at = t.at;
-            t.lowest = price;
-            t.at = PRIVATE;
-        } else if (price < t.second) {
-            t.second = price;
-            t.second_at = PRIVATE;
+#ifdef LSAP_STATS
+        stat_arr++;
+#endif
+        const double *row = s.row(i);
+        const two_lowest t = lsap_two_lowest(row, s.v, s.m);
+        double lowest = t.lowest, second = t.second;
+        int j1 = -1, j2 = -1; // -1: not yet looked up
+        if (price < lowest) {
+            second = lowest;
+            lowest = price;
+            j1 = PRIVATE;
+        } else if (price < second) {
+            second = price;
+            j2 = PRIVATE;
         }
-        if (t.lowest == LSAP_INF)
+        if (lowest == LSAP_INF)
             return LSAP_INFEASIBLE;
-        int j1 = t.at;
+        if (j1 != PRIVATE)
+            j1 = lsap_find(row, s.v, s.m, lowest, 0);
         int i0 = j1 == PRIVATE ? -1 : s.row4col[j1];
-        const bool lowered = t.lowest < t.second && t.second < LSAP_INF;
+        const bool lowered = lowest < second && second < LSAP_INF;
         if (j1 != PRIVATE && lowered) {
-            s.v[j1] -= t.second - t.lowest;
+            s.v[j1] -= second - lowest;
         } else if (i0 >= 0) {
             // Its cheapest column is taken and lowering it would gain nothing:
-            // take the second (equally cheap) if there is one, else wait.
-            if (t.second == LSAP_INF) {
+            // take a free one among the equally cheap, else the second, and
+            // if there is none, wait.
+            if (second == LSAP_INF) {
                 s.free_rows[s.nfree++] = i;
                 continue;
             }
-            j1 = t.second_at;
+            const int free_column = second == lowest ? free_at(s, row, lowest, j1 + 1) : -1;
+            if (free_column >= 0)
+                j2 = free_column;
+            else if (j2 != PRIVATE)
+                j2 = lsap_find(row, s.v, s.m, second, j1 + 1);
+            j1 = j2;
             i0 = j1 == PRIVATE ? -1 : s.row4col[j1];
         }
         if (j1 == PRIVATE) {

@@ -15,6 +15,10 @@ const double LSAP_INF = std::numeric_limits<double>::infinity();
 // Scanning about this many cells takes a few milliseconds: poll that often.
 const long long LSAP_CELLS_PER_POLL = 1LL << 22;
 
+// Scans keep the smallest length of each block of this many columns, so
+// that the columns at the smallest are found without another full pass.
+const int LSAP_BLOCK = 32;
+
 struct lsap_state {
     const lsap_problem *p;
     const double *a;
@@ -31,6 +35,8 @@ struct lsap_state {
     double *pred;    // by column: the row the best path enters it from
     double *rowdist; // by scanned row: the length at which it was reached
     double *coldist; // by settled column: its final length
+    double *blockmin; // by block of columns: the smallest dist after the last scan
+    int nblocks;
     int *rows;       // the rows scanned by the current search, in order
     int *settled;    // the columns settled by the current search, in order
     const double *row(int i) const { return a + std::size_t(i) * m; }
@@ -46,14 +52,15 @@ inline bool lsap_poll(lsap_state &s, long long cells) {
     return s.p->stop != nullptr && s.p->stop(s.p->stop_data);
 }
 
-// The smallest and second smallest of row[j] - v[j] over j < m, and the
-// columns holding them (second: -1 when m == 1).  On ties the lowest column
-// is the smallest, and the second may equal the smallest.
+// The smallest and second smallest of row[j] - v[j] over j < m (the second
+// may equal the smallest: it is the smallest of the others).
 struct two_lowest {
     double lowest, second;
-    int at, second_at;
 };
 two_lowest lsap_two_lowest(const double *row, const double *v, int m);
+
+// The first column j >= from where row[j] - v[j] is `value`, or -1.
+int lsap_find(const double *row, const double *v, int m, double value, int from);
 
 // The phases of lsap_init.cpp: they leave s.free_rows[0, nfree) with the
 // rows still free and the potentials feasible and tight on the pairs they
