@@ -62,27 +62,36 @@ refuse_cost <- function(x) {
 solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
-  x <- cost_matrix_arg(cost)
-  maximum <- flag_arg(maximum, "maximum")
-  unmatched <- unmatched_arg(unmatched)
-  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum, unmatched, NULL,
-               PACKAGE = "quorvel")
-  if (length(res) == 1L && !is.na(res) && res < 0L) {
-    forbidden <- if (maximum) "-Inf" else "Inf"
-    switch(as.character(res),
-      "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost"),
-      "-2" = quorvel_error(
-        "`cost` spans too wide a range for exact shortest paths: rescale it.",
-        "quorvel_invalid_cost"),
-      "-3" = quorvel_error(sprintf(
-        "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
-        "quorvel_infeasible"),
-      "-4" = quorvel_error(sprintf(
-        "not enough memory to solve `cost`: its %d x %d costs need about %.0f MB of scratch.",
-        dim(x)[1L], dim(x)[2L], 8 * length(x) / 2^20), "quorvel_out_of_memory")
-    )
+  # Plain arguments are checked, solved and wrapped in one compiled step
+  # (NULL: not plain), so that a small problem costs little more than its
+  # solve; others are explained or unclassed here first.
+  res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
+  if (is.null(res)) {
+    cost <- cost_matrix_arg(cost)
+    maximum <- flag_arg(maximum, "maximum")
+    unmatched <- unmatched_arg(unmatched)
+    res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
   }
-  assignment_from_matrix(res, x, unmatched)
+  if (is.double(res)) refuse_dense_cost(res, cost, maximum)
+  res
+}
+
+# The classed error for the code the compiled face answered the plain
+# matrix `x` with.
+refuse_dense_cost <- function(code, x, maximum, call = sys.call(-1)) {
+  forbidden <- if (maximum) "-Inf" else "Inf"
+  switch(as.character(code),
+    "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost", call = call),
+    "-2" = quorvel_error(
+      "`cost` spans too wide a range for exact shortest paths: rescale it.",
+      "quorvel_invalid_cost", call = call),
+    "-3" = quorvel_error(sprintf(
+      "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
+      "quorvel_infeasible", call = call),
+    "-4" = quorvel_error(sprintf(
+      "not enough memory to solve `cost`: its %d x %d costs need about %.0f MB of scratch.",
+      nrow(x), ncol(x), 8 * length(x) / 2^20), "quorvel_out_of_memory", call = call)
+  )
 }
 
 # `unmatched`: NULL, or the price of leaving a row unassigned, a single

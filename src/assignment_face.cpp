@@ -19,6 +19,7 @@
 #include <Rinternals.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -192,57 +193,128 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
     return why;
 }
 
+// The checks of solve_assignment()'s R face, for the arguments that pass
+// them as they are: a matrix that is no object, of doubles, integers or
+// logicals, whose dim accounts for every element; TRUE or FALSE; NULL or a
+// finite number.  Anything else goes to the R face, which explains or
+// unclasses it.
+bool plain_matrix(SEXP x, int *nr, int *nc) {
+    const SEXPTYPE type = TYPEOF(x);
+    if (OBJECT(x) || (type != REALSXP && type != INTSXP && type != LGLSXP))
+        return false;
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
+        return false;
+    *nr = INTEGER(dim)[0];
+    *nc = INTEGER(dim)[1];
+    return double(*nr) * double(*nc) == double(XLENGTH(x));
+}
+
+bool plain_flag(SEXP x, int *value) {
+    if (OBJECT(x) || TYPEOF(x) != LGLSXP || XLENGTH(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
+        return false;
+    *value = LOGICAL(x)[0];
+    return true;
+}
+
+bool plain_price(SEXP x, double *price) {
+    if (x == R_NilValue) {
+        *price = INF;
+        return true;
+    }
+    if (OBJECT(x) || XLENGTH(x) != 1)
+        return false;
+    if (TYPEOF(x) == REALSXP)
+        *price = REAL(x)[0];
+    else if (TYPEOF(x) == INTSXP && INTEGER(x)[0] != NA_INTEGER)
+        *price = INTEGER(x)[0];
+    else
+        return false;
+    return std::isfinite(*price);
+}
+
+// The cost of row i's pair (1-based column j) as the user wrote it.
+double user_cost(SEXP cost, int nr, int i, int j) {
+    const R_xlen_t k = R_xlen_t(j - 1) * nr + i;
+    if (TYPEOF(cost) == REALSXP)
+        return REAL(cost)[k];
+    return TYPEOF(cost) == INTSXP ? INTEGER(cost)[k] : LOGICAL(cost)[k];
+}
+
+// Makes `columns` the quorvel_assignment new_assignment() builds in R (see
+// R/result.R): names, then the total as R's sum() adds (long double), each
+// row's pair cost (the price for a row left unassigned, NA without one),
+// the column names and the class.
+void make_assignment(SEXP columns, SEXP cost, int nr, bool priced, double price) {
+    SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, nr));
+    const int *column = INTEGER(columns);
+    double *pair = REAL(pair_cost);
+    long double total = 0;
+    for (int i = 0; i < nr; i++) {
+        pair[i] = column[i] != NA_INTEGER ? user_cost(cost, nr, i, column[i])
+                                          : (priced ? price : NA_REAL);
+        if (!std::isnan(pair[i]))
+            total += pair[i];
+    }
+    const double sum = total > DBL_MAX ? INF : total < -DBL_MAX ? -INF : double(total);
+    SEXP dimnames = Rf_getAttrib(cost, R_DimNamesSymbol);
+    if (dimnames != R_NilValue && VECTOR_ELT(dimnames, 0) != R_NilValue)
+        Rf_setAttrib(columns, R_NamesSymbol, VECTOR_ELT(dimnames, 0));
+    Rf_setAttrib(columns, Rf_install("cost"), Rf_ScalarReal(sum));
+    Rf_setAttrib(columns, Rf_install("pair_cost"), pair_cost);
+    if (dimnames != R_NilValue && VECTOR_ELT(dimnames, 1) != R_NilValue)
+        Rf_setAttrib(columns, Rf_install("col_names"), VECTOR_ELT(dimnames, 1));
+    Rf_setAttrib(columns, R_ClassSymbol, Rf_mkString("quorvel_assignment"));
+    UNPROTECT(1);
+}
+
 } // namespace
 
-// The assignment of an nr x nc matrix of doubles, integers or logicals: for
-// each row its column (1-based) or NA.  +Inf marks a forbidden pair, or -Inf
-// when `maximum` is true, which maximises instead.  `unmatched` is NULL or
-// the price of leaving a row unassigned (a gain with `maximum`); `phases`
-// NULL, or the kernel's initialisation phases for measuring them.  When
-// there is no such assignment it returns a single negative code instead
-// (see above).
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum,
-                                      SEXP unmatched, SEXP phases) {
-    const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
-    const int maximise = Rf_asLogical(maximum);
-    const SEXPTYPE type = TYPEOF(cost);
-    if (type != REALSXP && type != INTSXP && type != LGLSXP)
-        Rf_error("the costs must be double, integer or logical");
-    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
-        XLENGTH(cost) != R_xlen_t(nr) * nc)
-        Rf_error("the dimensions do not match the number of costs");
-    if (maximise == NA_LOGICAL)
-        Rf_error("`maximum` must be TRUE or FALSE");
-    if (unmatched != R_NilValue && (TYPEOF(unmatched) != REALSXP || XLENGTH(unmatched) != 1 ||
-                                    !std::isfinite(REAL(unmatched)[0])))
-        Rf_error("`unmatched` must be NULL or a single finite double");
+// solve_assignment() on a dense matrix: the assignment as a finished
+// quorvel_assignment, the column of each row (1-based) or NA.  +Inf marks
+// a forbidden pair, or -Inf when `maximum` is TRUE, which maximises
+// instead; `unmatched` is NULL or the price of leaving a row unassigned (a
+// gain with `maximum`); `phases` NULL, or the kernel's initialisation
+// phases for measuring them.  NULL when the arguments are not plain (see
+// plain_matrix()), and a negative code, as a double, when the costs have no
+// solution (see above).
+extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases) {
+    int nr, nc, maximise;
+    double price;
+    if (!plain_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
+        !plain_price(unmatched, &price))
+        return R_NilValue;
     const double sign = maximise ? -1.0 : 1.0;
-    const dense_call c{nr, nc, sign,
-                       unmatched == R_NilValue ? INF : sign * REAL(unmatched)[0],
+    const dense_call c{nr, nc, sign, price == INF ? INF : sign * price,
                        phases == R_NilValue ? LSAP_DEFAULT_PHASES : Rf_asInteger(phases)};
 
     SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
     int *column = INTEGER(result);
-    // Nothing to pair: every row unassigned, without reading any cost.
-    if (nr == 0 || nc == 0) {
-        std::fill(column, column + nr, NA_INTEGER);
-        UNPROTECT(1);
-        return result;
-    }
-    const bool in_place = nr >= nc && type == REALSXP && !maximise;
     lsap_status status = LSAP_SOLVED;
-    int why;
-    if (type == REALSXP)
+    int why = 0;
+    const SEXPTYPE type = TYPEOF(cost);
+    if (nr == 0 || nc == 0) {
+        // Nothing to pair: every row unassigned, and nothing to read.
+        std::fill(column, column + nr, NA_INTEGER);
+    } else if (type == REALSXP) {
+        const bool in_place = nr >= nc && !maximise;
         why = solve_dense(static_cast<const double *>(REAL(cost)), in_place, c, column, &status);
-    else
+    } else {
         why = solve_dense(static_cast<const int *>(type == INTSXP ? INTEGER(cost) : LOGICAL(cost)),
                           false, c, column, &status);
-    UNPROTECT(1);
+    }
     if (status == LSAP_INTERRUPTED) {
+        UNPROTECT(1);
         raise_interrupt();
         // A handler chose to resume, but the scratch is gone: say so rather
         // than return no assignment.
         Rf_error("the assignment was interrupted");
     }
-    return why ? Rf_ScalarInteger(why) : result;
+    if (why) {
+        UNPROTECT(1);
+        return Rf_ScalarReal(why);
+    }
+    make_assignment(result, cost, nr, price != INF, price);
+    UNPROTECT(1);
+    return result;
 }

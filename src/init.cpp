@@ -8,12 +8,11 @@
 #include "enumerate.h"
 
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum,
-                                      SEXP unmatched, SEXP phases);
+extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
-    {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 6},
+    {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
     {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 8},
     {"R_qv_count", (DL_FUNC) &R_qv_count, 4},
     {nullptr, nullptr, 0},

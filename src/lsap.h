@@ -15,7 +15,9 @@
 // potentials of the optimum:
 //   - (cost[i][j] - v[j]) - u[i] >= 0 for every allowed pair,
 //   - = 0 on every pair of the matching,
-//   - v[j] <= 0 for every column, and v[j] = 0 on every column left unused,
+//   - v[j] <= 0 for every column, and v[j] = 0 on every column left unused
+//     (in a square problem without `unmatched`, where every column is
+//     used, v may have either sign),
 //   - u[i] <= unmatched for every row, = unmatched on a row left unassigned.
 // (A row's "stay unassigned" option is a private column of cost `unmatched`
 // whose potential is always 0.)  They hold exactly whenever the costs and

@@ -326,8 +326,8 @@ test_that("print() shows the pairs by name and the total; as.data.frame() one ro
   plain <- solve_assignment(unname(cost))
   expect_identical(format(plain)[1], "1 => 2, 2 => 1")
   expect_identical(as.data.frame(plain)$row, 1:3)
-  long <- format(solve_assignment(diag(60)), width = 40, max_pairs = 3)
-  expect_identical(long, c("1 => 2, 2 => 1, 3 => 4, ... (57 more)", "total 0"))
+  long <- format(solve_assignment(1 - diag(60)), width = 40, max_pairs = 3)
+  expect_identical(long, c("1 => 1, 2 => 2, 3 => 3, ... (57 more)", "total 0"))
 })
 
 test_that("a dist object and a table are cost matrices", {
