@@ -25,6 +25,18 @@ time_per_call <- function(f, budget = 0.2) {
   stats::median(batches) / calls
 }
 
+# The process's peak resident memory (MB) since the last reset, and the
+# reset, which gives the resident memory at that point (Linux).
+peak_memory <- function() status_mb("VmHWM")
+reset_peak_memory <- function() {
+  writeLines("5", "/proc/self/clear_refs")
+  status_mb("VmRSS")
+}
+status_mb <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(sub("^[^0-9]*([0-9]+).*$", "\\1", line)) / 1024
+}
+
 write_table <- function(rows, path, title, notes = character()) {
   header <- paste0("| ", paste(names(rows), collapse = " | "), " |")
   rule <- paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|")
