@@ -57,3 +57,18 @@ wait_for_file <- function(path, timeout) {
     Sys.sleep(0.02)
   }
 }
+
+# Runs `code` in a child R limited to `kb` kilobytes of address space
+# (ulimit -v), after `vm()`, the child's own size in kB, is defined; returns
+# everything it printed, as one string.
+run_limited <- function(code, kb) {
+  script <- child_script(c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
+    code
+  ))
+  out <- suppressWarnings(system2("bash",
+    c("-c", shQuote(sprintf("ulimit -v %d && exec %s --vanilla %s", kb, rscript(), script))),
+    stdout = TRUE, stderr = TRUE, env = child_env(), timeout = 120
+  ))
+  paste(out, collapse = "\n")
+}
