@@ -6,8 +6,9 @@
 // columns (nrow >= ncol), R's column-major storage already holds them
 // contiguously: a double matrix that needs no negation is solved where it
 // lies.  Otherwise the costs are copied, converted from integer or logical
-// or negated on the way, and a wide matrix is transposed in strips that
-// stay in cache.
+// or negated on the way, and a wide matrix is transposed tile by tile into
+// memory advised to take huge pages: on a fresh copy, faulting in 4 KB
+// pages costs more than the solve.
 //
 // Everything R may fail at (the result, reading an ALTREP matrix's data)
 // happens before the scratch is taken, and the scratch is given back
@@ -17,6 +18,8 @@
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -89,7 +92,7 @@ cost_range careful_range(const T *x, R_xlen_t count, double sign) {
 // Reads the nr x nc column-major costs as the solver sees them and, unless
 // `a` is null, writes them in the solver's layout: its rows are the
 // matrix's columns when nr >= nc, and otherwise the matrix's rows,
-// transposed in strips of rows that stay in cache.
+// transposed tile by tile.
 template <class T>
 cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
     fast_range range;
@@ -110,26 +113,44 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
                 a[k] = as_cost(x[k], sign);
         }
     } else {
-        const int strip = 16;
-        for (int i0 = 0; i0 < nr; i0 += strip) {
-            const int i1 = std::min(nr, i0 + strip);
-            for (int j = 0; j < nc; j++) {
-                const T *column = x + std::size_t(j) * nr;
-                int i = i0;
-                for (; i + 1 < i1; i += 2) {
-                    const double c = as_cost(column[i], sign), d = as_cost(column[i + 1], sign);
-                    range.take_pair(c, d);
-                    a[std::size_t(i) * nc + j] = c;
-                    a[std::size_t(i + 1) * nc + j] = d;
-                }
-                if (i < i1) {
-                    range.take(as_cost(column[i], sign));
-                    a[std::size_t(i) * nc + j] = as_cost(column[i], sign);
+        // Tiles of TILE x TILE: each reads TILE lines of columns and writes
+        // TILE lines of the solver's rows, whole cache lines both ways.
+        const int TILE = 8;
+        for (int i0 = 0; i0 < nr; i0 += TILE) {
+            const int i1 = std::min(nr, i0 + TILE);
+            for (int j0 = 0; j0 < nc; j0 += TILE) {
+                const int j1 = std::min(nc, j0 + TILE);
+                for (int i = i0; i < i1; i++) {
+                    const T *from = x + std::size_t(j0) * nr + i;
+                    double *to = a + std::size_t(i) * nc;
+                    for (int j = j0; j < j1; j++, from += nr) {
+                        const double c = as_cost(*from, sign);
+                        range.take(c);
+                        to[j] = c;
+                    }
                 }
             }
         }
     }
     return range.finite() ? range.result() : careful_range(x, count, sign);
+}
+
+// Room for `count` doubles, from std::malloc; where the system takes the
+// advice, a large block is aligned to and backed by huge pages (2 MB), 512
+// times fewer faults on first touch.  Null when there is no room.
+double *fresh_doubles(std::size_t count) {
+    const std::size_t bytes = (count ? count : 1) * sizeof(double);
+#if defined(MADV_HUGEPAGE)
+    const std::size_t huge = std::size_t(1) << 21;
+    if (bytes >= 4 * huge) {
+        void *p = nullptr;
+        if (posix_memalign(&p, huge, bytes) != 0)
+            return nullptr;
+        madvise(p, bytes / huge * huge, MADV_HUGEPAGE);
+        return static_cast<double *>(p);
+    }
+#endif
+    return static_cast<double *>(std::malloc(bytes));
 }
 
 // The kernel's stop callback on R's thread: Ctrl-C.
@@ -151,14 +172,16 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
     const bool by_columns = c.nr >= c.nc;
     const int n = by_columns ? c.nc : c.nr, m = by_columns ? c.nr : c.nc;
     const std::size_t copy_doubles = in_place ? 0 : std::size_t(c.nr) * std::size_t(c.nc);
-    const std::size_t doubles = copy_doubles + std::size_t(n) + std::size_t(m) +
-                                lsap_work_doubles(n, m);
+    const std::size_t doubles = std::size_t(n) + std::size_t(m) + lsap_work_doubles(n, m);
     const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
     double *block = static_cast<double *>(std::malloc((doubles + (ints + 1) / 2 + 1) * sizeof(double)));
-    if (block == nullptr)
+    double *copy = in_place ? nullptr : fresh_doubles(copy_doubles);
+    if (block == nullptr || (!in_place && copy == nullptr)) {
+        std::free(block);
+        std::free(copy);
         return NO_MEMORY;
-    double *copy = in_place ? nullptr : block;
-    double *u = block + copy_doubles, *v = u + n, *work = v + m;
+    }
+    double *u = block, *v = u + n, *work = v + m;
     int *col4row = reinterpret_cast<int *>(block + doubles), *work_ints = col4row + n;
 
     cost_range range = read_costs(x, c.nr, c.nc, c.sign, copy);
@@ -190,6 +213,7 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
         }
     }
     std::free(block);
+    std::free(copy);
     return why;
 }
 

@@ -52,92 +52,6 @@ bool lsap_exact(double lowest, double highest, int n) {
 
 namespace {
 
-// The columns [start, end) of one block of a scan.
-struct block_span {
-    int start, end;
-};
-inline block_span block_of(const lsap_state &s, int b) {
-    return {b * LSAP_BLOCK, std::min(s.m, (b + 1) * LSAP_BLOCK)};
-}
-
-// Updates dist[j] from row i reached at `reached`, for every column, and
-// returns the smallest dist left, keeping each block's smallest in
-// blockmin: two pairs of columns at a time.
-double scan_row(lsap_state &s, int i, double reached) {
-    const double *row = s.row(i);
-    const double h = reached - s.u[i];
-    const pack hh = broadcast(h), from = broadcast(double(i));
-    double lowest = LSAP_INF;
-    for (int b = 0; b < s.nblocks; b++) {
-        const block_span span = block_of(s, b);
-        pack low0 = broadcast(LSAP_INF), low1 = low0;
-        int j = span.start;
-        for (; j + 2 * PACK <= span.end; j += 2 * PACK) {
-            const pack r0 = hh + (load(row + j) - load(s.vscan + j));
-            const pack r1 = hh + (load(row + j + PACK) - load(s.vscan + j + PACK));
-            pack d0 = load(s.dist + j), d1 = load(s.dist + j + PACK);
-            const mask better0 = r0 < d0, better1 = r1 < d1;
-            // Late in a search most columns keep their length: skip the stores.
-            if (any(better0 | better1)) {
-                d0 = lower(r0, d0);
-                d1 = lower(r1, d1);
-                store(s.dist + j, d0);
-                store(s.dist + j + PACK, d1);
-                store(s.pred + j, better0 ? from : load(s.pred + j));
-                store(s.pred + j + PACK, better1 ? from : load(s.pred + j + PACK));
-            }
-            low0 = lower(d0, low0);
-            low1 = lower(d1, low1);
-        }
-        low0 = lower(low1, low0);
-        double block_lowest = std::min(low0[0], low0[1]);
-        for (; j < span.end; j++) {
-            const double r = h + (row[j] - s.vscan[j]);
-            if (r < s.dist[j]) {
-                s.dist[j] = r;
-                s.pred[j] = i;
-            }
-            block_lowest = std::min(block_lowest, s.dist[j]);
-        }
-        s.blockmin[b] = block_lowest;
-        lowest = std::min(lowest, block_lowest);
-    }
-    return lowest;
-}
-
-// The root's scan: every column's first length.
-double scan_root(lsap_state &s, int root) {
-    const double *row = s.row(root);
-    const double h = -s.u[root];
-    const pack hh = broadcast(h), from = broadcast(double(root));
-    double lowest = LSAP_INF;
-    for (int b = 0; b < s.nblocks; b++) {
-        const block_span span = block_of(s, b);
-        pack low0 = broadcast(LSAP_INF), low1 = low0;
-        int j = span.start;
-        for (; j + 2 * PACK <= span.end; j += 2 * PACK) {
-            const pack d0 = hh + (load(row + j) - load(s.vscan + j));
-            const pack d1 = hh + (load(row + j + PACK) - load(s.vscan + j + PACK));
-            store(s.dist + j, d0);
-            store(s.dist + j + PACK, d1);
-            store(s.pred + j, from);
-            store(s.pred + j + PACK, from);
-            low0 = lower(d0, low0);
-            low1 = lower(d1, low1);
-        }
-        low0 = lower(low1, low0);
-        double block_lowest = std::min(low0[0], low0[1]);
-        for (; j < span.end; j++) {
-            s.dist[j] = h + (row[j] - s.vscan[j]);
-            s.pred[j] = root;
-            block_lowest = std::min(block_lowest, s.dist[j]);
-        }
-        s.blockmin[b] = block_lowest;
-        lowest = std::min(lowest, block_lowest);
-    }
-    return lowest;
-}
-
 enum { NO_PATH = -1, STOPPED = -2, UNASSIGNED = -3 };
 
 // Where a search ended.
@@ -179,7 +93,7 @@ path_end shortest_path(lsap_state &s, int root) {
     path_end end{NO_PATH, -1, 1, 0, 0.0};
     s.rows[0] = root;
     s.rowdist[0] = 0.0;
-    double lowest = scan_root(s, root);
+    double lowest = lsap_scan_root(s, root);
     double unassigned = price - s.u[root];
     int unassigned_row = root;
     int next = 0; // settled[next, nsettled) are queued: their rows are not yet scanned
@@ -211,7 +125,7 @@ path_end shortest_path(lsap_state &s, int root) {
         const int i = s.row4col[s.settled[next++]];
         s.rows[end.nrows] = i;
         s.rowdist[end.nrows++] = reached;
-        lowest = scan_row(s, i, reached);
+        lowest = lsap_scan_row(s, i, reached);
 #ifdef LSAP_STATS
         stat_scans++;
 #endif
@@ -262,35 +176,6 @@ void restore_scan(lsap_state &s, const path_end &end) {
 
 } // namespace
 
-two_lowest lsap_two_lowest(const double *row, const double *v, int m) {
-    // Each lane keeps its own two lowest: a new x makes the second
-    // min(second, max(lowest, x)), whichever of the two it displaces.
-    pack low0 = broadcast(LSAP_INF), second0 = low0, low1 = low0, second1 = low0;
-    int j = 0;
-    for (; j + 2 * PACK <= m; j += 2 * PACK) {
-        const pack x0 = load(row + j) - load(v + j);
-        const pack x1 = load(row + j + PACK) - load(v + j + PACK);
-        second0 = lower(second0, higher(low0, x0));
-        second1 = lower(second1, higher(low1, x1));
-        low0 = lower(low0, x0);
-        low1 = lower(low1, x1);
-    }
-    two_lowest t{LSAP_INF, LSAP_INF};
-    auto take = [&t](double x) {
-        t.second = std::min(t.second, std::max(t.lowest, x));
-        t.lowest = std::min(t.lowest, x);
-    };
-    for (int lane = 0; lane < PACK; lane++) {
-        take(low0[lane]);
-        take(second0[lane]);
-        take(low1[lane]);
-        take(second1[lane]);
-    }
-    for (; j < m; j++)
-        take(row[j] - v[j]);
-    return t;
-}
-
 int lsap_find(const double *row, const double *v, int m, double value, int from) {
     for (int j = from; j < m; j++)
         if (row[j] - v[j] == value)
@@ -320,6 +205,7 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
     s.rows = s.free_rows + p.n;
     s.settled = s.rows + p.n;
     s.cells = 0;
+    s.wide = lsap_wide_lanes();
     if (p.n == 0)
         return LSAP_SOLVED;
     const lsap_status start = lsap_initialise(s);

@@ -35,31 +35,15 @@ const int PRIVATE = -2;
 // more than the shortest paths they save on the benchmark's costs, and
 // the potentials move at most 4n times in two rounds (lsap_range_ok()).
 
-// Column reduction: v = column minima, by rows (the layout is row-major),
-// two columns at a time; `cheapest` gets each column's first cheapest row.
+// Column reduction: v = column minima, by rows (the layout is row-major);
+// `cheapest` gets each column's first cheapest row.
 bool column_minima(lsap_state &s, double *cheapest) {
-    const int n = s.n, m = s.m;
-    std::fill(s.v, s.v + m, LSAP_INF);
-    std::fill(cheapest, cheapest + m, -1.0);
-    for (int i = 0; i < n; i++) {
-        const double *row = s.row(i);
-        const pack from = broadcast(double(i));
-        int j = 0;
-        for (; j + PACK <= m; j += PACK) {
-            const pack x = load(row + j), low = load(s.v + j);
-            const auto below = x < low;
-            store(s.v + j, below ? x : low);
-            store(cheapest + j, below ? from : load(cheapest + j));
-        }
-        for (; j < m; j++) {
-            if (row[j] < s.v[j]) {
-                s.v[j] = row[j];
-                cheapest[j] = i;
-            }
-        }
-    }
+    std::fill(s.v, s.v + s.m, LSAP_INF);
+    std::fill(cheapest, cheapest + s.m, -1.0);
+    for (int i = 0; i < s.n; i++)
+        lsap_take_minima(s, i, cheapest);
     // A column no row may take leaves a square problem without a solution.
-    return std::find(s.v, s.v + m, LSAP_INF) == s.v + m;
+    return std::find(s.v, s.v + s.m, LSAP_INF) == s.v + s.m;
 }
 
 // Column reduction and, if asked, reduction transfer; the rows left without
@@ -91,7 +75,7 @@ bool reduce_columns(lsap_state &s, bool transfer) {
         } else if (matches[i] == 1 && transfer) {
             // Its column is where its row[j] - v[j] is 0, the smallest:
             // the slack is the smallest of the others.
-            const double slack = lsap_two_lowest(s.row(i), s.v, m).second;
+            const double slack = lsap_two_lowest(s, s.row(i)).second;
             if (slack < LSAP_INF)
                 s.v[s.col4row[i]] -= slack;
         }
@@ -129,7 +113,7 @@ lsap_status reduce_rows(lsap_state &s) {
         stat_arr++;
 #endif
         const double *row = s.row(i);
-        const two_lowest t = lsap_two_lowest(row, s.v, s.m);
+        const two_lowest t = lsap_two_lowest(s, row);
         double lowest = t.lowest, second = t.second;
         int j1 = -1, j2 = -1; // -1: not yet looked up
         if (price < lowest) {

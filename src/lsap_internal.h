@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "lsap.h"
-#include "packs.h"
 
 const double LSAP_INF = std::numeric_limits<double>::infinity();
 
@@ -37,10 +36,19 @@ struct lsap_state {
     double *coldist; // by settled column: its final length
     double *blockmin; // by block of columns: the smallest dist after the last scan
     int nblocks;
+    bool wide;       // the scans run on four lanes (lsap_wide_lanes())
     int *rows;       // the rows scanned by the current search, in order
     int *settled;    // the columns settled by the current search, in order
     const double *row(int i) const { return a + std::size_t(i) * m; }
 };
+
+// The columns [start, end) of block b.
+struct block_span {
+    int start, end;
+};
+inline block_span block_of(const lsap_state &s, int b) {
+    return {b * LSAP_BLOCK, b * LSAP_BLOCK + LSAP_BLOCK < s.m ? b * LSAP_BLOCK + LSAP_BLOCK : s.m};
+}
 
 // True when the caller wants the solve stopped; polls about every
 // LSAP_CELLS_PER_POLL cells.
@@ -57,7 +65,18 @@ inline bool lsap_poll(lsap_state &s, long long cells) {
 struct two_lowest {
     double lowest, second;
 };
-two_lowest lsap_two_lowest(const double *row, const double *v, int m);
+
+// The vectorised scans of lsap_scan.cpp.  lsap_scan_row() updates dist
+// and pred from row i reached at `reached` and returns the smallest dist
+// left (each block's in blockmin); lsap_scan_root() sets them from the
+// root; lsap_two_lowest() gives row's two lowest row[j] - v[j];
+// lsap_take_minima() lowers v to row i's costs where smaller, noting i in
+// `cheapest`.  lsap_wide_lanes(): whether this processor runs the AVX2 ones.
+double lsap_scan_row(lsap_state &s, int i, double reached);
+double lsap_scan_root(lsap_state &s, int root);
+two_lowest lsap_two_lowest(const lsap_state &s, const double *row);
+void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
+bool lsap_wide_lanes();
 
 // The first column j >= from where row[j] - v[j] is `value`, or -1.
 int lsap_find(const double *row, const double *v, int m, double value, int from);

@@ -18,12 +18,4 @@ inline pack load(const double *p) {
 inline void store(double *p, pack v) { std::memcpy(p, &v, sizeof v); }
 inline pack broadcast(double x) { return pack{x, x}; }
 
-// The lane-wise smaller and larger of two packs without NaN (minpd, maxpd).
-inline pack lower(pack a, pack b) { return a < b ? a : b; }
-inline pack higher(pack a, pack b) { return a > b ? a : b; }
-
-// A lane-wise comparison's result, and whether any lane of it holds.
-typedef decltype(pack{} < pack{}) mask;
-inline bool any(mask m) { return (m[0] | m[1]) != 0; }
-
 #endif
