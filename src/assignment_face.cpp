@@ -2,11 +2,12 @@
 // the costs, lays them out for the kernel (lsap.h), polls R for Ctrl-C on
 // the kernel's behalf and gives back each row's column.
 //
-// The kernel's rows are the matrix's shorter side.  When that is its
-// columns (nrow >= ncol), R's column-major storage already holds them
-// contiguously: a double matrix that needs no negation is solved where it
-// lies.  Otherwise the costs are copied, converted from integer or logical
-// or negated on the way, and a wide matrix is transposed tile by tile into
+// The kernel's rows are the matrix's shorter side.  A double matrix that
+// needs no negation is solved where it lies: when the rows are its columns
+// (nrow >= ncol), R's column-major storage holds them contiguously; a wide
+// one is solved column-major until the kernel finds the copy cheaper.
+// Otherwise the costs are copied, converted from integer or logical or
+// negated on the way, and a wide matrix is transposed tile by tile into
 // memory advised to take huge pages: on a fresh copy, faulting in 4 KB
 // pages costs more than the solve.
 //
@@ -165,13 +166,16 @@ struct dense_call {
 };
 
 // Solves the costs `x` (double, integer or logical elements) into the
-// 1-based column of each row; returns 0 or a negative code.
+// 1-based column of each row; returns 0 or a negative code.  Doubles that
+// need no negation (`in_place`) are solved where they lie, a wide matrix
+// column-major until the kernel asks for its rows (LSAP_NEEDS_ROWS); the
+// others are copied into the kernel's row-major layout.
 template <class T>
 int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
                 lsap_status *status) {
-    const bool by_columns = c.nr >= c.nc;
-    const int n = by_columns ? c.nc : c.nr, m = by_columns ? c.nr : c.nc;
-    const std::size_t copy_doubles = in_place ? 0 : std::size_t(c.nr) * std::size_t(c.nc);
+    const bool tall = c.nr >= c.nc; // the kernel's rows are the matrix's columns
+    const int n = tall ? c.nc : c.nr, m = tall ? c.nr : c.nc;
+    const std::size_t copy_doubles = std::size_t(c.nr) * std::size_t(c.nc);
     const std::size_t doubles = std::size_t(n) + std::size_t(m) + lsap_work_doubles(n, m);
     const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
     double *block = static_cast<double *>(std::malloc((doubles + (ints + 1) / 2 + 1) * sizeof(double)));
@@ -196,13 +200,24 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
         why = RANGE_TOO_WIDE;
     } else {
         const double *a = in_place ? reinterpret_cast<const double *>(x) : copy;
-        const lsap_problem p{a, n, m, c.unmatched, c.phases, interrupted, nullptr};
+        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, interrupted, nullptr};
         *status = lsap_solve(p, col4row, u, v, work, work_ints);
+        if (*status == LSAP_NEEDS_ROWS) {
+            copy = fresh_doubles(copy_doubles);
+            if (copy == nullptr) {
+                why = NO_MEMORY;
+            } else {
+                read_costs(x, c.nr, c.nc, c.sign, copy);
+                p.cost = copy;
+                p.by_columns = false;
+                *status = lsap_solve(p, col4row, u, v, work, work_ints);
+            }
+        }
         if (*status == LSAP_INFEASIBLE)
             why = NO_ASSIGNMENT;
     }
     if (*status == LSAP_SOLVED && why == 0) {
-        if (by_columns) {
+        if (tall) {
             std::fill(column, column + c.nr, NA_INTEGER);
             for (int k = 0; k < n; k++)
                 if (col4row[k] >= 0)
@@ -321,8 +336,7 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, S
         // Nothing to pair: every row unassigned, and nothing to read.
         std::fill(column, column + nr, NA_INTEGER);
     } else if (type == REALSXP) {
-        const bool in_place = nr >= nc && !maximise;
-        why = solve_dense(static_cast<const double *>(REAL(cost)), in_place, c, column, &status);
+        why = solve_dense(static_cast<const double *>(REAL(cost)), !maximise, c, column, &status);
     } else {
         why = solve_dense(static_cast<const int *>(type == INTSXP ? INTEGER(cost) : LOGICAL(cost)),
                           false, c, column, &status);

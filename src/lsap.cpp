@@ -6,9 +6,11 @@
 // non-negative.  As in Jonker and Volgenant's search, all columns at the
 // current shortest length are settled together, and the search ends at
 // the first free column among them; the potentials then move so that the
-// new pairs are tight, and the path is flipped.  Columns are scanned in
-// their own order, two at a time: a settled column reads v = -Inf, so no
-// scan updates it and it stays at +Inf, out of every minimum.
+// new pairs are tight, and the path is flipped.  Every scan covers all the
+// columns in their own order (lsap_scan.cpp): a settled column reads
+// v = -Inf, so no scan updates it and it stays at +Inf, out of every
+// minimum, and each scan keeps the minimum of every block of columns, so
+// the columns at the shortest length are found in the blocks holding it.
 //
 // A row's option of staying unassigned at price c (lsap_problem's
 // `unmatched`) is a private column of cost c that only it reaches: a
@@ -22,10 +24,6 @@
 #include <cfloat>
 #include <cmath>
 #include <utility>
-#ifdef LSAP_STATS
-#include <cstdio>
-long long stat_scans, stat_settles, stat_searches, stat_arr;
-#endif
 
 std::size_t lsap_work_doubles(int n, int m) {
     return 3 * std::size_t(m) + 2 * std::size_t(n) + std::size_t(m / LSAP_BLOCK + 1);
@@ -52,12 +50,12 @@ bool lsap_exact(double lowest, double highest, int n) {
 
 namespace {
 
-enum { NO_PATH = -1, STOPPED = -2, UNASSIGNED = -3 };
+enum { NO_PATH = -1, STOPPED = -2, UNASSIGNED = -3, NEEDS_ROWS = -4 };
 
 // Where a search ended.
 struct path_end {
     int sink;       // the free column reached, or UNASSIGNED (row `last`
-                    // stays unassigned), NO_PATH or STOPPED
+                    // stays unassigned), NO_PATH, STOPPED or NEEDS_ROWS
     int last;       // with UNASSIGNED: the row that gives up its column
     int nrows;      // rows[0, nrows) were scanned, reached at rowdist
     int nsettled;   // settled[0, nsettled) were settled, at coldist
@@ -107,15 +105,16 @@ path_end shortest_path(lsap_state &s, int root) {
             }
             if (lowest == LSAP_INF)
                 return end;
-#ifdef LSAP_STATS
-            stat_settles++;
-#endif
             const int sink = settle_level(s, lowest, end.nsettled);
             if (sink >= 0) {
                 end.sink = sink;
                 end.length = lowest;
                 return end;
             }
+        }
+        if (s.strided_left < 0) {
+            end.sink = NEEDS_ROWS;
+            return end;
         }
         if (lsap_poll(s, s.m)) {
             end.sink = STOPPED;
@@ -126,9 +125,6 @@ path_end shortest_path(lsap_state &s, int root) {
         s.rows[end.nrows] = i;
         s.rowdist[end.nrows++] = reached;
         lowest = lsap_scan_row(s, i, reached);
-#ifdef LSAP_STATS
-        stat_scans++;
-#endif
         const double stay = reached + (price - s.u[i]);
         if (stay < unassigned) {
             unassigned = stay;
@@ -176,13 +172,6 @@ void restore_scan(lsap_state &s, const path_end &end) {
 
 } // namespace
 
-int lsap_find(const double *row, const double *v, int m, double value, int from) {
-    for (int j = from; j < m; j++)
-        if (row[j] - v[j] == value)
-            return j;
-    return -1;
-}
-
 lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v,
                        double *work_doubles, int *work_ints) {
     lsap_state s;
@@ -206,25 +195,26 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
     s.settled = s.rows + p.n;
     s.cells = 0;
     s.wide = lsap_wide_lanes();
+    s.by_columns = p.by_columns;
+    // Past this many scans along column-major rows a copy to row-major costs
+    // less (each scan reads a cache line per column; the copy reads the
+    // matrix once and writes it once).
+    s.strided_left = 32 + p.n / 4;
     if (p.n == 0)
         return LSAP_SOLVED;
     const lsap_status start = lsap_initialise(s);
     if (start != LSAP_SOLVED)
         return start;
     std::copy(s.v, s.v + s.m, s.vscan);
-#ifdef LSAP_STATS
-    fprintf(stderr, "free after init %d arr %lld\n", s.nfree, stat_arr); stat_arr = 0; stat_scans = stat_settles = 0;
-#endif
     for (int k = 0; k < s.nfree; k++) {
         const path_end end = shortest_path(s, s.free_rows[k]);
-        if (end.sink == NO_PATH || end.sink == STOPPED) {
+        if (end.sink < 0 && end.sink != UNASSIGNED) {
             restore_scan(s, end);
-            return end.sink == NO_PATH ? LSAP_INFEASIBLE : LSAP_INTERRUPTED;
+            return end.sink == NO_PATH    ? LSAP_INFEASIBLE
+                   : end.sink == STOPPED ? LSAP_INTERRUPTED
+                                         : LSAP_NEEDS_ROWS;
         }
         augment(s, end);
     }
-#ifdef LSAP_STATS
-    fprintf(stderr, "scans %lld settles %lld\n", stat_scans, stat_settles);
-#endif
     return LSAP_SOLVED;
 }

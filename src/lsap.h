@@ -5,10 +5,12 @@
 // for a stop request through the callback it is given, so that it can run
 // on any thread.
 //
-// Input.  `cost` is an n x m matrix stored row-major (row i at cost + i*m)
-// with n <= m.  +Inf marks a forbidden pair; every other element must be
-// finite, with the range lsap_range_ok() accepts.  `unmatched` is the price
-// of leaving a row unassigned (+Inf: every row must be assigned).
+// Input.  `cost` is an n x m matrix with n <= m, stored row-major (row i at
+// cost + i*m) or, with `by_columns`, column-major (column j at cost + j*n:
+// R's own layout of a wide matrix, solved without a copy while that pays;
+// see LSAP_NEEDS_ROWS).  +Inf marks a forbidden pair; every other element
+// must be finite, with the range lsap_range_ok() accepts.  `unmatched` is
+// the price of leaving a row unassigned (+Inf: every row must be assigned).
 //
 // Output.  col4row[i] is row i's column, or -1 for a row left unassigned
 // (only when `unmatched` is finite).  u (n) and v (m) are the dual
@@ -26,17 +28,25 @@
 //
 // Status.  LSAP_INFEASIBLE: some row cannot be given an allowed column of its
 // own (never with `unmatched` finite).  LSAP_INTERRUPTED: stop() said so.
-// Outputs are unspecified unless LSAP_SOLVED.
+// LSAP_NEEDS_ROWS (only `by_columns`): the solve needed more scans along
+// rows, each of which reads one element per cache line there, than the
+// one copy to row-major costs; copy and solve again.  Outputs are
+// unspecified unless LSAP_SOLVED.
 #ifndef QUORVEL_LSAP_H
 #define QUORVEL_LSAP_H
 
 #include <cstddef>
 
-enum lsap_status { LSAP_SOLVED = 0, LSAP_INFEASIBLE = 1, LSAP_INTERRUPTED = 2 };
+enum lsap_status {
+    LSAP_SOLVED = 0,
+    LSAP_INFEASIBLE = 1,
+    LSAP_INTERRUPTED = 2,
+    LSAP_NEEDS_ROWS = 3
+};
 
 // The initialisation phases run before the shortest paths (bits).  Column
-// reduction and reduction transfer apply to square problems without
-// `unmatched` only; they are skipped elsewhere.
+// reduction and reduction transfer apply to square row-major problems
+// without `unmatched` only; they are skipped elsewhere.
 enum {
     LSAP_COLUMN_REDUCTION = 1,
     LSAP_REDUCTION_TRANSFER = 2,
@@ -45,8 +55,9 @@ enum {
 };
 
 struct lsap_problem {
-    const double *cost;          // n x m, row-major, n <= m
+    const double *cost;          // n x m, n <= m
     int n, m;
+    bool by_columns;             // column-major, else row-major
     double unmatched;            // +Inf: none
     int phases;                  // LSAP_DEFAULT_PHASES unless measuring
     bool (*stop)(void *data);    // polled every few milliseconds; may be null

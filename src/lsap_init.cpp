@@ -21,10 +21,8 @@
 #include "lsap_internal.h"
 
 #include <algorithm>
+#include <utility>
 
-#ifdef LSAP_STATS
-extern long long stat_arr;
-#endif
 namespace {
 
 // A row's private column, through which it stays unassigned.
@@ -75,7 +73,7 @@ bool reduce_columns(lsap_state &s, bool transfer) {
         } else if (matches[i] == 1 && transfer) {
             // Its column is where its row[j] - v[j] is 0, the smallest:
             // the slack is the smallest of the others.
-            const double slack = lsap_two_lowest(s, s.row(i)).second;
+            const double slack = lsap_two_lowest(s, i).second;
             if (slack < LSAP_INF)
                 s.v[s.col4row[i]] -= slack;
         }
@@ -83,12 +81,30 @@ bool reduce_columns(lsap_state &s, bool transfer) {
     return true;
 }
 
-// The first free column j >= from where row[j] - v[j] is `value`, or -1.
-int free_at(const lsap_state &s, const double *row, double value, int from) {
-    for (int j = from; j < s.m; j++)
-        if (s.row4col[j] < 0 && row[j] - s.v[j] == value)
-            return j;
-    return -1;
+// A row's two lowest cost(i, j) - v[j] and the columns of both (-1: not
+// known yet).  Column-major, at a row's first look, from its three lowest
+// costs while v was 0 (lsap_row_minima_by_columns()): v has only fallen
+// since, so every other column still costs at least the third, and the
+// first two, looked up again, are the two lowest if neither has risen
+// above it.  Else a scan.
+struct row_look {
+    two_lowest t;
+    int first, second_at;
+};
+row_look look_at_row(lsap_state &s, int i) {
+    if (s.by_columns && s.pred[i] >= 0) {
+        int first = int(s.pred[i]), second_at = int(s.coldist[i]);
+        s.pred[i] = -1; // a later look scans
+        double x = s.cost(i, first) - s.v[first];
+        double y = second_at < 0 ? LSAP_INF : s.cost(i, second_at) - s.v[second_at];
+        if (y < x) {
+            std::swap(x, y);
+            std::swap(first, second_at);
+        }
+        if (y <= s.vscan[i])
+            return {{x, y}, first, second_at};
+    }
+    return {lsap_two_lowest(s, i), -1, -1};
 }
 
 // One round of augmenting row reduction over s.free_rows; the rows still
@@ -109,13 +125,11 @@ lsap_status reduce_rows(lsap_state &s) {
         if (lsap_poll(s, s.m))
             return LSAP_INTERRUPTED;
         const int i = s.free_rows[k++];
-#ifdef LSAP_STATS
-        stat_arr++;
-#endif
-        const double *row = s.row(i);
-        const two_lowest t = lsap_two_lowest(s, row);
-        double lowest = t.lowest, second = t.second;
-        int j1 = -1, j2 = -1; // -1: not yet looked up
+        const row_look look = look_at_row(s, i);
+        if (s.strided_left < 0)
+            return LSAP_NEEDS_ROWS;
+        double lowest = look.t.lowest, second = look.t.second;
+        int j1 = look.first, j2 = look.second_at; // -1: not yet looked up
         if (price < lowest) {
             second = lowest;
             lowest = price;
@@ -126,8 +140,8 @@ lsap_status reduce_rows(lsap_state &s) {
         }
         if (lowest == LSAP_INF)
             return LSAP_INFEASIBLE;
-        if (j1 != PRIVATE)
-            j1 = lsap_find(row, s.v, s.m, lowest, 0);
+        if (j1 == -1)
+            j1 = lsap_find(s, i, lowest, 0);
         int i0 = j1 == PRIVATE ? -1 : s.row4col[j1];
         const bool lowered = lowest < second && second < LSAP_INF;
         if (j1 != PRIVATE && lowered) {
@@ -140,11 +154,11 @@ lsap_status reduce_rows(lsap_state &s) {
                 s.free_rows[s.nfree++] = i;
                 continue;
             }
-            const int free_column = second == lowest ? free_at(s, row, lowest, j1 + 1) : -1;
+            const int free_column = second == lowest ? lsap_free_at(s, i, lowest, j1 + 1) : -1;
             if (free_column >= 0)
                 j2 = free_column;
-            else if (j2 != PRIVATE)
-                j2 = lsap_find(row, s.v, s.m, second, j1 + 1);
+            else if (j2 == -1)
+                j2 = lsap_find(s, i, second, j1 + 1);
             j1 = j2;
             i0 = j1 == PRIVATE ? -1 : s.row4col[j1];
         }
@@ -173,7 +187,7 @@ lsap_status lsap_initialise(lsap_state &s) {
     std::fill(s.col4row, s.col4row + n, -1);
     std::fill(s.v, s.v + m, 0.0);
     std::fill(s.row4col, s.row4col + m, -1);
-    const bool square = n == m && s.p->unmatched == LSAP_INF;
+    const bool square = n == m && s.p->unmatched == LSAP_INF && !s.by_columns;
     if (square && (phases & LSAP_COLUMN_REDUCTION)) {
         if (!reduce_columns(s, phases & LSAP_REDUCTION_TRANSFER))
             return LSAP_INFEASIBLE;
@@ -181,6 +195,8 @@ lsap_status lsap_initialise(lsap_state &s) {
         s.nfree = n;
         for (int i = 0; i < n; i++)
             s.free_rows[i] = i;
+        if (s.by_columns)
+            lsap_row_minima_by_columns(s);
     }
     if (phases & LSAP_ROW_REDUCTION) {
         for (int round = 0; round < 2 && s.nfree > 0; round++) {
@@ -192,7 +208,7 @@ lsap_status lsap_initialise(lsap_state &s) {
     for (int i = 0; i < n; i++) {
         const int j = s.col4row[i];
         if (j >= 0)
-            s.u[i] = s.row(i)[j] - s.v[j];
+            s.u[i] = s.cost(i, j) - s.v[j];
     }
     return LSAP_SOLVED;
 }

@@ -1,6 +1,7 @@
-// What the dense kernel's two halves share: the solver's state over the
-// caller's scratch, and the vectorised row scans.  lsap.cpp holds the
-// shortest augmenting paths, lsap_init.cpp the initialisation phases.
+// What the dense kernel's parts share: the solver's state over the
+// caller's scratch, and the row scans.  lsap.cpp holds the shortest
+// augmenting paths, lsap_init.cpp the initialisation phases, lsap_scan.cpp
+// the scans.
 #ifndef QUORVEL_LSAP_INTERNAL_H
 #define QUORVEL_LSAP_INTERNAL_H
 
@@ -39,7 +40,12 @@ struct lsap_state {
     bool wide;       // the scans run on four lanes (lsap_wide_lanes())
     int *rows;       // the rows scanned by the current search, in order
     int *settled;    // the columns settled by the current search, in order
-    const double *row(int i) const { return a + std::size_t(i) * m; }
+    bool by_columns; // the costs are column-major (lsap_problem)
+    long long strided_left; // scans along a row by_columns may still take
+    const double *row(int i) const { return a + std::size_t(i) * m; } // row-major only
+    double cost(int i, int j) const {
+        return by_columns ? a[i + std::size_t(j) * n] : a[std::size_t(i) * m + j];
+    }
 };
 
 // The columns [start, end) of block b.
@@ -60,26 +66,37 @@ inline bool lsap_poll(lsap_state &s, long long cells) {
     return s.p->stop != nullptr && s.p->stop(s.p->stop_data);
 }
 
-// The smallest and second smallest of row[j] - v[j] over j < m (the second
-// may equal the smallest: it is the smallest of the others).
+// The smallest and second smallest of cost(i, j) - v[j] over a row (the
+// second may equal the smallest: it is the smallest of the others).
 struct two_lowest {
     double lowest, second;
 };
 
-// The vectorised scans of lsap_scan.cpp.  lsap_scan_row() updates dist
-// and pred from row i reached at `reached` and returns the smallest dist
-// left (each block's in blockmin); lsap_scan_root() sets them from the
-// root; lsap_two_lowest() gives row's two lowest row[j] - v[j];
-// lsap_take_minima() lowers v to row i's costs where smaller, noting i in
-// `cheapest`.  lsap_wide_lanes(): whether this processor runs the AVX2 ones.
+// The row scans of lsap_scan.cpp, over row i's columns in either layout
+// (vectorised on row-major costs).  lsap_scan_row() updates dist and pred
+// from row i reached at `reached` and returns the smallest dist left (each
+// block's in blockmin); lsap_scan_root() sets them from the root;
+// lsap_two_lowest() gives the two lowest cost(i, j) - v[j]; lsap_find()
+// the first column j >= from where it is `value`, lsap_free_at() the
+// first free one, or -1.  Each scan of a column-major row takes one of
+// s.strided_left, which may go below 0: the caller then stops.
 double lsap_scan_row(lsap_state &s, int i, double reached);
 double lsap_scan_root(lsap_state &s, int root);
-two_lowest lsap_two_lowest(const lsap_state &s, const double *row);
-void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
-bool lsap_wide_lanes();
+two_lowest lsap_two_lowest(lsap_state &s, int i);
+int lsap_find(lsap_state &s, int i, double value, int from);
+int lsap_free_at(lsap_state &s, int i, double value, int from);
 
-// The first column j >= from where row[j] - v[j] is `value`, or -1.
-int lsap_find(const double *row, const double *v, int m, double value, int from);
+// Row-major column reduction's pass over row i: lowers v to its costs where
+// smaller, noting i in `cheapest`.
+void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
+
+// Column-major: the three lowest costs of every row (v is 0) in one pass
+// down the columns, into dist, rowdist and vscan, and the columns of the
+// first two into pred and coldist (-1: none).
+void lsap_row_minima_by_columns(lsap_state &s);
+
+// Whether this processor runs the AVX2 scans.
+bool lsap_wide_lanes();
 
 // The phases of lsap_init.cpp: they leave s.free_rows[0, nfree) with the
 // rows still free and the potentials feasible and tight on the pairs they

@@ -148,3 +148,43 @@ void take_minima(const double *row, double row_index, double *v, double *cheapes
         }
     }
 }
+
+// Column-major costs with v = 0: every row's three lowest costs, and the
+// columns of the first two (as doubles; -1 for none), one column at a time
+// down the rows, each column read once.
+void row_minima_by_columns(const double *a, int n, int m, double *low, double *second,
+                           double *third, double *first, double *second_at) {
+    std::fill(low, low + n, LSAP_INF);
+    std::fill(second, second + n, LSAP_INF);
+    std::fill(third, third + n, LSAP_INF);
+    std::fill(first, first + n, -1.0);
+    std::fill(second_at, second_at + n, -1.0);
+    for (int j = 0; j < m; j++) {
+        const double *column = a + std::size_t(j) * n;
+        const lanes here = splat(double(j));
+        int i = 0;
+        for (; i + LANES <= n; i += LANES) {
+            const lanes x = load_lanes(column + i), l = load_lanes(low + i);
+            const lanes s2 = load_lanes(second + i), f = load_lanes(first + i);
+            const auto below = x < l, below_second = x < s2;
+            store_lanes(third + i, lower(load_lanes(third + i), higher(s2, x)));
+            store_lanes(second + i, below ? l : (below_second ? x : s2));
+            store_lanes(second_at + i, below ? f : (below_second ? here : load_lanes(second_at + i)));
+            store_lanes(first + i, below ? here : f);
+            store_lanes(low + i, below ? x : l);
+        }
+        for (; i < n; i++) {
+            const double x = column[i];
+            third[i] = std::min(third[i], std::max(second[i], x));
+            if (x < low[i]) {
+                second[i] = low[i];
+                second_at[i] = first[i];
+                low[i] = x;
+                first[i] = j;
+            } else if (x < second[i]) {
+                second[i] = x;
+                second_at[i] = j;
+            }
+        }
+    }
+}

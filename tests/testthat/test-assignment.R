@@ -440,6 +440,16 @@ test_that("the compiled result is the object new_assignment() builds", {
   }
 })
 
+test_that("a wide matrix gives the total of its transpose, in place or copied", {
+  set.seed(8)
+  # Easy wide costs are solved where they lie; products make every search
+  # cross the matching, and the solver copies them to rows first.
+  for (x in list(matrix(runif(50 * 400), 50), matrix(sample(0:5, 60 * 90, TRUE), 60),
+                 outer(1:300, 1:310))) {
+    expect_identical(attr(solve_assignment(x), "cost"), attr(solve_assignment(t(x)), "cost"))
+  }
+})
+
 test_that("costs at one huge offset are no range to refuse", {
   expect_identical(attr(solve_assignment(matrix(5e307, 1, 1)), "cost"), 5e307)
   expect_identical(columns(solve_assignment(matrix(c(8e307, 8e307, 8e307, 7.9999e307), 2))),

@@ -31,13 +31,18 @@ struct solution {
     std::vector<double> u, v;
 };
 
-// The kernel on row-major costs.
+// The kernel on row-major costs, or on their column-major copy.
 solution solve(const std::vector<double> &a, int n, int m, int phases = LSAP_DEFAULT_PHASES,
-               double unmatched = INF) {
+               double unmatched = INF, bool by_columns = false) {
+    std::vector<double> laid(a);
+    if (by_columns)
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < m; j++)
+                laid[i + j * n] = a[i * m + j];
     std::vector<double> doubles(lsap_work_doubles(n, m));
     std::vector<int> ints(lsap_work_ints(n, m));
     solution s{LSAP_SOLVED, std::vector<int>(n), std::vector<double>(n), std::vector<double>(m)};
-    const lsap_problem p{a.data(), n, m, unmatched, phases, nullptr, nullptr};
+    const lsap_problem p{laid.data(), n, m, by_columns, unmatched, phases, nullptr, nullptr};
     s.status = lsap_solve(p, s.col.data(), s.u.data(), s.v.data(), doubles.data(), ints.data());
     return s;
 }
@@ -119,14 +124,16 @@ TEST_F(Lsap, EveryPhaseSetMatchesBruteForceWithValidPotentials) {
         for (double &x : a)
             x = unit(gen) < forbidden_share ? INF : small(gen);
         const double best = brute_force(a, n, m);
-        for (int phases : PHASE_SETS) {
-            const solution s = solve(a, n, m, phases);
-            const std::string label = "trial " + std::to_string(trial) + ", phases " +
-                                      std::to_string(phases);
-            if (best == INF)
-                EXPECT_EQ(s.status, LSAP_INFEASIBLE) << label;
-            else
-                expect_solution(a, n, m, INF, s, best, label);
+        for (bool by_columns : {false, true}) {
+            for (int phases : PHASE_SETS) {
+                const solution s = solve(a, n, m, phases, INF, by_columns);
+                const std::string label = "trial " + std::to_string(trial) + ", phases " +
+                                          std::to_string(phases) + (by_columns ? ", by columns" : "");
+                if (best == INF)
+                    EXPECT_EQ(s.status, LSAP_INFEASIBLE) << label;
+                else
+                    expect_solution(a, n, m, INF, s, best, label);
+            }
         }
     }
 }
@@ -142,9 +149,10 @@ TEST_F(Lsap, AnUnassignedRowPaysItsPriceAndNothingIsInfeasible) {
             x = unit(gen) < 0.3 ? INF : small(gen);
         const double price = small(gen);
         const double best = brute_force(a, n, m, price);
-        for (int phases : PHASE_SETS)
-            expect_solution(a, n, m, price, solve(a, n, m, phases, price), best,
-                            "trial " + std::to_string(trial));
+        for (bool by_columns : {false, true})
+            for (int phases : PHASE_SETS)
+                expect_solution(a, n, m, price, solve(a, n, m, phases, price, by_columns), best,
+                                "trial " + std::to_string(trial));
     }
 }
 
@@ -336,10 +344,21 @@ TEST_F(Lsap, TheKernelStopsWhenItsCallbackSaysSo) {
     std::vector<double> doubles(lsap_work_doubles(LONG_N, LONG_N)), u(LONG_N), v(LONG_N);
     std::vector<int> ints(lsap_work_ints(LONG_N, LONG_N)), col(LONG_N);
     int polls = 0;
-    const lsap_problem p{a.data(), LONG_N, LONG_N, INF, LSAP_DEFAULT_PHASES, stop_at_once, &polls};
+    const lsap_problem p{a.data(), LONG_N, LONG_N, false, INF, LSAP_DEFAULT_PHASES, stop_at_once, &polls};
     EXPECT_EQ(lsap_solve(p, col.data(), u.data(), v.data(), doubles.data(), ints.data()),
               LSAP_INTERRUPTED);
     EXPECT_EQ(polls, 1);
+}
+
+TEST_F(Lsap, ColumnMajorAsksForRowsOnceScansAlongThemCostMoreThanACopy) {
+    // Wide (i + 1)(j + 1): every search crosses the matching.
+    const int n = LONG_N, m = LONG_N + 10;
+    std::vector<double> a(n * m);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < m; j++)
+            a[i * m + j] = double(i + 1) * (j + 1);
+    EXPECT_EQ(solve(a, n, m, LSAP_DEFAULT_PHASES, INF, true).status, LSAP_NEEDS_ROWS);
+    EXPECT_EQ(solve(a, n, m).status, LSAP_SOLVED);
 }
 
 TEST_F(Lsap, WithoutCtrlCTheLongSolveFinishes) {
