@@ -30,8 +30,7 @@ kinds <- list(
   }
 )
 shapes <- Filter(function(s) max(s) <= max_n,
-                 list(c(400, 400), c(1000, 1000), c(2000, 2000), c(4096, 4096),
-                      c(1000, 8000)))
+                 list(c(400, 400), c(1000, 1000), c(2000, 2000), c(4096, 4096)))
 rows <- list()
 for (kind in names(kinds)) for (shape in shapes) {
   set.seed(1)
@@ -54,5 +53,5 @@ write_table(do.call(rbind, rows), env_or("BENCH_OUT", file.path("bench", "assign
     "on the same matrix with each set of Jonker and Volgenant's phases before the",
     "shortest paths: CR column reduction, RT reduction transfer, ARR augmenting row",
     "reduction (two rounds, at most n displacements each). CR and RT apply to square",
-    "matrices only: on 1000 x 8000 they are skipped. The default is CR+RT+ARR.",
+    "matrices only (on others ARR is all there is). The default is CR+RT+ARR.",
     "Command: Rscript bench/assignment-phases.R"))

@@ -1,6 +1,6 @@
 // The .Call face of solve_assignment() on a dense matrix: reads and checks
 // the costs, lays them out for the kernel (lsap.h), polls R for Ctrl-C on
-// the kernel's behalf and gives back each row's column.
+// the kernel's behalf and gives back the finished assignment.
 //
 // The kernel's rows are the matrix's shorter side.  A double matrix that
 // needs no negation is solved where it lies: when the rows are its columns
@@ -13,8 +13,9 @@
 //
 // Everything R may fail at (the result, reading an ALTREP matrix's data)
 // happens before the scratch is taken, and the scratch is given back
-// before anything can make R jump, so an error or an interrupt leaves
-// nothing behind.
+// before the result is made, or by the polls should R jump out of one
+// (Ctrl-C, a time limit), so an error or an interrupt leaves nothing
+// behind.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -154,8 +155,25 @@ double *fresh_doubles(std::size_t count) {
     return static_cast<double *>(std::malloc(bytes));
 }
 
-// The kernel's stop callback on R's thread: Ctrl-C.
-bool interrupted(void *) { return interrupt_requested(); }
+// What a solve holds outside R: given back when it ends, or first thing
+// should R jump out of a poll.
+struct dense_scratch {
+    double *block, *copy;
+};
+
+void release_scratch(void *data) {
+    const dense_scratch *held = static_cast<const dense_scratch *>(data);
+    std::free(held->block);
+    std::free(held->copy);
+}
+
+// The kernel's stop callback on R's thread: Ctrl-C or a time limit makes R
+// jump out of it, after the scratch is given back; if a handler resumes,
+// the solve goes on.
+bool poll_r(void *held) {
+    poll_interrupt(release_scratch, held);
+    return false;
+}
 
 // A solve's arguments as the face read them.
 struct dense_call {
@@ -171,52 +189,51 @@ struct dense_call {
 // column-major until the kernel asks for its rows (LSAP_NEEDS_ROWS); the
 // others are copied into the kernel's row-major layout.
 template <class T>
-int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
-                lsap_status *status) {
+int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     const bool tall = c.nr >= c.nc; // the kernel's rows are the matrix's columns
     const int n = tall ? c.nc : c.nr, m = tall ? c.nr : c.nc;
     const std::size_t copy_doubles = std::size_t(c.nr) * std::size_t(c.nc);
     const std::size_t doubles = std::size_t(n) + std::size_t(m) + lsap_work_doubles(n, m);
     const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
-    double *block = static_cast<double *>(std::malloc((doubles + (ints + 1) / 2 + 1) * sizeof(double)));
-    double *copy = in_place ? nullptr : fresh_doubles(copy_doubles);
-    if (block == nullptr || (!in_place && copy == nullptr)) {
-        std::free(block);
-        std::free(copy);
+    dense_scratch held{static_cast<double *>(std::malloc((doubles + (ints + 1) / 2 + 1) * sizeof(double))),
+                       in_place ? nullptr : fresh_doubles(copy_doubles)};
+    if (held.block == nullptr || (!in_place && held.copy == nullptr)) {
+        release_scratch(&held);
         return NO_MEMORY;
     }
-    double *u = block, *v = u + n, *work = v + m;
-    int *col4row = reinterpret_cast<int *>(block + doubles), *work_ints = col4row + n;
+    double *u = held.block, *v = u + n, *work = v + m;
+    int *col4row = reinterpret_cast<int *>(held.block + doubles), *work_ints = col4row + n;
 
-    cost_range range = read_costs(x, c.nr, c.nc, c.sign, copy);
+    cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy);
     if (c.unmatched != INF) {
         range.lowest = std::min(range.lowest, c.unmatched);
         range.highest = std::max(range.highest, c.unmatched);
     }
     int why = 0;
+    lsap_status status = LSAP_SOLVED;
     if (!range.valid) {
         why = INVALID_COST;
     } else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n)) {
         why = RANGE_TOO_WIDE;
     } else {
-        const double *a = in_place ? reinterpret_cast<const double *>(x) : copy;
-        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, interrupted, nullptr};
-        *status = lsap_solve(p, col4row, u, v, work, work_ints);
-        if (*status == LSAP_NEEDS_ROWS) {
-            copy = fresh_doubles(copy_doubles);
-            if (copy == nullptr) {
+        const double *a = in_place ? reinterpret_cast<const double *>(x) : held.copy;
+        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, poll_r, &held};
+        status = lsap_solve(p, col4row, u, v, work, work_ints);
+        if (status == LSAP_NEEDS_ROWS) {
+            held.copy = fresh_doubles(copy_doubles);
+            if (held.copy == nullptr) {
                 why = NO_MEMORY;
             } else {
-                read_costs(x, c.nr, c.nc, c.sign, copy);
-                p.cost = copy;
+                read_costs(x, c.nr, c.nc, c.sign, held.copy);
+                p.cost = held.copy;
                 p.by_columns = false;
-                *status = lsap_solve(p, col4row, u, v, work, work_ints);
+                status = lsap_solve(p, col4row, u, v, work, work_ints);
             }
         }
-        if (*status == LSAP_INFEASIBLE)
+        if (status == LSAP_INFEASIBLE)
             why = NO_ASSIGNMENT;
     }
-    if (*status == LSAP_SOLVED && why == 0) {
+    if (status == LSAP_SOLVED && why == 0) {
         if (tall) {
             std::fill(column, column + c.nr, NA_INTEGER);
             for (int k = 0; k < n; k++)
@@ -227,8 +244,7 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column,
                 column[i] = col4row[i] >= 0 ? col4row[i] + 1 : NA_INTEGER;
         }
     }
-    std::free(block);
-    std::free(copy);
+    release_scratch(&held);
     return why;
 }
 
@@ -329,24 +345,16 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, S
 
     SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
     int *column = INTEGER(result);
-    lsap_status status = LSAP_SOLVED;
     int why = 0;
     const SEXPTYPE type = TYPEOF(cost);
     if (nr == 0 || nc == 0) {
         // Nothing to pair: every row unassigned, and nothing to read.
         std::fill(column, column + nr, NA_INTEGER);
     } else if (type == REALSXP) {
-        why = solve_dense(static_cast<const double *>(REAL(cost)), !maximise, c, column, &status);
+        why = solve_dense(static_cast<const double *>(REAL(cost)), !maximise, c, column);
     } else {
         why = solve_dense(static_cast<const int *>(type == INTSXP ? INTEGER(cost) : LOGICAL(cost)),
-                          false, c, column, &status);
-    }
-    if (status == LSAP_INTERRUPTED) {
-        UNPROTECT(1);
-        raise_interrupt();
-        // A handler chose to resume, but the scratch is gone: say so rather
-        // than return no assignment.
-        Rf_error("the assignment was interrupted");
+                          false, c, column);
     }
     if (why) {
         UNPROTECT(1);

@@ -489,7 +489,8 @@ test_that("short of memory, solve_assignment() refuses by class and keeps nothin
   skip_on_os(c("windows", "mac", "solaris"))
   # A compact 1:N is only materialised when read; reading comes before the
   # scratch, which then does not fit.
-  out <- run_limited(c(
+  res <- run_in_child_limited(c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
     "x <- 1:(12000 * 12000); dim(x) <- c(12000L, 12000L)",
     "invisible(gc()); before <- vm()",
     "res <- tryCatch(solve_assignment(x), error = function(e) e)",
@@ -497,7 +498,26 @@ test_that("short of memory, solve_assignment() refuses by class and keeps nothin
     "rm(res, x); invisible(gc())",
     "cat('kept:', vm() - before, '\\n')"
   ), 1600000)
+  out <- paste(res$output, collapse = "\n")
   expect_match(out, "class: quorvel_out_of_memory", fixed = TRUE)
   kept <- as.numeric(regmatches(out, regexec("kept: (-?[0-9.e+]+)", out))[[1]][2])
   expect_lt(kept, 20000)
+})
+
+test_that("the solver's visible routines do nothing once a call has returned", {
+  # The state still points at the call's vectors, which R may take back:
+  # each routine called on its own, as .C can, returns without touching it.
+  code <- c(
+    "invisible(.C('R_qv_munkres', as.double(1:400), 20L, 20L, integer(20), integer(20)))",
+    "invisible(gc())",
+    "routines <- c(paste0('step', 1:6), 'clear_covers', 'erase_primes', 'find_smallest',",
+    "              'find_star_in_col', 'find_prime_in_row', 'convert_path')",
+    "for (routine in routines) invisible(.C(routine, 3L))",
+    "cat('dump: [')",
+    "invisible(.C('PrintMat', 'x'))",
+    "cat(']\\n')"
+  )
+  res <- run_in_child(code)
+  expect_identical(res$status, 0L, label = paste(res$output, collapse = "\n"))
+  expect_identical(res$output, "dump: []")
 })

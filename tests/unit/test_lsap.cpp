@@ -325,13 +325,29 @@ std::vector<double> long_solve_costs() {
     return cost;
 }
 
-// The scratch is malloc'd and freed before R is told: the sanitized build's
-// leak check sees it if not.
-TEST_F(Lsap, CtrlCRaisesTheInterruptWithNothingHeld) {
+// Ctrl-C or a time limit: R jumps out of the poll, and the face's scratch
+// (malloc'd: the sanitized build's leak check sees a block left behind)
+// goes as it does.
+TEST_F(Lsap, AJumpOutOfAPollLeavesNothingHeld) {
     const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
     host_interrupt_at(0);
     EXPECT_THROW(call_face(args), HostInterrupt);
     EXPECT_EQ(host().interrupts_raised, 1);
+    host_reset();
+    const call_args again = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
+    host_time_limit_at(0);
+    EXPECT_THROW(call_face(again), HostError);
+    EXPECT_EQ(host().time_limits_raised, 1);
+}
+
+TEST_F(Lsap, AResumedInterruptFinishesTheSolve) {
+    const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
+    host_interrupt_at(0);
+    host().resume_interrupts = true;
+    const std::vector<int> got = columns_of(call_face(args));
+    EXPECT_EQ(host().interrupts_raised, 1);
+    for (int i = 0; i < LONG_N; i++)
+        EXPECT_EQ(got[i], LONG_N - i);
 }
 
 bool stop_at_once(void *data) {
