@@ -83,7 +83,7 @@ refuse_dense_cost <- function(code, x, maximum, call = sys.call(-1)) {
   switch(as.character(code),
     "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost", call = call),
     "-2" = quorvel_error(
-      "`cost` spans too wide a range for exact shortest paths: rescale it.",
+      "`cost` spans too wide a range: the solver's sums of costs could overflow; rescale it.",
       "quorvel_invalid_cost", call = call),
     "-3" = quorvel_error(sprintf(
       "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),

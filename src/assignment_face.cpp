@@ -250,8 +250,8 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
 
 // The checks of solve_assignment()'s R face, for the arguments that pass
 // them as they are: a matrix that is no object, of doubles, integers or
-// logicals, whose dim accounts for every element; TRUE or FALSE; NULL or a
-// finite number.  Anything else goes to the R face, which explains or
+// logicals, whose dim (two counts stored as integers) accounts for every
+// element; TRUE or FALSE; NULL or a finite number.  Anything else goes to the R face, which explains or
 // unclasses it.
 bool plain_matrix(SEXP x, int *nr, int *nc) {
     const SEXPTYPE type = TYPEOF(x);
@@ -261,8 +261,8 @@ bool plain_matrix(SEXP x, int *nr, int *nc) {
     if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
         return false;
     *nr = INTEGER(dim)[0];
-    *nc = INTEGER(dim)[1];
-    return double(*nr) * double(*nc) == double(XLENGTH(x));
+    *nc = INTEGER(dim)[1]; // NA is negative too
+    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x));
 }
 
 bool plain_flag(SEXP x, int *value) {

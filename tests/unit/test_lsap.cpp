@@ -301,6 +301,9 @@ TEST_F(Lsap, FaceLeavesWhatIsNotPlainToTheRFace) {
     call_args args = face_args(REALSXP, 2, 2, {1, 2, 3, 4});
     INTEGER(Rf_getAttrib(args.cost, R_DimSymbol))[0] = 3; // dims that do not fit
     EXPECT_EQ(call_face(args), R_NilValue);
+    INTEGER(Rf_getAttrib(args.cost, R_DimSymbol))[0] = -2; // nor negative ones that do
+    INTEGER(Rf_getAttrib(args.cost, R_DimSymbol))[1] = -2;
+    EXPECT_EQ(call_face(args), R_NilValue);
     args = face_args(REALSXP, 2, 2, {1, 2, 3, 4});
     Rf_setAttrib(args.cost, R_ClassSymbol, Rf_mkString("lying_matrix"));
     EXPECT_EQ(call_face(args), R_NilValue);
