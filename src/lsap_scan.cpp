@@ -55,22 +55,18 @@ double strided_scan(lsap_state &s, int i, double reached, bool root) {
     const double *a = s.a + i;
     const std::size_t step = std::size_t(s.n);
     const double h = reached - s.u[i];
-    double lowest = LSAP_INF;
-    for (int b = 0; b < s.nblocks; b++) {
-        const block_span span = block_of(s, b);
-        double block_lowest = LSAP_INF;
-        for (int j = span.start; j < span.end; j++) {
+    return baseline::over_blocks(s, [&](int start, int end) {
+        double lowest = LSAP_INF;
+        for (int j = start; j < end; j++) {
             const double r = h + (a[j * step] - s.vscan[j]);
             if (root || r < s.dist[j]) {
                 s.dist[j] = r;
                 s.pred[j] = i;
             }
-            block_lowest = std::min(block_lowest, s.dist[j]);
+            lowest = std::min(lowest, s.dist[j]);
         }
-        s.blockmin[b] = block_lowest;
-        lowest = std::min(lowest, block_lowest);
-    }
-    return lowest;
+        return lowest;
+    });
 }
 
 two_lowest strided_two_lowest(lsap_state &s, int i) {

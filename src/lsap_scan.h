@@ -41,33 +41,42 @@ inline lanes relax(const double *row, const double *vscan, double *dist, double 
     return shorter;
 }
 
+// Runs block(start, end) over each block of columns, which gives the
+// block's smallest dist; keeps those in blockmin and returns the smallest.
+template <class F> double over_blocks(lsap_state &s, F block) {
+    double lowest = LSAP_INF;
+    for (int b = 0; b < s.nblocks; b++) {
+        const block_span span = block_of(s, b);
+        const double block_lowest = block(span.start, span.end);
+        s.blockmin[b] = block_lowest;
+        lowest = std::min(lowest, block_lowest);
+    }
+    return lowest;
+}
+
 double scan_row(lsap_state &s, int i, double reached) {
     const double *row = s.row(i), *vscan = s.vscan;
     double *dist = s.dist, *pred = s.pred;
     const double h = reached - s.u[i];
     const lanes hh = splat(h), from = splat(double(i));
-    double lowest = LSAP_INF;
-    for (int b = 0; b < s.nblocks; b++) {
-        const block_span span = block_of(s, b);
+    return over_blocks(s, [&](int start, int end) {
         lanes low0 = splat(LSAP_INF), low1 = low0;
-        int j = span.start;
-        for (; j + 2 * LANES <= span.end; j += 2 * LANES) {
+        int j = start;
+        for (; j + 2 * LANES <= end; j += 2 * LANES) {
             low0 = lower(relax(row, vscan, dist, pred, j, hh, from), low0);
             low1 = lower(relax(row, vscan, dist, pred, j + LANES, hh, from), low1);
         }
-        double block_lowest = smallest(lower(low0, low1));
-        for (; j < span.end; j++) {
+        double lowest = smallest(lower(low0, low1));
+        for (; j < end; j++) {
             const double r = h + (row[j] - vscan[j]);
             if (r < dist[j]) {
                 dist[j] = r;
                 pred[j] = i;
             }
-            block_lowest = std::min(block_lowest, dist[j]);
+            lowest = std::min(lowest, dist[j]);
         }
-        s.blockmin[b] = block_lowest;
-        lowest = std::min(lowest, block_lowest);
-    }
-    return lowest;
+        return lowest;
+    });
 }
 
 double scan_root(lsap_state &s, int root) {
@@ -75,12 +84,10 @@ double scan_root(lsap_state &s, int root) {
     double *dist = s.dist, *pred = s.pred;
     const double h = -s.u[root];
     const lanes hh = splat(h), from = splat(double(root));
-    double lowest = LSAP_INF;
-    for (int b = 0; b < s.nblocks; b++) {
-        const block_span span = block_of(s, b);
+    return over_blocks(s, [&](int start, int end) {
         lanes low0 = splat(LSAP_INF), low1 = low0;
-        int j = span.start;
-        for (; j + 2 * LANES <= span.end; j += 2 * LANES) {
+        int j = start;
+        for (; j + 2 * LANES <= end; j += 2 * LANES) {
             const lanes d0 = hh + (load_lanes(row + j) - load_lanes(vscan + j));
             const lanes d1 = hh + (load_lanes(row + j + LANES) - load_lanes(vscan + j + LANES));
             store_lanes(dist + j, d0);
@@ -90,16 +97,14 @@ double scan_root(lsap_state &s, int root) {
             low0 = lower(d0, low0);
             low1 = lower(d1, low1);
         }
-        double block_lowest = smallest(lower(low0, low1));
-        for (; j < span.end; j++) {
+        double lowest = smallest(lower(low0, low1));
+        for (; j < end; j++) {
             dist[j] = h + (row[j] - vscan[j]);
             pred[j] = root;
-            block_lowest = std::min(block_lowest, dist[j]);
+            lowest = std::min(lowest, dist[j]);
         }
-        s.blockmin[b] = block_lowest;
-        lowest = std::min(lowest, block_lowest);
-    }
-    return lowest;
+        return lowest;
+    });
 }
 
 // Each lane keeps its own two lowest: a new x makes the second
