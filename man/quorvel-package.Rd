@@ -13,9 +13,10 @@
       of the rows of a cost matrix to columns by the Munkres (Hungarian)
       method; among assignments of equal cost the same matrix always gives
       the same one.}
-    \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
-      assignment, fast on large matrices; \code{Inf} marks a forbidden
-      pair.}
+    \item{\code{\link{solve_assignment}(cost, maximum = FALSE, unmatched = NULL)}}{any
+      optimal assignment, fast on large matrices; \code{Inf} marks a
+      forbidden pair, and \code{unmatched} lets a row stay unassigned at a
+      price.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}
