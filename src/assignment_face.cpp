@@ -21,13 +21,15 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "interrupt.h"
 #include "lsap.h"
