@@ -78,10 +78,27 @@ struct fast_range {
     }
 };
 
+// What a solve holds outside R: given back when it ends, or first thing
+// should R jump out of a poll.
+struct dense_scratch {
+    double *block, *copy;
+};
+
+void release_scratch(void *data) {
+    const dense_scratch *held = static_cast<const dense_scratch *>(data);
+    std::free(held->block);
+    std::free(held->copy);
+}
+
+// Reading polls for Ctrl-C after about this many costs: a few milliseconds.
+const R_xlen_t COSTS_PER_POLL = R_xlen_t(1) << 22;
+
 template <class T>
-cost_range careful_range(const T *x, R_xlen_t count, double sign) {
+cost_range careful_range(const T *x, R_xlen_t count, double sign, dense_scratch *held) {
     double lowest = INF, highest = -INF;
     for (R_xlen_t k = 0; k < count; k++) {
+        if (k % COSTS_PER_POLL == COSTS_PER_POLL - 1)
+            poll_interrupt(release_scratch, held);
         const double c = as_cost(x[k], sign);
         if (std::isnan(c) || c == -INF)
             return {false, lowest, highest};
@@ -96,31 +113,42 @@ cost_range careful_range(const T *x, R_xlen_t count, double sign) {
 // Reads the nr x nc column-major costs as the solver sees them and, unless
 // `a` is null, writes them in the solver's layout: its rows are the
 // matrix's columns when nr >= nc, and otherwise the matrix's rows,
-// transposed tile by tile.
+// transposed tile by tile.  Polls as it goes, releasing `held` should R
+// jump.
 template <class T>
-cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
+cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_scratch *held) {
     fast_range range;
     const R_xlen_t count = R_xlen_t(nr) * nc;
     if (a == nullptr || nr >= nc) {
-        R_xlen_t k = 0;
-        for (; k + 1 < count; k += 2) {
-            const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
-            range.take_pair(c, d);
-            if (a) {
-                a[k] = c;
-                a[k + 1] = d;
+        for (R_xlen_t start = 0; start < count; start += COSTS_PER_POLL) {
+            if (start > 0)
+                poll_interrupt(release_scratch, held);
+            const R_xlen_t end = std::min(count, start + COSTS_PER_POLL);
+            R_xlen_t k = start;
+            for (; k + 1 < end; k += 2) {
+                const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
+                range.take_pair(c, d);
+                if (a) {
+                    a[k] = c;
+                    a[k + 1] = d;
+                }
             }
-        }
-        if (k < count) {
-            range.take(as_cost(x[k], sign));
-            if (a)
-                a[k] = as_cost(x[k], sign);
+            if (k < end) {
+                range.take(as_cost(x[k], sign));
+                if (a)
+                    a[k] = as_cost(x[k], sign);
+            }
         }
     } else {
         // Tiles of TILE x TILE: each reads TILE lines of columns and writes
         // TILE lines of the solver's rows, whole cache lines both ways.
         const int TILE = 8;
+        R_xlen_t since_poll = 0;
         for (int i0 = 0; i0 < nr; i0 += TILE) {
+            if ((since_poll += R_xlen_t(TILE) * nc) >= COSTS_PER_POLL) {
+                since_poll = 0;
+                poll_interrupt(release_scratch, held);
+            }
             const int i1 = std::min(nr, i0 + TILE);
             for (int j0 = 0; j0 < nc; j0 += TILE) {
                 const int j1 = std::min(nc, j0 + TILE);
@@ -136,7 +164,7 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
             }
         }
     }
-    return range.finite() ? range.result() : careful_range(x, count, sign);
+    return range.finite() ? range.result() : careful_range(x, count, sign, held);
 }
 
 // Room for `count` doubles, from std::malloc; where the system takes the
@@ -155,18 +183,6 @@ double *fresh_doubles(std::size_t count) {
     }
 #endif
     return static_cast<double *>(std::malloc(bytes));
-}
-
-// What a solve holds outside R: given back when it ends, or first thing
-// should R jump out of a poll.
-struct dense_scratch {
-    double *block, *copy;
-};
-
-void release_scratch(void *data) {
-    const dense_scratch *held = static_cast<const dense_scratch *>(data);
-    std::free(held->block);
-    std::free(held->copy);
 }
 
 // The kernel's stop callback on R's thread: Ctrl-C or a time limit makes R
@@ -206,7 +222,7 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     double *u = held.block, *v = u + n, *work = v + m;
     int *col4row = reinterpret_cast<int *>(held.block + doubles), *work_ints = col4row + n;
 
-    cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy);
+    cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
     if (c.unmatched != INF) {
         range.lowest = std::min(range.lowest, c.unmatched);
         range.highest = std::max(range.highest, c.unmatched);
@@ -226,7 +242,7 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
             if (held.copy == nullptr) {
                 why = NO_MEMORY;
             } else {
-                read_costs(x, c.nr, c.nc, c.sign, held.copy);
+                read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
                 p.cost = held.copy;
                 p.by_columns = false;
                 status = lsap_solve(p, col4row, u, v, work, work_ints);

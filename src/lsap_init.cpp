@@ -35,23 +35,27 @@ const int PRIVATE = -2;
 
 // Column reduction: v = column minima, by rows (the layout is row-major);
 // `cheapest` gets each column's first cheapest row.
-bool column_minima(lsap_state &s, double *cheapest) {
+lsap_status column_minima(lsap_state &s, double *cheapest) {
     std::fill(s.v, s.v + s.m, LSAP_INF);
     std::fill(cheapest, cheapest + s.m, -1.0);
-    for (int i = 0; i < s.n; i++)
+    for (int i = 0; i < s.n; i++) {
         lsap_take_minima(s, i, cheapest);
+        if (lsap_poll(s, s.m))
+            return LSAP_INTERRUPTED;
+    }
     // A column no row may take leaves a square problem without a solution.
-    return std::find(s.v, s.v + s.m, LSAP_INF) == s.v + s.m;
+    return std::find(s.v, s.v + s.m, LSAP_INF) == s.v + s.m ? LSAP_SOLVED : LSAP_INFEASIBLE;
 }
 
 // Column reduction and, if asked, reduction transfer; the rows left without
 // a column become s.free_rows.
-bool reduce_columns(lsap_state &s, bool transfer) {
+lsap_status reduce_columns(lsap_state &s, bool transfer) {
     const int n = s.n, m = s.m;
     double *cheapest = s.pred;
     int *matches = s.settled;
-    if (!column_minima(s, cheapest))
-        return false;
+    const lsap_status minima = column_minima(s, cheapest);
+    if (minima != LSAP_SOLVED)
+        return minima;
     std::fill(matches, matches + n, 0);
     // Backwards, as Jonker and Volgenant do; a row found cheapest for several
     // columns keeps the one with the smallest v.
@@ -76,9 +80,11 @@ bool reduce_columns(lsap_state &s, bool transfer) {
             const double slack = lsap_two_lowest(s, i).second;
             if (slack < LSAP_INF)
                 s.v[s.col4row[i]] -= slack;
+            if (lsap_poll(s, m))
+                return LSAP_INTERRUPTED;
         }
     }
-    return true;
+    return LSAP_SOLVED;
 }
 
 // A row's two lowest cost(i, j) - v[j] and the columns of both (-1: not
@@ -189,14 +195,15 @@ lsap_status lsap_initialise(lsap_state &s) {
     std::fill(s.row4col, s.row4col + m, -1);
     const bool square = n == m && s.p->unmatched == LSAP_INF && !s.by_columns;
     if (square && (phases & LSAP_COLUMN_REDUCTION)) {
-        if (!reduce_columns(s, phases & LSAP_REDUCTION_TRANSFER))
-            return LSAP_INFEASIBLE;
+        const lsap_status reduced = reduce_columns(s, phases & LSAP_REDUCTION_TRANSFER);
+        if (reduced != LSAP_SOLVED)
+            return reduced;
     } else {
         s.nfree = n;
         for (int i = 0; i < n; i++)
             s.free_rows[i] = i;
-        if (s.by_columns)
-            lsap_row_minima_by_columns(s);
+        if (s.by_columns && (phases & LSAP_ROW_REDUCTION) && lsap_row_minima_by_columns(s))
+            return LSAP_INTERRUPTED;
     }
     if (phases & LSAP_ROW_REDUCTION) {
         for (int round = 0; round < 2 && s.nfree > 0; round++) {

@@ -92,8 +92,8 @@ void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
 
 // Column-major: the three lowest costs of every row (v is 0) in one pass
 // down the columns, into dist, rowdist and vscan, and the columns of the
-// first two into pred and coldist (-1: none).
-void lsap_row_minima_by_columns(lsap_state &s);
+// first two into pred and coldist (-1: none).  True when stopped.
+bool lsap_row_minima_by_columns(lsap_state &s);
 
 // Whether this processor runs the AVX2 scans.
 bool lsap_wide_lanes();

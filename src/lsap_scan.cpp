@@ -118,7 +118,19 @@ void lsap_take_minima(const lsap_state &s, int i, double *cheapest) {
     LSAP_DISPATCH(s.wide, take_minima(s.row(i), double(i), s.v, cheapest, s.m));
 }
 
-void lsap_row_minima_by_columns(lsap_state &s) {
-    LSAP_DISPATCH(s.wide, row_minima_by_columns(s.a, s.n, s.m, s.dist, s.rowdist, s.vscan,
-                                                 s.pred, s.coldist));
+bool lsap_row_minima_by_columns(lsap_state &s) {
+    std::fill(s.dist, s.dist + s.n, LSAP_INF);
+    std::fill(s.rowdist, s.rowdist + s.n, LSAP_INF);
+    std::fill(s.vscan, s.vscan + s.n, LSAP_INF);
+    std::fill(s.pred, s.pred + s.n, -1.0);
+    std::fill(s.coldist, s.coldist + s.n, -1.0);
+    const int step = std::max(1, s.m / 64);
+    for (int from = 0; from < s.m; from += step) {
+        const int to = std::min(s.m, from + step);
+        LSAP_DISPATCH(s.wide, row_minima_by_columns(s.a, s.n, from, to, s.dist, s.rowdist,
+                                                     s.vscan, s.pred, s.coldist));
+        if (lsap_poll(s, (long long)(to - from) * s.n))
+            return true;
+    }
+    return false;
 }

@@ -155,16 +155,11 @@ void take_minima(const double *row, double row_index, double *v, double *cheapes
 }
 
 // Column-major costs with v = 0: every row's three lowest costs, and the
-// columns of the first two (as doubles; -1 for none), one column at a time
-// down the rows, each column read once.
-void row_minima_by_columns(const double *a, int n, int m, double *low, double *second,
-                           double *third, double *first, double *second_at) {
-    std::fill(low, low + n, LSAP_INF);
-    std::fill(second, second + n, LSAP_INF);
-    std::fill(third, third + n, LSAP_INF);
-    std::fill(first, first + n, -1.0);
-    std::fill(second_at, second_at + n, -1.0);
-    for (int j = 0; j < m; j++) {
+// columns of the first two (as doubles; -1 for none), taken further over
+// columns [from, to), one column at a time down the rows.
+void row_minima_by_columns(const double *a, int n, int from, int to, double *low,
+                           double *second, double *third, double *first, double *second_at) {
+    for (int j = from; j < to; j++) {
         const double *column = a + std::size_t(j) * n;
         const lanes here = splat(double(j));
         int i = 0;
