@@ -252,11 +252,14 @@ test_that("a direct call refuses unsolvable input instead of looping", {
 
 test_that("Ctrl-C stops a long solve_assignment() promptly and R carries on", {
   skip_on_os("windows")
-  # Every search on this matrix crosses most of the matching: seconds of work.
-  res <- interrupt_child("x <- outer(1:2500, 1:2500)", "solve_assignment(x)")
-  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
-  expect_lt(res$latency, 2)
-  expect_identical(res$after, 55)
+  # Every search on these matrices crosses most of the matching: seconds of
+  # work, square or wide (solved column-major, then copied to rows).
+  for (setup in c("x <- outer(1:2500, 1:2500)", "x <- outer(1:2500, 1:2600)")) {
+    res <- interrupt_child(setup, "solve_assignment(x)")
+    expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+    expect_lt(res$latency, 2)
+    expect_identical(res$after, 55)
+  }
 })
 
 test_that("Ctrl-C stops a long munkres() promptly and R carries on", {
