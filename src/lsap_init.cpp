@@ -90,9 +90,12 @@ lsap_status reduce_columns(lsap_state &s, bool transfer) {
 // A row's two lowest cost(i, j) - v[j] and the columns of both (-1: not
 // known yet).  Column-major, at a row's first look, from its three lowest
 // costs while v was 0 (lsap_row_minima_by_columns()): v has only fallen
-// since, so every other column still costs at least the third, and the
-// first two, looked up again, are the two lowest if neither has risen
-// above it.  Else a scan.
+// since, so every other column still costs at least the third.  The first
+// two, looked up again, are then the two lowest if neither has risen above
+// it; if only the second has, the first is still the lowest and the third
+// a bound below the second, which lowering v by at most the gap to it
+// keeps feasible (augmenting row reduction lowers by no more than that).
+// Else a scan.
 struct row_look {
     two_lowest t;
     int first, second_at;
@@ -100,6 +103,7 @@ struct row_look {
 row_look look_at_row(lsap_state &s, int i) {
     if (s.by_columns && s.pred[i] >= 0) {
         int first = int(s.pred[i]), second_at = int(s.coldist[i]);
+        const double third = s.vscan[i];
         s.pred[i] = -1; // a later look scans
         double x = s.cost(i, first) - s.v[first];
         double y = second_at < 0 ? LSAP_INF : s.cost(i, second_at) - s.v[second_at];
@@ -107,8 +111,10 @@ row_look look_at_row(lsap_state &s, int i) {
             std::swap(x, y);
             std::swap(first, second_at);
         }
-        if (y <= s.vscan[i])
+        if (y <= third)
             return {{x, y}, first, second_at};
+        if (x < third)
+            return {{x, third}, first, -1};
     }
     return {lsap_two_lowest(s, i), -1, -1};
 }

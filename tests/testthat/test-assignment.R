@@ -448,6 +448,7 @@ test_that("a wide matrix gives the total of its transpose, in place or copied", 
   # Easy wide costs are solved where they lie; products make every search
   # cross the matching, and the solver copies them to rows first.
   for (x in list(matrix(runif(50 * 400), 50), matrix(sample(0:5, 60 * 90, TRUE), 60),
+                 matrix(sample(0:2, 40 * 300, TRUE), 40), outer(1:80, 1:500, function(i, j) (i - j)^2),
                  outer(1:300, 1:310))) {
     expect_identical(attr(solve_assignment(x), "cost"), attr(solve_assignment(t(x)), "cost"))
   }
