@@ -17,18 +17,8 @@ face <- getNativeSymbolInfo("R_qv_solve_assignment", "quorvel")
 # The bits of src/lsap.h.
 phase_sets <- c("none" = 0L, "CR" = 1L, "CR+RT" = 3L, "ARR" = 4L, "CR+ARR" = 5L,
                 "CR+RT+ARR" = 7L)
-kinds <- list(
-  "uniform" = function(nr, nc) matrix(runif(nr * nc), nr, nc),
-  "integers 0-9" = function(nr, nc) matrix(as.double(sample(0:9, nr * nc, TRUE)), nr, nc),
-  "integers 0-n" = function(nr, nc) {
-    matrix(as.double(sample(0:max(nr, nc), nr * nc, TRUE)), nr, nc)
-  },
-  "Euclidean" = function(nr, nc) {
-    p <- matrix(runif(2 * nr), nr)
-    q <- matrix(runif(2 * nc), nc)
-    sqrt(outer(p[, 1], q[, 1], "-")^2 + outer(p[, 2], q[, 2], "-")^2)
-  }
-)
+source(file.path("bench", "assignment-costs.R"))
+kinds <- cost_kinds
 shapes <- Filter(function(s) max(s) <= max_n,
                  list(c(400, 400), c(1000, 1000), c(2000, 2000), c(4096, 4096)))
 rows <- list()

@@ -58,18 +58,9 @@ totals_of <- list(
   hungarian = function(cost, res) res$cost
 )
 
-kinds <- list(
-  "uniform" = function(nr, nc) matrix(runif(nr * nc), nr, nc),
-  "integers 0-9" = function(nr, nc) matrix(as.double(sample(0:9, nr * nc, TRUE)), nr, nc),
-  "integers 0-n" = function(nr, nc) {
-    matrix(as.double(sample(0:max(nr, nc), nr * nc, TRUE)), nr, nc)
-  },
-  "Euclidean" = function(nr, nc) {
-    p <- matrix(runif(2 * nr), nr)
-    q <- matrix(runif(2 * nc), nc)
-    sqrt(outer(p[, 1], q[, 1], "-")^2 + outer(p[, 2], q[, 2], "-")^2)
-  }
-)
+source(file.path("bench", "assignment-costs.R"))
+kinds <- cost_kinds
+
 shapes <- c(lapply(c(50, 100, 200, 400, 800, 1200, 2000, 4096), function(n) c(n, n)),
             list(c(200, 400), c(400, 800), c(100, 1000), c(1000, 8000)))
 shapes <- Filter(function(s) max(s) <= max_n, shapes)
@@ -201,13 +192,8 @@ write_table(rows, path, "Assignment solvers side by side",
     "from the matrix already in memory), so a copy of the costs shows.",
     sprintf("Contestants: %s. Command: %s", paste(contestants, collapse = ", "),
             "bash bench/run (or Rscript bench/assignment.R with BENCH_CONTESTANTS, BENCH_MAX_N)")))
-exp_lines <- c("", "## Growth exponents",
-               "", "Slope of log(time) against log(n) on the square sizes from 200 up that ran.", "",
-               paste0("| ", paste(names(exponents), collapse = " | "), " |"),
-               paste0("|", paste(rep("---", ncol(exponents)), collapse = "|"), "|"),
-               apply(exponents, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-cat(exp_lines, sep = "\n", file = path, append = TRUE)
-cat(exp_lines, sep = "\n")
+append_table(exponents, path, "Growth exponents",
+             "Slope of log(time) against log(n) on the square sizes from 200 up that ran.")
 
 # Small calls: the whole R call against the bare compiled face (the kernel
 # with the reading of the costs and the making of the result), and the
@@ -229,15 +215,10 @@ if ("solve_assignment" %in% contestants) {
                "call / face" = sprintf("%.2f", full / bare),
                "goal" = if (n == 20) "1.5" else "-", check.names = FALSE)
   }))
-  small_lines <- c("", "## Small calls", "",
-    "Microseconds per call on one uniform matrix: the whole R call, the bare compiled",
-    "face it reaches (checks, reading the costs, the solve, the classed result), and",
-    "clue::solve_LSAP. A 1 x 1 call is the fixed cost of a call.", "",
-    paste0("| ", paste(names(small), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(small)), collapse = "|"), "|"),
-    apply(small, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-  cat(small_lines, sep = "\n", file = path, append = TRUE)
-  cat(small_lines, sep = "\n")
+  append_table(small, path, "Small calls",
+    c("Microseconds per call on one uniform matrix: the whole R call, the bare compiled",
+      "face it reaches (checks, reading the costs, the solve, the classed result), and",
+      "clue::solve_LSAP. A 1 x 1 call is the fixed cost of a call."))
 }
 
 # `unmatched = c` on dense costs against scipy on the standard padded
@@ -265,13 +246,8 @@ if (all(c("solve_assignment", "scipy") %in% contestants)) {
                "solve_assignment MB" = sprintf("%.0f", ours$mb),
                "scipy MB" = sprintf("%.0f", theirs[3]), check.names = FALSE)
   }))
-  priced_lines <- c("", "## Rows that may stay unmatched", "",
-    "solve_assignment(x, unmatched = c) against scipy's linear_sum_assignment on the",
-    "padded 2n x 2n matrix rbind(cbind(x, c), 0) that solves the same problem; both",
-    "find the same total.", "",
-    paste0("| ", paste(names(priced), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(priced)), collapse = "|"), "|"),
-    apply(priced, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-  cat(priced_lines, sep = "\n", file = path, append = TRUE)
-  cat(priced_lines, sep = "\n")
+  append_table(priced, path, "Rows that may stay unmatched",
+    c("solve_assignment(x, unmatched = c) against scipy's linear_sum_assignment on the",
+      "padded 2n x 2n matrix rbind(cbind(x, c), 0) that solves the same problem; both",
+      "find the same total."))
 }

@@ -38,13 +38,25 @@ status_mb <- function(field) {
 }
 
 write_table <- function(rows, path, title, notes = character()) {
-  header <- paste0("| ", paste(names(rows), collapse = " | "), " |")
-  rule <- paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|")
-  body <- apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |"))
   lines <- c(paste("#", title), "",
              sprintf("Measured %s on %s, R %s, %d cores.", format(Sys.Date()),
                      Sys.info()[["machine"]], getRversion(), parallel::detectCores()),
-             "", notes, if (length(notes)) "", header, rule, body)
+             "", notes, if (length(notes)) "", table_lines(rows))
   writeLines(lines, path)
+  cat(lines, sep = "\n")
+}
+
+# The markdown lines of the table `rows`.
+table_lines <- function(rows) {
+  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
+    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
+    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
+}
+
+# Appends a section `title` with `notes` and the table `rows` to the file
+# at `path` (and the console).
+append_table <- function(rows, path, title, notes = character()) {
+  lines <- c("", paste("##", title), "", notes, if (length(notes)) "", table_lines(rows))
+  cat(lines, sep = "\n", file = path, append = TRUE)
   cat(lines, sep = "\n")
 }
