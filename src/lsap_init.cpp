@@ -16,7 +16,7 @@
 // two phases run on square problems without `unmatched` only; augmenting
 // row reduction starts from v = 0 elsewhere, and only ever lowers the v of
 // a column it assigns.  Each phase keeps the potentials feasible and tight
-// on its pairs, whatever the rounding.
+// on its pairs (exactly so within lsap_exact(), else up to rounding).
 
 #include "lsap_internal.h"
 
@@ -27,11 +27,6 @@ namespace {
 
 // A row's private column, through which it stays unassigned.
 const int PRIVATE = -2;
-
-// A round of augmenting row reduction scans each of its free rows once and
-// at most n displaced rows besides: longer chains of displacements cost
-// more than the shortest paths they save on the benchmark's costs, and
-// the potentials move at most 4n times in two rounds (lsap_range_ok()).
 
 // Column reduction: v = column minima, by rows (the layout is row-major);
 // `cheapest` gets each column's first cheapest row.
@@ -120,7 +115,11 @@ row_look look_at_row(lsap_state &s, int i) {
 }
 
 // One round of augmenting row reduction over s.free_rows; the rows still
-// free are left there.  False when a row has no allowed column at all.
+// free are left there.  It scans each of its free rows once and at most n
+// displaced rows besides: longer chains of displacements cost more than
+// the shortest paths they save on the benchmark's costs, and the
+// potentials move at most 4n times in two rounds (lsap_range_ok()).
+// LSAP_INFEASIBLE when a row has no allowed column at all.
 lsap_status reduce_rows(lsap_state &s) {
     const double price = s.p->unmatched;
     const int previous = s.nfree;
