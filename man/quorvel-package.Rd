@@ -15,8 +15,9 @@
       the same one.}
     \item{\code{\link{solve_assignment}(cost, maximum = FALSE, unmatched = NULL)}}{any
       optimal assignment, fast on large matrices; \code{Inf} marks a
-      forbidden pair, and \code{unmatched} lets a row stay unassigned at a
-      price.}
+      forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
+      it stores, and \code{unmatched} is the price of leaving a row
+      unassigned.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}

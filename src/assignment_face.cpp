@@ -231,7 +231,7 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     lsap_status status = LSAP_SOLVED;
     if (!range.valid) {
         why = INVALID_COST;
-    } else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n)) {
+    } else if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, n)) {
         why = RANGE_TOO_WIDE;
     } else {
         const double *a = in_place ? reinterpret_cast<const double *>(x) : held.copy;

@@ -40,8 +40,15 @@ static double lsap_extent(double lowest, double highest, int n) {
     return magnitude + 16.0 * (double(n) + 1.0) * (highest - lowest);
 }
 
-bool lsap_range_ok(double lowest, double highest, int n) {
+bool lsap_dense_range_ok(double lowest, double highest, int n) {
     return lsap_extent(lowest, highest, n) <= DBL_MAX / 2;
+}
+
+// Potentials from 0: each is a difference of two alternating path sums of
+// at most n steps, so within 2A + 6nS of 0.
+bool lsap_range_ok(double lowest, double highest, int n) {
+    const double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
+    return 2.0 * magnitude + 6.0 * double(n) * (highest - lowest) <= DBL_MAX / 2;
 }
 
 bool lsap_exact(double lowest, double highest, int n) {

@@ -9,7 +9,7 @@
 // cost + i*m) or, with `by_columns`, column-major (column j at cost + j*n:
 // R's own layout of a wide matrix, solved without a copy while that pays;
 // see LSAP_NEEDS_ROWS).  +Inf marks a forbidden pair; every other element
-// must be finite, with the range lsap_range_ok() accepts.  `unmatched` is
+// must be finite, with the range lsap_dense_range_ok() accepts.  `unmatched` is
 // the price of leaving a row unassigned (+Inf: every row must be assigned).
 //
 // Output.  col4row[i] is row i's column, or -1 for a row left unassigned
@@ -73,7 +73,15 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
                        double *work_doubles, int *work_ints);
 
 // True when finite costs from `lowest` to `highest` (include `unmatched`
-// if finite) leave every quantity of an n-row solve far from overflow.
+// if finite) leave every quantity of an n-row lsap_solve() far from
+// overflow.  Its potentials absorb the costs' common offset, so the
+// magnitude counts once and the spread n times (matrix(5e307, 1, 1) is
+// fine).
+bool lsap_dense_range_ok(double lowest, double highest, int n);
+
+// The same for a solver whose potentials start at 0 and so carry the
+// offset twice (the sparse solver's guard): 2A + 6nS at most half the
+// largest double, for the magnitude A and the spread S.
 bool lsap_range_ok(double lowest, double highest, int n);
 
 // True when integer costs from `lowest` to `highest` are solved exactly:

@@ -118,7 +118,7 @@ row_look look_at_row(lsap_state &s, int i) {
 // free are left there.  It scans each of its free rows once and at most n
 // displaced rows besides: longer chains of displacements cost more than
 // the shortest paths they save on the benchmark's costs, and the
-// potentials move at most 4n times in two rounds (lsap_range_ok()).
+// potentials move at most 4n times in two rounds (lsap_dense_range_ok()).
 // LSAP_INFEASIBLE when a row has no allowed column at all.
 lsap_status reduce_rows(lsap_state &s) {
     const double price = s.p->unmatched;

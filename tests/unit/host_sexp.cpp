@@ -1,8 +1,8 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
-// logical, integer and double vectors with a dim attribute, scalars, the
-// PROTECT stack as a counter and R_alloc; attributes by symbol, and
-// character vectors and lists (elements are SEXPs, a string's characters
-// a std::string) for the results that carry names and a class.  Vectors stay alive until the next
+// logical, integer and double vectors with a dim attribute, lists, scalars,
+// the PROTECT stack as a counter and R_alloc; attributes by symbol, and
+// character vectors (a string's characters a std::string) for the results
+// that carry names and a class.  Vectors stay alive until the next
 // host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
@@ -82,7 +82,6 @@ SEXP Rf_install(const char *name) {
 
 int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
 
-SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 const char *(R_CHAR)(SEXP x) { return static_cast<const std::string *>(x->data)->c_str(); }
 
@@ -102,6 +101,9 @@ SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
     const std::size_t bytes = static_cast<std::size_t>(length) * element_size(type);
     x->data = std::malloc(bytes ? bytes : 1);
     std::memset(x->data, 0xA5, bytes);
+    if (type == VECSXP) // R's lists start out as NULLs
+        for (R_xlen_t k = 0; k < length; k++)
+            static_cast<SEXP *>(x->data)[k] = R_NilValue;
     vectors.push_back(x);
     host().vectors++;
     host().events.push_back("alloc");
@@ -127,6 +129,8 @@ Rboolean(Rf_isNull)(SEXP x) { return x->type == NILSXP ? TRUE : FALSE; }
 int *(INTEGER)(SEXP x) { return static_cast<int *>(x->data); }
 int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
 double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
+SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
 
 SEXP Rf_getAttrib(SEXP x, SEXP name) {
     auto it = x->attributes.find(name);

@@ -167,11 +167,15 @@ TEST_F(Lsap, HallViolationWithoutAForbiddenRowIsInfeasible) {
 }
 
 TEST_F(Lsap, RangeGuardCountsTheSpreadNotTheOffset) {
+    EXPECT_TRUE(lsap_dense_range_ok(-1e300, 1e300, 1000));
+    EXPECT_TRUE(lsap_dense_range_ok(5, 5, 1));
+    EXPECT_TRUE(lsap_dense_range_ok(5e307, 5e307, 1));
+    EXPECT_TRUE(lsap_dense_range_ok(8e307, 8e307 + 1e290, 100000));
+    EXPECT_FALSE(lsap_dense_range_ok(-1.7e308, 1.7e308, 2));
+    EXPECT_FALSE(lsap_dense_range_ok(0, 1e306, 100000));
+    // Potentials from 0 carry the offset twice.
     EXPECT_TRUE(lsap_range_ok(-1e300, 1e300, 1000));
-    EXPECT_TRUE(lsap_range_ok(5, 5, 1));
-    EXPECT_TRUE(lsap_range_ok(5e307, 5e307, 1));
-    EXPECT_TRUE(lsap_range_ok(8e307, 8e307 + 1e290, 100000));
-    EXPECT_FALSE(lsap_range_ok(-1.7e308, 1.7e308, 2));
+    EXPECT_FALSE(lsap_range_ok(5e307, 5e307, 1));
     EXPECT_FALSE(lsap_range_ok(0, 1e306, 100000));
     EXPECT_TRUE(lsap_exact(0, 1e9, 4096));
     EXPECT_TRUE(lsap_exact(-1e10, -1e10 + 1000, 8192));
