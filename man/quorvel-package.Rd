@@ -20,17 +20,20 @@
       unassigned.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
-      near-ties settled by the larger count and then by R's random stream.}
-    \item{\code{\link{tie_order}(x)}}{the permutation that sorts \code{x}
-      ascending with every run of near-equal values in random order, like
-      \code{\link{order}()}, missing values last.}
+      near-ties settled by the larger count and then by R's random stream;
+      a table gives as many pairs as its shorter side has lines.}
+    \item{\code{\link{tie_order}(x, tolerance = NULL)}}{the permutation
+      that sorts \code{x} ascending with every run of ties in random order,
+      like \code{\link{order}()}, missing values last; ties within a
+      relative or an absolute tolerance.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
       combination of \code{k} of the items \code{1, \dots, n}, one per
       column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
       sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items}
-      and \code{threads}.}
+      Both also take \code{from}, \code{to}, \code{index}, \code{items},
+      \code{threads} and \code{freq}, the frequencies of a multiset's
+      items (a table as \code{items} gives them too).}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}

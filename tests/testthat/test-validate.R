@@ -224,8 +224,9 @@ refused_calls <- list(
   ),
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
-    combinations(4, 2, replacement = TRUE), permutations(4, 2, FALSE, 1, 2, NULL, NULL, 1, 9),
-    count_combinations(4, 2, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
+    combinations(4, 2, replacement = TRUE),
+    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, 9),
+    count_combinations(4, 2, FALSE, NULL, TRUE), count_permutations(4, n = 3, m = 1),
     greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
   ),
   quorvel_invalid_cost = alist(
@@ -240,6 +241,7 @@ refused_calls <- list(
     greedy_match(matrix(2^31, 1, 1)), greedy_match(table(1:3, 1:3, 1:3))
   ),
   quorvel_invalid_x = alist(tie_order("a"), tie_order(factor(1)), tie_order(seq_len(2^31))),
+  quorvel_invalid_tolerance = alist(tie_order(1:3, -1), tie_order(1:3, tolerance = "0")),
   quorvel_invalid_argument = alist(
     munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
