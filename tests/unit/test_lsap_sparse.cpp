@@ -136,24 +136,36 @@ TEST_F(LsapSparse, MatchesBruteForceWithAndWithoutUnmatchedRows) {
     }
 }
 
+// n rows, m >= n columns: k random candidates per row besides a planted
+// partner, in blocks of `block` rows and columns (the last one what is
+// left) that share no column, so that the problem falls into components.
+problem planted_blocks(int n, int m, int k, int block, std::mt19937 &gen, bool integers) {
+    std::vector<int> partner(m);
+    for (int j = 0; j < m; j++)
+        partner[j] = j;
+    std::uniform_int_distribution<int> value(0, 9);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    problem p{n, m, {0}, {}, {}};
+    for (int first = 0; first < n; first += block) {
+        const int rows = std::min(block, n - first);
+        const int width = first + block >= n ? m - first : rows;
+        std::shuffle(partner.begin() + first, partner.begin() + first + width, gen);
+        std::uniform_int_distribution<int> col(first, first + width - 1);
+        for (int i = first; i < first + rows; i++) {
+            for (int t = 0; t <= k; t++) {
+                p.column.push_back(t == 0 ? partner[i] : col(gen));
+                p.cost.push_back(integers ? value(gen) : unit(gen));
+            }
+            p.start.push_back(int(p.column.size()));
+        }
+    }
+    return p;
+}
+
 // n x n with k random candidates per row besides a planted partner
 // (repeats kept: the solver takes the cheaper copy).
 problem planted(int n, int k, std::mt19937 &gen, bool integers) {
-    std::vector<int> partner(n);
-    for (int i = 0; i < n; i++)
-        partner[i] = i;
-    std::shuffle(partner.begin(), partner.end(), gen);
-    std::uniform_int_distribution<int> col(0, n - 1), value(0, 9);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    problem p{n, n, {0}, {}, {}};
-    for (int i = 0; i < n; i++) {
-        for (int t = 0; t <= k; t++) {
-            p.column.push_back(t == 0 ? partner[i] : col(gen));
-            p.cost.push_back(integers ? value(gen) : unit(gen));
-        }
-        p.start.push_back(int(p.column.size()));
-    }
-    return p;
+    return planted_blocks(n, n, k, n, gen, integers);
 }
 
 // The dense solver's total on the same pairs, absent ones +Inf.
@@ -187,32 +199,6 @@ TEST_F(LsapSparse, AgreesWithTheDenseSolverOnLargerProblems) {
             }
         }
     }
-}
-
-// n rows, m >= n columns: k random candidates per row besides a planted
-// partner, in blocks of `block` rows and columns (the last one what is
-// left) that share no column, so that the problem falls into components.
-problem planted_blocks(int n, int m, int k, int block, std::mt19937 &gen, bool integers) {
-    std::vector<int> partner(m);
-    for (int j = 0; j < m; j++)
-        partner[j] = j;
-    std::uniform_int_distribution<int> value(0, 9);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    problem p{n, m, {0}, {}, {}};
-    for (int first = 0; first < n; first += block) {
-        const int rows = std::min(block, n - first);
-        const int width = first + block >= n ? m - first : rows;
-        std::shuffle(partner.begin() + first, partner.begin() + first + width, gen);
-        std::uniform_int_distribution<int> col(first, first + width - 1);
-        for (int i = first; i < first + rows; i++) {
-            for (int t = 0; t <= k; t++) {
-                p.column.push_back(t == 0 ? partner[i] : col(gen));
-                p.cost.push_back(integers ? value(gen) : unit(gen));
-            }
-            p.start.push_back(int(p.column.size()));
-        }
-    }
-    return p;
 }
 
 // The dense solver's total where every row may stay unmatched at
