@@ -38,14 +38,16 @@ enum { MISSING_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, WRONG_INFINIT
 
 // The matrix as its slots give it.  `outer` is the column (or row) pointer
 // of a compressed layout, or the row indices of triplets; `inner` the row
-// (or column) indices; `values` doubles, logicals or nothing (a pattern:
-// every entry TRUE).
+// (or column) indices; the values doubles, logicals or nothing (a pattern:
+// every entry TRUE), read through plain pointers, as a call into R per
+// entry would cost more than the solve of an easy problem.
 struct sparse_input {
     int layout;
     int nr, nc;
     const int *outer, *inner;
     int entries;
-    SEXP values;
+    const double *reals;  // the doubles, or null
+    const int *logicals;  // the logicals, or null
 };
 
 // Calls f(row, column, k) for every stored entry k.
@@ -85,13 +87,14 @@ bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, spa
     in.outer = INTEGER(outer);
     in.inner = INTEGER(inner);
     in.entries = int(XLENGTH(inner));
-    in.values = values;
     if (in.nr == NA_INTEGER || in.nc == NA_INTEGER || in.nr < 0 || in.nc < 0)
         return false;
     if (!(Rf_isNull(values) ||
           ((TYPEOF(values) == REALSXP || TYPEOF(values) == LGLSXP) &&
            XLENGTH(values) == in.entries)))
         return false;
+    in.reals = TYPEOF(values) == REALSXP ? REAL(values) : nullptr;
+    in.logicals = TYPEOF(values) == LGLSXP ? LOGICAL(values) : nullptr;
     if (in.layout == TRIPLETS)
         return XLENGTH(outer) == in.entries && in_range(in.outer, in.entries, in.nr) &&
                in_range(in.inner, in.entries, in.nc);
@@ -110,18 +113,18 @@ bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, spa
 
 // Entry k's value as a double: NA is NaN, a pattern entry is TRUE.
 double raw_value(const sparse_input &in, int k) {
-    if (Rf_isNull(in.values))
+    if (in.reals)
+        return in.reals[k];
+    if (!in.logicals)
         return 1.0;
-    if (TYPEOF(in.values) == REALSXP)
-        return REAL(in.values)[k];
-    const int x = LOGICAL(in.values)[k];
+    const int x = in.logicals[k];
     return x == NA_LOGICAL ? R_NaReal : double(x);
 }
 
 // Matrix's rule for a repeated triplet: doubles are summed, logicals and
 // patterns or-ed (NA unless some copy is TRUE).
 double combine(const sparse_input &in, double a, double b) {
-    if (Rf_isNull(in.values) || TYPEOF(in.values) == LGLSXP)
+    if (!in.reals)
         return a == 1.0 || b == 1.0 ? 1.0 : (std::isnan(a) || std::isnan(b) ? R_NaReal : 0.0);
     return a + b;
 }
@@ -272,7 +275,7 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         lowest = highest = sign * price;
     const bool in_place = in.layout == (transposed ? BY_COLUMNS : BY_ROWS) &&
                           all_allowed(in, sign, lowest, highest);
-    const bool costs_in_place = in_place && TYPEOF(in.values) == REALSXP && sign > 0;
+    const bool costs_in_place = in_place && in.reals && sign > 0;
 
     SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
     SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
@@ -293,7 +296,7 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     int why = 0;
     if (in_place) {
         if (costs_in_place)
-            costs.cost = REAL(in.values);
+            costs.cost = in.reals;
         else
             for (int k = 0; k < in.entries; k++)
                 block[k] = sign * raw_value(in, k);
