@@ -454,18 +454,17 @@ int component_columns(solver &s, const int *rows, int count, int *columns) {
 }
 
 // Jonker and Volgenant's reduction over the component's rows (count of
-// them, `arcs` arcs, costs `spread` apart), their u, then a search from
-// each row still free, each given up once the solve has read search_end
-// arcs.
-search_result reduce_and_search(solver &s, const int *rows, int count, long long arcs,
-                                double spread, int *queue, int *left) {
+// them, `arcs` arcs, costs `spread` apart), then their u.  Returns false
+// when stopped.
+bool reduce_component(solver &s, const int *rows, int count, long long arcs, double spread,
+                      int *queue, int *left) {
     const double floor = double(s.c.n) * spread;
     const int *pending = rows;
     int still_free = count;
     for (int pass = 0; pass < REDUCTION_PASSES + 1 && still_free > 0; pass++) {
         still_free = reduce_rows(s, pending, still_free, queue, spread, floor, arcs);
         if (still_free < 0)
-            return STOPPED;
+            return false;
         pending = queue;
         std::swap(queue, left);
     }
@@ -476,6 +475,12 @@ search_result reduce_and_search(solver &s, const int *rows, int count, long long
         else if (arc == STAYS_UNMATCHED)
             s.u[i] = s.c.unmatched;
     }
+    return true;
+}
+
+// A search from each row of the component still free, each given up once
+// the solve has read search_end arcs.
+search_result search_free_rows(solver &s, const int *rows, int count) {
     for (int q = 0; q < count; q++) {
         const int root = rows[q];
         if (s.arc4row[root] != FREE_ROW)
@@ -487,6 +492,13 @@ search_result reduce_and_search(solver &s, const int *rows, int count, long long
         augment(s, end);
     }
     return FOUND;
+}
+
+search_result reduce_and_search(solver &s, const int *rows, int count, long long arcs,
+                                double spread, int *queue, int *left) {
+    if (!reduce_component(s, rows, count, arcs, spread, queue, left))
+        return STOPPED;
+    return search_free_rows(s, rows, count);
 }
 
 // Where a search from a free column ends: the column it frees (that free
@@ -617,13 +629,25 @@ bool auction_first(int n, int m, bool may_stay_unmatched) {
     return n == m && !may_stay_unmatched;
 }
 
+// How many of the component's rows stay unmatched so far.
+int unmatched_rows(const solver &s, const int *rows, int count) {
+    int unmatched = 0;
+    for (int q = 0; q < count; q++)
+        unmatched += s.arc4row[rows[q]] == STAYS_UNMATCHED;
+    return unmatched;
+}
+
 // Solves the component made of `rows` (count of them), which no search
-// from one of them leaves, from auction prices when priced_first.  Else it
-// first tries the reduction and searches alone, which suffice where spare
+// from one of them leaves, from auction prices when priced_first.  Else
+// the columns a component leaves free at the end decide: auction prices
+// leave them dear, and a search settles each (see settle_free_columns).
+// With few, it starts from auction prices and settles them.  With more, it
+// runs the reduction and searches alone, which then cost little, as spare
 // columns or the price of staying unmatched leave the rows little to fight
-// over; when they read more than SEARCH_BUDGET times the component's arcs,
-// it starts again from auction prices, then settles the free columns they
-// leave with v < 0.  queue and left have count ints of scratch each.
+// over; where rows may stay unmatched, how many columns end free is not
+// known before, so once the reduction and searches read more than
+// SEARCH_BUDGET times the component's arcs with few rows unmatched yet, it
+// starts again from auction prices.  queue and left have count ints of scratch each.
 sparse_status solve_component(solver &s, const int *rows, int count, bool priced_first,
                               int *queue, int *left) {
     long long arcs = 0;
@@ -638,12 +662,22 @@ sparse_status solve_component(solver &s, const int *rows, int count, bool priced
     }
     const double spread = lowest < highest ? highest - lowest : 0.0;
     if (!priced_first) {
-        s.search_end = s.arcs + SEARCH_BUDGET * arcs;
-        const search_result plain = reduce_and_search(s, rows, count, arcs, spread, queue, left);
-        s.search_end = NO_LIMIT;
-        if (plain != OVER_BUDGET)
-            return status_of(plain);
-        let_go(s, rows, count);
+        const int spare = component_columns(s, rows, count, s.columns) - count;
+        if (!s.c.may_stay_unmatched && spare < 0)
+            return SPARSE_INFEASIBLE; // more rows to serve than columns
+        if (s.c.may_stay_unmatched || spare > SETTLE_MOST) {
+            if (s.c.may_stay_unmatched)
+                s.search_end = s.arcs + SEARCH_BUDGET * arcs;
+            if (!reduce_component(s, rows, count, arcs, spread, queue, left))
+                return SPARSE_STOPPED;
+            search_result plain = search_free_rows(s, rows, count);
+            s.search_end = NO_LIMIT;
+            if (plain == OVER_BUDGET && spare + unmatched_rows(s, rows, count) > SETTLE_MOST)
+                plain = search_free_rows(s, rows, count);
+            if (plain != OVER_BUDGET)
+                return status_of(plain);
+            let_go(s, rows, count);
+        }
     }
     if (spread > 0 && !auction_prices(s, rows, count, arcs, spread, queue))
         return SPARSE_STOPPED;

@@ -254,6 +254,21 @@ TEST_F(LsapSparse, AgreesWithTheDenseSolverOnEveryStart) {
     }
 }
 
+// A price of staying unmatched at the top of the costs leaves rows
+// unmatched that the plain searches take long to settle: they go on
+// without auction prices, which would leave those rows' columns dear.
+TEST_F(LsapSparse, AgreesWithThePaddedDenseSolverWhenSearchesGrowLong) {
+    std::mt19937 gen(19);
+    for (double price : {0.8, 0.95}) {
+        problem p = planted(1500, 6, gen, false);
+        p.may_stay_unmatched = true;
+        p.unmatched = price;
+        const outcome out = solve(p);
+        ASSERT_EQ(out.status, SPARSE_SOLVED) << price;
+        EXPECT_NEAR(out.total, padded_dense_total(p), 1e-9) << price;
+    }
+}
+
 // Kuhn's augmenting paths, the plain reading of the largest matching.
 int kuhn(const problem &p) {
     std::vector<int> row4col(p.m, -1);
