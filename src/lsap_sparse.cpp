@@ -14,13 +14,13 @@
 // Each connected component is solved on its own, while its arcs are in
 // cache: Jonker and Volgenant's augmenting row reduction, then a search from
 // each row still free, from auction prices with an epsilon sized to the
-// component where rows fight over every column (a square problem whose rows
-// cannot stay unmatched), else from v = 0 and turning to auction prices only
-// when the searches grow long.  Auction prices may leave a free column with
-// v < 0 on a rectangular problem or one whose rows may stay unmatched; a
-// last search from each such column, backwards along the arcs that enter
-// it, brings its v to 0 or hands its shortfall to a column or private
-// column that can take it.
+// component where rows fight over (nearly) every column, else from v = 0.
+// Auction prices may leave a free column with v < 0 on a rectangular
+// problem or one whose rows may stay unmatched; a last search from each
+// such column, backwards along the arcs that enter it, brings its v to 0 or
+// hands its shortfall to a column or private column that can take it.  It
+// reads about the whole component, so prices are used only where few
+// columns end free (see solve_component).
 
 #include "lsap_sparse.h"
 
@@ -53,8 +53,8 @@ const long long AUCTION_BUDGET = 400;
 // times the component's arcs before the auction takes over.
 const long long SEARCH_BUDGET = 4;
 // A search from a free column with v < 0 left by auction prices reads
-// about all of its component: auction prices that leave more than this
-// many such columns are dropped, as starting over costs less.
+// about all of its component: prices are for components that leave at most
+// this many columns free, and are dropped should they leave more.
 const int SETTLE_MOST = 16;
 // Prices far below the spread of the costs mean rows fighting over too few
 // columns (an infeasible problem, most likely): the auction stops there.
