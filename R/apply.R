@@ -10,13 +10,9 @@ combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call)
-  count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
-  job <- chunk_job("combinations", args, count, FUN, chunk, FUN.VALUE, combine,
-                   ...names(), call)
-  values <- with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...,
-                                 future.seed = chunk_seeds(length(job$starts))), call)
-  combine_chunks(values, combine)
+  job <- chunk_job("combinations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
+  combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
+                 combine)
 }
 
 permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL,
@@ -24,13 +20,9 @@ permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call)
-  count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
-  job <- chunk_job("permutations", args, count, FUN, chunk, FUN.VALUE, combine,
-                   ...names(), call)
-  values <- with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...,
-                                 future.seed = chunk_seeds(length(job$starts))), call)
-  combine_chunks(values, combine)
+  job <- chunk_job("permutations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
+  combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
+                 combine)
 }
 
 # Elements per chunk when `chunk` is not given: a few MB per block, so that
@@ -42,8 +34,8 @@ chunk_elements <- 2^20
 # listing (its checked arguments and count), FUN.VALUE, a progressor when
 # progressr is installed (finished when `envir`, the caller's frame, exits),
 # and the first positions of the chunks, which depend on `chunk` alone.
-chunk_job <- function(what, args, count, FUN, chunk, FUN.VALUE, combine,
-                      dot_names, call, envir = parent.frame()) {
+chunk_job <- function(what, args, FUN, chunk, FUN.VALUE, combine, dot_names, call,
+                      envir = parent.frame()) {
   if (!is.function(FUN)) {
     quorvel_error("`FUN` must be a function.", "quorvel_invalid_argument", call)
   }
@@ -63,6 +55,8 @@ chunk_job <- function(what, args, count, FUN, chunk, FUN.VALUE, combine,
       "quorvel_invalid_argument", call
     )
   }
+  count <- .Call("R_qv_count", what == "permutations", args$n, args$k, args$replace,
+                 PACKAGE = "quorvel")
   chunk <- if (is.null(chunk)) {
     max(1, floor(chunk_elements / max(args$k, 1)))
   } else {
@@ -184,20 +178,20 @@ chunk_seeds <- function(chunks) {
   seeds
 }
 
-# FUN(X[[i]], ...) for every i, each with its own seed, in order: through
-# future_lapply() on the user's plan when future.apply is installed, else in
-# a loop that sets the same seeds.  The caller's random stream is left as
-# it was after the seeds were made.
-run_chunks <- function(X, FUN, ..., future.seed) {
-  force(future.seed)
+# FUN(X[[i]], ...) for every i, each with a seed of its own, in order:
+# through future_lapply() on the user's plan when future.apply is installed,
+# else in a loop that sets the same seeds.  The caller's random stream is
+# left as it was after the seeds were made.
+run_chunks <- function(X, FUN, ...) {
+  seeds <- chunk_seeds(length(X))
   caller <- get(".Random.seed", envir = globalenv())
   on.exit(assign(".Random.seed", caller, envir = globalenv()))
   if (requireNamespace("future.apply", quietly = TRUE)) {
-    return(future.apply::future_lapply(X, FUN, ..., future.seed = future.seed))
+    return(future.apply::future_lapply(X, FUN, ..., future.seed = seeds))
   }
   values <- vector("list", length(X))
   for (i in seq_along(X)) {
-    assign(".Random.seed", future.seed[[i]], envir = globalenv())
+    assign(".Random.seed", seeds[[i]], envir = globalenv())
     values[i] <- list(FUN(X[[i]], ...))
   }
   values

@@ -104,7 +104,7 @@ runs <- as.integer(Sys.getenv("BENCH_APPLY_RUNS", "3"))
 load_b <- c(before = load_average())
 rows_b <- list()
 for (workers in c(1, 2, 4, 8)) {
-  future::plan("multisession", workers = workers)
+  future::plan("multisession", workers = I(workers))  # I(1): a worker, not this session
   pids <- worker_pids(workers)
   idle <- vapply(pids, peak_mb, 0)
   seconds <- numeric(runs)
@@ -135,11 +135,6 @@ rows_b$goal <- ""
 rows_b$goal[rows_b$workers == 8] <- sprintf(
   ">= 5: %s", verdict(one / as.numeric(rows_b[rows_b$workers == 8, 2]), 5, `>=`))
 
-md_table <- function(rows) {
-  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
-    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-}
 lines <- c(
   "# Chunked apply: combinations_apply()",
   "",

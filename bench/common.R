@@ -1,5 +1,5 @@
 # Shared by the R benchmarks: a private library for peer packages, a timer
-# and a markdown table writer.  Nothing here is used by the tests.
+# and markdown table writers.  Nothing here is used by the tests.
 bench_lib <- file.path("bench", ".lib")
 dir.create(bench_lib, showWarnings = FALSE, recursive = TRUE)
 .libPaths(c(bench_lib, .libPaths()))
@@ -25,14 +25,18 @@ time_per_call <- function(f, budget = 0.2) {
   stats::median(batches) / calls
 }
 
+# The lines of a markdown table of a data frame's rows.
+md_table <- function(rows) {
+  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
+    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
+    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
+}
+
 write_table <- function(rows, path, title, notes = character()) {
-  header <- paste0("| ", paste(names(rows), collapse = " | "), " |")
-  rule <- paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|")
-  body <- apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |"))
   lines <- c(paste("#", title), "",
              sprintf("Measured %s on %s, R %s, %d cores.", format(Sys.Date()),
                      Sys.info()[["machine"]], getRversion(), parallel::detectCores()),
-             "", notes, if (length(notes)) "", header, rule, body)
+             "", notes, if (length(notes)) "", md_table(rows))
   writeLines(lines, path)
   cat(lines, sep = "\n")
 }

@@ -138,12 +138,6 @@ if (!is.na(kernels_csv) && file.exists(kernels_csv)) {
   }))
 }
 
-md_table <- function(rows) {
-  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
-    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-}
-
 lines <- c(
   "# Enumeration: combinations() and permutations()",
   "",
