@@ -62,9 +62,9 @@ chunk_job <- function(what, args, FUN, chunk, FUN.VALUE, combine, dot_names, cal
   } else {
     count_arg(chunk, "chunk", call, least = 1)
   }
+  starts <- chunk_starts(what, args, count, chunk, call)
   list(what = what, args = args, count = count, FUN.VALUE = FUN.VALUE,
-       chunk = chunk, starts = chunk_starts(what, args, count, chunk, call),
-       progress = chunk_progress(count, chunk, envir))
+       chunk = chunk, starts = starts, progress = chunk_progress(length(starts), envir))
 }
 
 # The first position of each chunk, refused before any work when a chunk
@@ -92,9 +92,10 @@ chunk_starts <- function(what, args, count, chunk, call) {
   (seq_len(chunks) - 1) * chunk + 1
 }
 
-chunk_progress <- function(count, chunk, envir) {
+# A progressor of one step per chunk, or NULL without progressr.
+chunk_progress <- function(chunks, envir) {
   if (requireNamespace("progressr", quietly = TRUE)) {
-    progressr::progressor(steps = ceiling(count / chunk), envir = envir)
+    progressr::progressor(steps = chunks, envir = envir)
   }
 }
 
@@ -125,7 +126,8 @@ run_chunk <- function(position, job, apply_fun) {
 
 # A chunk's value checked against FUN.VALUE as vapply() checks it: the same
 # length, and the same type or one that vapply() promotes to it (logical to
-# integer to double to complex); it comes back in FUN.VALUE's type.
+# integer to double to complex); it comes back in FUN.VALUE's type, without
+# a class but with its names and dimensions.
 typed_value <- function(value, template, from, to) {
   promotes <- c("logical", "integer", "double", "complex")
   got <- typeof(value)
@@ -139,7 +141,10 @@ typed_value <- function(value, template, from, to) {
       "quorvel_value_mismatch", from
     )
   }
-  if (got != want) storage.mode(value) <- want
+  if (got != want) {
+    value <- unclass(value)
+    storage.mode(value) <- want
+  }
   value
 }
 

@@ -85,14 +85,14 @@ chunks <- function(n, k) ceiling(count_combinations(n, k) / floor(2^20 / k))
 expected_b <- subsets_with_sum_at_most(60, 8, 200)
 stopifnot(inherits(tryCatch(combinations(60, 8), error = identity), "quorvel_too_large"))
 
-# The worker processes of the current plan: long enough futures that each
-# lands on a worker of its own.
+# The worker processes of the current plan, each with quorvel loaded: one
+# chunk per worker, long enough that each lands on a worker of its own.
 worker_pids <- function(workers) {
-  pids <- unique(unlist(future.apply::future_lapply(seq_len(workers), function(i) {
+  pids <- unlist(combinations_apply(workers, 1, function(b) {
     Sys.sleep(1)
     Sys.getpid()
-  })))
-  stopifnot(length(pids) == workers)
+  }, chunk = 1))
+  stopifnot(length(unique(pids)) == workers, !Sys.getpid() %in% pids)
   pids
 }
 peak_mb <- function(pid) {
@@ -100,10 +100,17 @@ peak_mb <- function(pid) {
   as.numeric(gsub("[^0-9]", "", grep("^VmHWM:", status, value = TRUE))) / 1024
 }
 
+# R 4.2's sockets send without TCP_NODELAY unless asked: then every message
+# of more than about 4 KB to a worker waits some 40 ms for the worker's
+# delayed acknowledgement, and a future takes three such messages (its
+# positions, their seeds and the chunk function).  "no-delay" is the
+# session's option socketOptions = "no-delay", set before the workers start.
+sockets <- strsplit(Sys.getenv("BENCH_APPLY_SOCKETS", "default,no-delay"), ",")[[1]]
 runs <- as.integer(Sys.getenv("BENCH_APPLY_RUNS", "3"))
 load_b <- c(before = load_average())
 rows_b <- list()
-for (workers in c(1, 2, 4, 8)) {
+for (socket in sockets) for (workers in c(1, 2, 4, 8)) {
+  options(socketOptions = if (socket == "no-delay") "no-delay")
   future::plan("multisession", workers = I(workers))  # I(1): a worker, not this session
   pids <- worker_pids(workers)
   idle <- vapply(pids, peak_mb, 0)
@@ -115,25 +122,29 @@ for (workers in c(1, 2, 4, 8)) {
     )[["elapsed"]]
     stopifnot(got == expected_b)
   }
-  message(sprintf("(b) %d workers: %s s", workers, toString(round(seconds, 1))))
+  message(sprintf("(b) %s, %d workers: %s s, load %s", socket, workers,
+                  toString(round(seconds, 1)), load_average()))
   peak <- vapply(pids, peak_mb, 0)
   future::plan("sequential")
   rows_b[[length(rows_b) + 1]] <- data.frame(
+    sockets = socket,
     workers = workers,
-    `s (median)` = sprintf("%.1f", stats::median(seconds)),
+    `s (median)` = stats::median(seconds),
     `s (all runs)` = paste(sprintf("%.1f", seconds), collapse = ", "),
     `peak MB per worker` = sprintf("%.0f-%.0f", min(peak), max(peak)),
     `idle MB per worker` = sprintf("%.0f-%.0f", min(idle), max(idle)),
     check.names = FALSE
   )
 }
+options(socketOptions = NULL)
 load_b[["after"]] <- load_average()
 rows_b <- do.call(rbind, rows_b)
-one <- as.numeric(rows_b[1, 2])
-rows_b$`speed-up` <- sprintf("%.2f", one / as.numeric(rows_b[, 2]))
-rows_b$goal <- ""
-rows_b$goal[rows_b$workers == 8] <- sprintf(
-  ">= 5: %s", verdict(one / as.numeric(rows_b[rows_b$workers == 8, 2]), 5, `>=`))
+one <- ave(rows_b$`s (median)`, rows_b$sockets, FUN = function(s) s[1])
+speed_up <- one / rows_b$`s (median)`
+rows_b$`speed-up` <- sprintf("%.2f", speed_up)
+rows_b$goal <- ifelse(rows_b$workers == 8,
+                      sprintf(">= 5: %s", ifelse(speed_up >= 5, "met", "not met")), "")
+rows_b$`s (median)` <- sprintf("%.1f", rows_b$`s (median)`)
 
 lines <- c(
   "# Chunked apply: combinations_apply()",
@@ -164,7 +175,8 @@ lines <- c(
          "FUN.VALUE = numeric(1), combine = `+`)` ",
          "under `plan(multisession, workers = w)`; every run gave ",
          format(expected_b, big.mark = ","), ", the count by dynamic programming. ",
-         "The workers are started (and timed apart) before the runs. Peak memory ",
+         "The workers are started, with quorvel loaded, before the runs, whose ",
+         "time is the whole call. Peak memory ",
          "is each worker's VmHWM (/proc) after the runs, idle memory the same before ",
          "them: what a chunk adds is their difference. Load average before: ",
          load_b[["before"]], "; after: ", load_b[["after"]], "."),

@@ -77,6 +77,9 @@ test_that("FUN.VALUE checks each chunk's value as vapply() does", {
     permutations_apply(3, FUN = function(b) b[, 1], chunk = 2, FUN.VALUE = c(a = 0, b = 0, c = 0)),
     lapply(c(1, 3, 5), function(j) as.double(permutations(3)[, j]))
   )
+  expect_identical(combinations_apply(4, 1, function(b) factor(b[1, ], levels = 1:4),
+                                      chunk = 2, FUN.VALUE = c(0, 0), combine = c),
+                   c(4, 3, 2, 1))
   expect_identical(combinations_apply(5, 2, function(b) list(ncol(b)), chunk = 5,
                                       FUN.VALUE = list(0)),
                    list(list(5L), list(5L)))
