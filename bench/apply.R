@@ -137,6 +137,22 @@ for (socket in sockets) for (workers in c(1, 2, 4, 8)) {
   )
 }
 options(socketOptions = NULL)
+
+# What a chunk adds to a worker's memory, by chunk size: one fresh worker
+# per size over C(45, 8), 215 million combinations.
+rows_memory <- do.call(rbind, lapply(c(18, 20, 22, 24), function(bits) {
+  future::plan("multisession", workers = I(1))
+  pid <- worker_pids(1)
+  idle <- peak_mb(pid)
+  combinations_apply(45, 8, sum_at_most_200, chunk = 2^bits / 8, FUN.VALUE = numeric(1),
+                     combine = `+`)
+  peak <- peak_mb(pid)
+  future::plan("sequential")
+  data.frame(`chunk (elements)` = sprintf("2^%d", bits),
+             `chunk MB` = sprintf("%.0f", 2^bits * 4 / 2^20),
+             `idle MB` = sprintf("%.0f", idle), `peak MB` = sprintf("%.0f", peak),
+             `peak - idle MB` = sprintf("%.0f", peak - idle), check.names = FALSE)
+}))
 load_b[["after"]] <- load_average()
 rows_b <- do.call(rbind, rows_b)
 one <- ave(rows_b$`s (median)`, rows_b$sockets, FUN = function(s) s[1])
@@ -182,6 +198,13 @@ lines <- c(
          load_b[["before"]], "; after: ", load_b[["after"]], "."),
   "",
   md_table(rows_b),
+  "",
+  paste("A worker's peak memory by chunk size, one fresh worker each over C(45, 8):",
+        "the default chunk (2^20 elements) and chunks up to 16 MB add the same,",
+        "what R's heap and the future packages take on a first real run;",
+        "beyond that the chunk shows."),
+  "",
+  md_table(rows_memory),
   ""
 )
 writeLines(lines, file.path("bench", "apply.md"))
