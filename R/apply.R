@@ -85,10 +85,8 @@ chunk_starts <- function(what, args, count, chunk, call) {
       "quorvel_too_large", call
     )
   }
-  if (count > 0) {
-    enumeration_columns(what, args$n, args$k, count, 1, min(chunk, count), NULL,
-                        FALSE, FALSE, call)
-  }
+  listing <- sprintf("`%s_apply(n = %.15g, k = %.15g)`, a chunk", what, args$n, args$k)
+  refuse_too_large(listing, args$n, args$k, min(chunk, count), call)
   (seq_len(chunks) - 1) * chunk + 1
 }
 
