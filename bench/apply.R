@@ -105,11 +105,13 @@ peak_mb <- function(pid) {
 # delayed acknowledgement, and a future takes three such messages (its
 # positions, their seeds and the chunk function).  "no-delay" is the
 # session's option socketOptions = "no-delay", set before the workers start.
-sockets <- strsplit(Sys.getenv("BENCH_APPLY_SOCKETS", "default,no-delay"), ",")[[1]]
+setups <- data.frame(socket = c(rep("default", 4), "no-delay"), workers = c(1, 2, 4, 8, 8))
 runs <- as.integer(Sys.getenv("BENCH_APPLY_RUNS", "3"))
 load_b <- c(before = load_average())
 rows_b <- list()
-for (socket in sockets) for (workers in c(1, 2, 4, 8)) {
+for (setup in seq_len(nrow(setups))) {
+  socket <- setups$socket[setup]
+  workers <- setups$workers[setup]
   options(socketOptions = if (socket == "no-delay") "no-delay")
   future::plan("multisession", workers = I(workers))  # I(1): a worker, not this session
   pids <- worker_pids(workers)
@@ -155,8 +157,7 @@ rows_memory <- do.call(rbind, lapply(c(18, 20, 22, 24), function(bits) {
 }))
 load_b[["after"]] <- load_average()
 rows_b <- do.call(rbind, rows_b)
-one <- ave(rows_b$`s (median)`, rows_b$sockets, FUN = function(s) s[1])
-speed_up <- one / rows_b$`s (median)`
+speed_up <- rows_b$`s (median)`[1] / rows_b$`s (median)`
 rows_b$`speed-up` <- sprintf("%.2f", speed_up)
 rows_b$goal <- ifelse(rows_b$workers == 8,
                       sprintf(">= 5: %s", ifelse(speed_up >= 5, "met", "not met")), "")
@@ -194,7 +195,10 @@ lines <- c(
          "The workers are started, with quorvel loaded, before the runs, whose ",
          "time is the whole call. Peak memory ",
          "is each worker's VmHWM (/proc) after the runs, idle memory the same before ",
-         "them: what a chunk adds is their difference. Load average before: ",
+         "them. Speed-up against 1 worker; \"no-delay\" is the session's option ",
+         "`socketOptions = \"no-delay\"`, without which R 4.2 holds every message of ",
+         "more than about 4 KB to a worker some 40 ms (three per future). ",
+         "Load average before: ",
          load_b[["before"]], "; after: ", load_b[["after"]], "."),
   "",
   md_table(rows_b),
