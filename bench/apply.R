@@ -18,13 +18,26 @@ load_average <- function() {
   paste(strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3], collapse = ", ")
 }
 
-# Seconds of one call (median over time_per_call's batches) and the most
-# memory R's heap held during it, in MB.
+# The peak memory (VmHWM, MB) of a fresh R session that makes one call of
+# `f`, a function of `limit` alone.
+fresh_session_peak_mb <- function(f) {
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    sprintf(".libPaths(c(%s, .libPaths()))", deparse(normalizePath(bench_lib))),
+    "library(quorvel)",
+    sprintf("limit <- %s", deparse(limit)),
+    paste("f <-", paste(deparse(f), collapse = "\n")),
+    "invisible(f())",
+    "cat(grep('^VmHWM:', readLines('/proc/self/status'), value = TRUE))"
+  ), script)
+  line <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE)
+  as.numeric(gsub("[^0-9]", "", line)) / 1024
+}
+
+# Seconds of one call (median over time_per_call's batches) and the peak
+# memory of a fresh session that makes it.
 measure <- function(f) {
-  gc(reset = TRUE)
-  f()
-  peak <- sum(gc()[, 6])  # "max used" in MB, cells and vectors
-  list(seconds = time_per_call(f), peak_mb = peak)
+  list(seconds = time_per_call(f), peak_mb = fresh_session_peak_mb(f))
 }
 
 ## (a) C(50, 6), sums at most `limit`
@@ -50,6 +63,7 @@ stopifnot(identical(by_chunks(), expected),
           identical(sort(per_combination()), as.integer(sort(expected))))
 load_a <- load_average()
 a <- lapply(list(apply = by_chunks, memory = in_memory, peer = per_combination), measure)
+session_mb <- fresh_session_peak_mb(function() NULL)
 message("(a) done")
 ratio_memory <- a$apply$seconds / a$memory$seconds
 ratio_peer <- a$apply$seconds / a$peer$seconds
@@ -58,7 +72,7 @@ rows_a <- data.frame(
                  "colSums(combinations(50, 6)) in memory",
                  "RcppAlgos::comboGeneral(FUN = sum)"),
   ms = vapply(a, function(x) ms(x$seconds), ""),
-  `peak R memory MB` = vapply(a, function(x) sprintf("%.0f", x$peak_mb), ""),
+  `peak MB of a fresh session` = vapply(a, function(x) sprintf("%.0f", x$peak_mb), ""),
   `combinations_apply() / this` = c("1.00", sprintf("%.2f", ratio_memory),
                                     sprintf("%.3f", ratio_peer)),
   goal = c("", sprintf("<= 1.5: %s", verdict(ratio_memory, 1.5)),
@@ -178,7 +192,9 @@ lines <- c(
          "its ", chunks(50, 6), " chunks of 174,762 columns (the default, 2^20 elements) through ",
          "future_lapply() on the default plan; the in-memory path lists all 95 ",
          "million elements first; comboGeneral() calls `sum` on every combination. ",
-         "Median times; peak R memory is R's heap during one call (gc()). ",
+         "Median times; the peak memory is that of a fresh R session making one ",
+         "call (VmHWM), of which the session with quorvel loaded takes ",
+         sprintf("%.0f", session_mb), " MB. ",
          "Load average before: ", load_a, "."),
   "",
   md_table(rows_a),
