@@ -13,9 +13,11 @@
       of the rows of a cost matrix to columns by the Munkres (Hungarian)
       method; among assignments of equal cost the same matrix always gives
       the same one.}
-    \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
-      assignment, fast on large matrices; \code{Inf} marks a forbidden
-      pair.}
+    \item{\code{\link{solve_assignment}(cost, maximum = FALSE, unmatched = NULL)}}{any
+      optimal assignment, fast on large matrices; \code{Inf} marks a
+      forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
+      it stores, and \code{unmatched} is the price of leaving a row
+      unassigned.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}
@@ -27,8 +29,9 @@
       column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
       sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items}
-      and \code{threads}.}
+      Both also take \code{from}, \code{to}, \code{index}, \code{items},
+      \code{threads} and \code{freq}, the frequencies of a multiset's
+      items (a table as \code{items} gives them too).}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}
