@@ -5,21 +5,25 @@
 # worker; each chunk is built there from its own from/to slice.
 
 combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
-                               chunk = NULL, FUN.VALUE = NULL, combine = NULL) {
+                               freq = NULL, chunk = NULL, FUN.VALUE = NULL,
+                               combine = NULL) {
   if (missing(k)) missing_argument("k")
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call, freq,
+                       missing(replace))
   job <- chunk_job("combinations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
   combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
                  combine)
 }
 
 permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL,
-                               chunk = NULL, FUN.VALUE = NULL, combine = NULL) {
+                               freq = NULL, chunk = NULL, FUN.VALUE = NULL,
+                               combine = NULL) {
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call)
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call, freq,
+                       missing(replace))
   job <- chunk_job("permutations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
   combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
                  combine)
@@ -55,8 +59,8 @@ chunk_job <- function(what, args, FUN, chunk, FUN.VALUE, combine, dot_names, cal
       "quorvel_invalid_argument", call
     )
   }
-  count <- .Call("R_qv_count", what == "permutations", args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+  count <- listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
+                         call)
   chunk <- if (is.null(chunk)) {
     max(1, floor(chunk_elements / max(args$k, 1)))
   } else {

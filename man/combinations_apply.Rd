@@ -12,14 +12,16 @@
 }
 \usage{
 combinations_apply(n, k, FUN, ..., replace = FALSE, items = NULL,
-                   chunk = NULL, FUN.VALUE = NULL, combine = NULL)
+                   freq = NULL, chunk = NULL, FUN.VALUE = NULL, combine = NULL)
 permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
-                   chunk = NULL, FUN.VALUE = NULL, combine = NULL)
+                   freq = NULL, chunk = NULL, FUN.VALUE = NULL, combine = NULL)
 }
 \arguments{
-  \item{n, k, replace, items}{the listing, as in \code{\link{combinations}}
-    and \code{\link{permutations}}: \code{k} of the items \code{1, \dots, n}
-    (or of the elements of \code{items}), without or with replacement.}
+  \item{n, k, replace, items, freq}{the listing, as in
+    \code{\link{combinations}} and \code{\link{permutations}}: \code{k} of
+    the items \code{1, \dots, n} (or of the elements of \code{items}),
+    without or with replacement, or of a multiset whose items may appear
+    as often as \code{freq} says.}
   \item{FUN}{a function called as \code{FUN(block, ...)}, where
     \code{block} is a chunk of the listing: a matrix of \code{k} rows and
     up to \code{chunk} columns, holding the elements of \code{items} when
@@ -102,7 +104,7 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   \code{c("quorvel_value_mismatch", "quorvel_chunk_error", "quorvel_error",
   "error")}, with the same \code{position}. The arguments are checked
   before any chunk runs: the errors of \code{\link{combinations}} for
-  \code{n}, \code{k}, \code{replace} and \code{items}, and class
+  \code{n}, \code{k}, \code{replace}, \code{items} and \code{freq}, and class
   \code{quorvel_invalid_argument} for a \code{FUN} or \code{combine} that
   is not a function, a \code{FUN.VALUE} that is not a vector, a bad
   \code{chunk}, or an argument for \code{FUN} named \code{X} or
@@ -128,8 +130,11 @@ identical(combinations_apply(5, 2, colSums, combine = c),
 combinations_apply(40, 6, function(b, most) sum(colSums(b) <= most), most = 60,
                    FUN.VALUE = numeric(1), combine = `+`)
 
-# Items, and permutations
+# Items, and permutations, also of a multiset
 permutations_apply(items = c("a", "b", "c"),
+                   FUN = function(b) apply(b, 2, paste, collapse = ""),
+                   combine = c)
+permutations_apply(items = c("a", "b"), freq = c(2, 1),
                    FUN = function(b) apply(b, 2, paste, collapse = ""),
                    combine = c)
 

@@ -44,6 +44,22 @@ test_that("items reach FUN mapped, in their type", {
                    permutations(items = c("x", "y", "z")))
 })
 
+test_that("multisets are cut into chunks as the other listings are", {
+  freq <- c(2, 0, 3, 1)
+  for (k in c(2, 4, 6)) for (chunk in c(1, 5)) {
+    expect_identical(combinations_apply(k = k, freq = freq, FUN = identity, chunk = chunk,
+                                        combine = cbind),
+                     combinations(k = k, freq = freq))
+    expect_identical(permutations_apply(k = k, freq = freq, FUN = identity, chunk = chunk,
+                                        combine = cbind),
+                     permutations(k = k, freq = freq))
+  }
+  expect_identical(permutations_apply(items = c("a", "b"), freq = c(2, 1), FUN = identity),
+                   list(permutations(items = c("a", "b"), freq = c(2, 1))))
+  expect_identical(combinations_apply(k = 0, freq = freq, FUN = identity),
+                   list(combinations(k = 0, freq = freq)))
+})
+
 test_that("combine reduces the chunks' values in listing order", {
   sums <- colSums(combinations(9, 4))
   by_chunk <- function(...) combinations_apply(9, 4, function(b) colSums(b), chunk = 10, ...)
@@ -142,7 +158,9 @@ test_that("arguments are checked before any chunk runs", {
       combinations_apply(4, 2, fun, FUN.VALUE = mean),
       combinations_apply(4, 2, fun, X = 1), combinations_apply(4, 2, fun, future.seed = 1),
       combinations_apply(4, 2, fun, replace = NA), permutations_apply(-1, FUN = fun),
-      combinations_apply(3, 2, fun, items = 1:4), permutations_apply(items = list(1), FUN = fun)
+      combinations_apply(3, 2, fun, items = 1:4), permutations_apply(items = list(1), FUN = fun),
+      combinations_apply(k = 2, FUN = fun, freq = c(1, 2), replace = TRUE),
+      permutations_apply(k = 2, FUN = fun, freq = c(1, -2))
     ),
     quorvel_too_large = alist(
       permutations_apply(2, 60, fun, replace = TRUE),          # past 2^53 columns
