@@ -149,6 +149,7 @@ for (setup in seq_len(nrow(setups))) {
     `s (all runs)` = paste(sprintf("%.1f", seconds), collapse = ", "),
     `peak MB per worker` = sprintf("%.0f-%.0f", min(peak), max(peak)),
     `idle MB per worker` = sprintf("%.0f-%.0f", min(idle), max(idle)),
+    `load after` = strsplit(load_average(), ",")[[1]][1],
     check.names = FALSE
   )
 }
@@ -214,6 +215,7 @@ lines <- c(
          "them. Speed-up against 1 worker; \"no-delay\" is the session's option ",
          "`socketOptions = \"no-delay\"`, without which R 4.2 holds every message of ",
          "more than about 4 KB to a worker some 40 ms (three per future). ",
+         "The load average (1 minute) after each row counts its own workers. ",
          "Load average before: ",
          load_b[["before"]], "; after: ", load_b[["after"]], "."),
   "",
