@@ -1,6 +1,10 @@
-munkres <- function(cost, maximum = FALSE, ...) {
+munkres <- function(cost, maximum = FALSE, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
+  if (is.list(cost) || length(attr(cost, "dim")) == 3L) {
+    return(solve_batch(cost, maximum, threads, "munkres", sys.call()))
+  }
+  if (!missing(threads)) threads_arg(threads)
   x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
   nr <- dim(x)[1L]
@@ -59,9 +63,13 @@ refuse_cost <- function(x) {
   quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }
 
-solve_assignment <- function(cost, maximum = FALSE, ...) {
+solve_assignment <- function(cost, maximum = FALSE, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
+  if (is.list(cost) || length(attr(cost, "dim")) == 3L) {
+    return(solve_batch(cost, maximum, threads, "lsap", sys.call()))
+  }
+  if (!missing(threads)) threads_arg(threads)
   x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
   res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,

@@ -120,9 +120,19 @@ threads_arg <- function(x, call = sys.call(-1)) {
 }
 
 allowed_threads <- function() {
-  cores <- parallel::detectCores()
-  if (is.na(cores)) cores <- 1L
+  cores <- detected_cores()
   limit <- Sys.getenv("_R_CHECK_LIMIT_CORES_", "")
   if (nzchar(limit) && !identical(tolower(limit), "false")) cores <- min(cores, 2L)
   as.double(cores)
+}
+
+# parallel::detectCores() starts a shell (milliseconds, as long as a batch
+# of small problems takes), so the count is taken once per session.
+cores_seen <- new.env(parent = emptyenv())
+detected_cores <- function() {
+  if (is.null(cores_seen$count)) {
+    cores <- parallel::detectCores()
+    cores_seen$count <- if (is.na(cores)) 1L else cores
+  }
+  cores_seen$count
 }

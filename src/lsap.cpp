@@ -60,6 +60,7 @@ struct solver {
     int *predcol;      // by column, once scanned: its final pred
     int *rows;         // the rows scanned by the current search, in order
     long long cells;   // cells scanned since the last poll
+    stop_check stop;
 };
 
 inline void swap_positions(solver &s, int p, int q) {
@@ -127,7 +128,7 @@ path_end shortest_path(solver &s, int root) {
         swap_positions(s, best, --end.left);
         if (s.cells >= CELLS_PER_POLL) {
             s.cells = 0;
-            if (interrupt_requested()) {
+            if (s.stop.stop(s.stop.data)) {
                 end.sink = STOPPED;
                 return end;
             }
@@ -199,7 +200,7 @@ void augment(solver &s, const path_end &end) {
 } // namespace
 
 lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
-                       double *work_doubles, int *work_ints) {
+                       double *work_doubles, int *work_ints, stop_check stop) {
     solver s;
     s.a = a;
     s.m = m;
@@ -215,6 +216,7 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
     s.rows = s.predcol + m;
     s.col4row = col4row;
     s.cells = 0;
+    s.stop = stop;
     for (int i = 0; i < n; i++) {
         s.u[i] = 0.0;
         s.col4row[i] = -1;
@@ -235,31 +237,22 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
     return LSAP_SOLVED;
 }
 
-// The R face.  Its scratch is one block taken after the result vector and
-// given back before anything can make R jump, so an error or an interrupt
-// leaves nothing behind.
+// One problem as the user gave it: its costs read once, in R's layout, into
+// the solver's (transposed unless its rows are the matrix's columns) and
+// checked on the way.
 
 namespace {
-
-// Why a matrix has no solution, returned to R as a single negative code;
-// the R function turns it into a classed error.
-enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3 };
 
 // A cost as the solver sees it: negated for a maximisation, so that the
 // forbidding infinity is always +Inf.  NA comes back as NaN.
 inline double as_cost(double x, double sign) { return sign * x; }
 inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
 
-// Calls f with the matrix's elements: double, integer or logical.
-template <class F> auto with_elements(SEXP cost, F f) {
-    switch (TYPEOF(cost)) {
-    case REALSXP:
-        return f(static_cast<const double *>(REAL(cost)));
-    case INTSXP:
-        return f(static_cast<const int *>(INTEGER(cost)));
-    default:
-        return f(static_cast<const int *>(LOGICAL(cost)));
-    }
+// Calls f with the matrix's elements: double, or integer and logical.
+template <class F> auto with_elements(const cost_matrix &x, F f) {
+    if (x.type == REALSXP)
+        return f(static_cast<const double *>(x.values));
+    return f(static_cast<const int *>(x.values));
 }
 
 // What reading the costs found: whether every one is finite or +Inf, and
@@ -356,6 +349,78 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
 
 } // namespace
 
+namespace {
+
+// The solver's rows are the shorter side.  A double matrix that already has
+// them contiguous and needs no negation is solved where it lies, uncopied.
+bool solved_in_place(const cost_matrix &x, bool maximise) {
+    return x.nr >= x.nc && x.type == REALSXP && !maximise;
+}
+
+} // namespace
+
+// The copy of the costs unless they are solved in place, the solver's work
+// and its columns of the rows.
+std::size_t lsap_problem_bytes(const cost_matrix &x, bool maximise) {
+    const int n = x.nr >= x.nc ? x.nc : x.nr, m = x.nr >= x.nc ? x.nr : x.nc;
+    const std::size_t copy = solved_in_place(x, maximise) ? 0 : std::size_t(x.nr) * x.nc;
+    const std::size_t doubles = copy + lsap_work_doubles(n, m);
+    const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
+    return sizeof(double) * (doubles + (ints + 1) / 2 + 1);
+}
+
+problem_status lsap_problem(const cost_matrix &x, bool maximise, void *scratch, int *column,
+                            stop_check stop) {
+    const int nr = x.nr, nc = x.nc;
+    const bool by_columns = nr >= nc;
+    const int n = by_columns ? nc : nr, m = by_columns ? nr : nc;
+    const bool in_place = solved_in_place(x, maximise);
+    const double sign = maximise ? -1.0 : 1.0;
+    double *copy = static_cast<double *>(scratch);
+    double *work_doubles = copy + (in_place ? 0 : std::size_t(nr) * nc);
+    int *col4row = reinterpret_cast<int *>(work_doubles + lsap_work_doubles(n, m));
+
+    const cost_range range = with_elements(
+        x, [&](auto values) { return read_costs(values, nr, nc, sign, in_place ? nullptr : copy); });
+    if (!range.valid)
+        return PROBLEM_INVALID_COST;
+    if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n))
+        return PROBLEM_TOO_WIDE;
+    const double *a = in_place ? static_cast<const double *>(x.values) : copy;
+    switch (lsap_solve(a, n, m, col4row, work_doubles, col4row + n, stop)) {
+    case LSAP_INFEASIBLE:
+        return PROBLEM_INFEASIBLE;
+    case LSAP_INTERRUPTED:
+        return PROBLEM_STOPPED;
+    case LSAP_SOLVED:
+        break;
+    }
+    if (by_columns) {
+        std::fill(column, column + nr, NA_INTEGER);
+        for (int k = 0; k < n; k++)
+            column[col4row[k]] = k + 1;
+    } else {
+        for (int i = 0; i < n; i++)
+            column[i] = col4row[i] + 1;
+    }
+    return PROBLEM_SOLVED;
+}
+
+// The R face.  Its scratch is one block taken after the result vector and
+// given back before anything can make R jump, so an error or an interrupt
+// leaves nothing behind.
+
+namespace {
+
+// Why a matrix has no solution, returned to R as a single negative code;
+// the R function turns it into a classed error.
+enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3 };
+
+// Polls R for Ctrl-C, on R's thread.
+bool interrupt_asked(void *) { return interrupt_requested(); }
+
+} // namespace
+
 // The assignment of an nr x nc matrix of doubles, integers or logicals: for
 // each row its column (1-based) or NA.  +Inf marks a forbidden pair, or -Inf
 // when `maximum` is true, which maximises instead.  When there is no such
@@ -372,54 +437,27 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
     if (maximise == NA_LOGICAL)
         Rf_error("`maximum` must be TRUE or FALSE");
 
-    // The solver's rows are the shorter side.  A double matrix that already
-    // has them contiguous and needs no negation is solved where it lies.
-    const bool by_columns = nr >= nc;
-    const int n = by_columns ? nc : nr, m = by_columns ? nr : nc;
-    const bool in_place = by_columns && type == REALSXP && !maximise;
-    const double sign = maximise ? -1.0 : 1.0;
-
+    const cost_matrix x = cost_matrix_of(cost, nr, nc);
     SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
-    const std::size_t copy_doubles = in_place ? 0 : std::size_t(XLENGTH(cost));
-    const std::size_t doubles = copy_doubles + lsap_work_doubles(n, m);
-    const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
-    double *block = static_cast<double *>(
-        R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
-    double *copy = in_place ? nullptr : block;
-    int *col4row = reinterpret_cast<int *>(block + doubles);
-
-    const cost_range range =
-        with_elements(cost, [&](auto x) { return read_costs(x, nr, nc, sign, copy); });
-    int why = 0;
-    lsap_status status = LSAP_SOLVED;
-    if (!range.valid) {
-        why = INVALID_COST;
-    } else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n)) {
-        why = RANGE_TOO_WIDE;
-    } else {
-        status = lsap_solve(in_place ? REAL(cost) : copy, n, m, col4row,
-                            block + copy_doubles, col4row + n);
-        if (status == LSAP_INFEASIBLE)
-            why = NO_ASSIGNMENT;
-    }
-    if (status == LSAP_SOLVED && why == 0) {
-        int *column = INTEGER(result);
-        if (by_columns) {
-            std::fill(column, column + nr, NA_INTEGER);
-            for (int k = 0; k < n; k++)
-                column[col4row[k]] = k + 1;
-        } else {
-            for (int i = 0; i < n; i++)
-                column[i] = col4row[i] + 1;
-        }
-    }
+    void *block = R_chk_calloc(lsap_problem_bytes(x, maximise), 1);
+    const problem_status status =
+        lsap_problem(x, maximise, block, INTEGER(result), {interrupt_asked, nullptr});
     R_chk_free(block);
     UNPROTECT(1);
-    if (status == LSAP_INTERRUPTED) {
-        raise_interrupt();
-        // A handler chose to resume, but the scratch is gone: say so rather
-        // than return no assignment.
-        Rf_error("the assignment was interrupted");
+    switch (status) {
+    case PROBLEM_SOLVED:
+        return result;
+    case PROBLEM_INVALID_COST:
+        return Rf_ScalarInteger(INVALID_COST);
+    case PROBLEM_TOO_WIDE:
+        return Rf_ScalarInteger(RANGE_TOO_WIDE);
+    case PROBLEM_INFEASIBLE:
+        return Rf_ScalarInteger(NO_ASSIGNMENT);
+    case PROBLEM_STOPPED:
+        break;
     }
-    return why ? Rf_ScalarInteger(why) : result;
+    raise_interrupt();
+    // A handler chose to resume, but the scratch is gone: say so rather
+    // than return no assignment.
+    Rf_error("the assignment was interrupted");
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "problem.h"
+
 enum lsap_status { LSAP_SOLVED = 0, LSAP_INFEASIBLE = 1, LSAP_INTERRUPTED = 2 };
 
 // Scratch for lsap_solve on n rows and m columns; lsap_work_doubles() and
@@ -17,9 +19,9 @@ std::size_t lsap_work_ints(int n, int m);
 // (0-based).  +Inf marks a pair that is never used; every other element must
 // be finite and the magnitudes bounded as lsap_range_ok() requires.  Returns
 // LSAP_INFEASIBLE when some row cannot be given an allowed column, and
-// LSAP_INTERRUPTED when the user asked to stop; col4row is then unspecified.
+// LSAP_INTERRUPTED when `stop` said so; col4row is then unspecified.
 lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
-                       double *work_doubles, int *work_ints);
+                       double *work_doubles, int *work_ints, stop_check stop);
 
 // True when the finite costs, lowest to highest, leave the dual potentials
 // and path lengths of an n-row problem far from overflow.

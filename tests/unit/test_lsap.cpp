@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host.h"
+#include "interrupt.h"
 #include "lsap.h"
 
 extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
@@ -23,12 +24,16 @@ const double INF = std::numeric_limits<double>::infinity();
 
 using Lsap = HostTest;
 
+// The kernel polls R for Ctrl-C through this, as the face's callback does.
+bool poll_r(void *) { return interrupt_requested(); }
+
 // The kernel on row-major costs; the status, with the columns in *assigned.
 lsap_status solve(const std::vector<double> &a, int n, int m, std::vector<int> *assigned) {
     std::vector<double> doubles(lsap_work_doubles(n, m));
     std::vector<int> ints(lsap_work_ints(n, m));
     assigned->assign(n, -1);
-    return lsap_solve(a.data(), n, m, assigned->data(), doubles.data(), ints.data());
+    return lsap_solve(a.data(), n, m, assigned->data(), doubles.data(), ints.data(),
+                      {poll_r, nullptr});
 }
 
 // The smallest total over every injective map of rows to columns (Inf when

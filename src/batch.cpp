@@ -1,0 +1,426 @@
+// Batches of assignment problems: threads over problems, each solved by the
+// solver a single call uses (lsap.cpp, munkres.cpp), and the .Call face
+// behind the batches of solve_assignment() and munkres().
+//
+// R's thread reads every problem's data pointer and allocates the results
+// and each thread's scratch before any worker starts; the workers then only
+// read costs and write results.  Problems are handed out in chunks from a
+// shared counter.  A failed problem lowers the batch's first failure, and
+// nobody starts a problem after it, whose result would be thrown away.
+
+#include "batch.h"
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "interrupt.h"
+
+namespace {
+
+// Cells solved on R's thread between two polls for Ctrl-C; a problem
+// counts at least this many, for its fixed cost.
+const std::size_t POLL_CELLS = std::size_t(1) << 20;
+const std::size_t PROBLEM_CELLS = 64;
+// Most problems per chunk: small chunks balance the threads' loads, and a
+// few dozen keep the threads from writing next to each other's results.
+const int CHUNK_MOST = 32;
+
+int chunk_size(const batch &b, int threads) {
+    return std::max(1, std::min(CHUNK_MOST, b.count / (16 * threads)));
+}
+
+struct shared_run {
+    const batch *job;
+    int chunk;
+    std::atomic<int> next;          // first problem of the next chunk
+    std::atomic<bool> stop;         // set by R's thread on Ctrl-C
+    std::atomic<int> first_failure; // lowest problem that failed, or count
+    std::mutex mutex;               // guards the rest
+    problem_status failure;         // why first_failure failed
+    int running;                    // workers not yet done,
+    std::condition_variable done;   //   told when that reaches 0
+};
+
+bool stop_on_worker(void *data) {
+    return static_cast<shared_run *>(data)->stop.load(std::memory_order_relaxed);
+}
+
+bool stop_on_r_thread(void *data) {
+    shared_run &run = *static_cast<shared_run *>(data);
+    if (!run.stop.load(std::memory_order_relaxed) && interrupt_requested())
+        run.stop.store(true);
+    return run.stop.load(std::memory_order_relaxed);
+}
+
+// The pair costs and the total of a solved problem, from the user's costs.
+void price(const cost_matrix &x, const int *column, double *pair_cost, double *total,
+           bool sum_totals) {
+    long double sum = 0.0;
+    for (int i = 0; i < x.nr; i++) {
+        if (column[i] == NA_INTEGER) {
+            pair_cost[i] = NA_REAL;
+            continue;
+        }
+        pair_cost[i] = cost_at(x, i, column[i] - 1);
+        sum += pair_cost[i];
+    }
+    if (sum_totals && sum > DBL_MAX)
+        *total = R_PosInf;
+    else if (sum_totals && sum < -DBL_MAX)
+        *total = R_NegInf;
+    else
+        *total = static_cast<double>(sum);
+}
+
+problem_status solve_one(const batch &b, int k, void *scratch, stop_check stop) {
+    const cost_matrix &x = b.problems[k];
+    const problem_status status =
+        b.solver == BATCH_LSAP ? lsap_problem(x, b.maximise, scratch, b.columns[k], stop)
+                               : munkres_problem(x, b.maximise, scratch, b.columns[k], stop);
+    if (status == PROBLEM_SOLVED)
+        price(x, b.columns[k], b.pair_costs[k], &b.totals[k], b.sum_totals);
+    return status;
+}
+
+void record_failure(shared_run &run, int k, problem_status status) {
+    std::lock_guard<std::mutex> lock(run.mutex);
+    if (k < run.first_failure.load()) {
+        run.first_failure.store(k);
+        run.failure = status;
+    }
+}
+
+void count_running(shared_run &run, int change) {
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.running += change;
+    if (run.running == 0)
+        run.done.notify_one();
+}
+
+// Solves chunk after chunk until none is left, the run is stopped, or the
+// next problem comes after a failure.  Only R's thread polls R.
+void solve_chunks(shared_run &run, void *scratch, bool on_r_thread) {
+    const batch &b = *run.job;
+    const stop_check stop = {on_r_thread ? stop_on_r_thread : stop_on_worker, &run};
+    std::size_t cells = 0;
+    while (!run.stop.load(std::memory_order_relaxed)) {
+        const int begin = run.next.fetch_add(run.chunk, std::memory_order_relaxed);
+        const int end = std::min(b.count, begin + run.chunk);
+        for (int k = begin; k < end; k++) {
+            if (k > run.first_failure.load(std::memory_order_relaxed))
+                return;
+            const problem_status status = solve_one(b, k, scratch, stop);
+            if (status == PROBLEM_STOPPED)
+                return;
+            if (status != PROBLEM_SOLVED)
+                record_failure(run, k, status);
+            cells += std::size_t(b.problems[k].nr) * b.problems[k].nc + PROBLEM_CELLS;
+            if (on_r_thread && cells >= POLL_CELLS) {
+                cells = 0;
+                if (stop_on_r_thread(&run))
+                    return;
+            }
+        }
+        if (end >= b.count)
+            return;
+    }
+}
+
+void worker(shared_run &run, void *scratch) {
+    solve_chunks(run, scratch, false);
+    count_running(run, -1);
+}
+
+// Once R's thread has no problem left, it still polls for Ctrl-C, every
+// few milliseconds, until the last worker is done.
+void wait_for_workers(shared_run &run) {
+    std::unique_lock<std::mutex> lock(run.mutex);
+    while (run.running > 0) {
+        if (run.done.wait_for(lock, std::chrono::milliseconds(5)) == std::cv_status::timeout) {
+            lock.unlock();
+            stop_on_r_thread(&run);
+            lock.lock();
+        }
+    }
+}
+
+} // namespace
+
+std::size_t batch_scratch_bytes(const batch &b) {
+    std::size_t bytes = 0;
+    for (int k = 0; k < b.count; k++) {
+        const cost_matrix &x = b.problems[k];
+        bytes = std::max(bytes, b.solver == BATCH_LSAP ? lsap_problem_bytes(x, b.maximise)
+                                                       : munkres_problem_bytes(x, b.maximise));
+    }
+    return bytes;
+}
+
+int batch_threads(const batch &b, int threads) {
+    const int chunk = chunk_size(b, threads);
+    return std::max(1, std::min(threads, (b.count + chunk - 1) / chunk));
+}
+
+batch_outcome run_batch(const batch &b, int threads, void *const *scratch) {
+    shared_run run;
+    run.job = &b;
+    run.chunk = chunk_size(b, threads);
+    run.next = 0;
+    run.stop = false;
+    run.first_failure = b.count;
+    run.failure = PROBLEM_SOLVED;
+    run.running = 0;
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; t++) {
+        count_running(run, 1);
+        try {
+            workers.emplace_back(worker, std::ref(run), scratch[t]);
+        } catch (...) {
+            // The system gave fewer threads than asked: the others share
+            // the problems of the missing ones.
+            count_running(run, -1);
+            break;
+        }
+    }
+    solve_chunks(run, scratch[0], true);
+    wait_for_workers(run);
+    for (std::thread &w : workers)
+        w.join();
+    if (run.stop.load())
+        return {true, -1, PROBLEM_STOPPED};
+    const int failed = run.first_failure.load();
+    return {false, failed < b.count ? failed : -1, run.failure};
+}
+
+// The .Call face.  It reads the problems, allocates the results, the
+// scratch and the results' pointers on R's thread (R_alloc: R takes them
+// back whatever happens), runs the batch, and only then, with every worker
+// joined, sets the results' attributes or lets R raise the interrupt.
+
+namespace {
+
+// Whether x is a matrix the solvers can read as it is: double, integer or
+// logical, with two dimensions that account for its values.
+bool plain_matrix(SEXP x, int *nr, int *nc) {
+    const int type = TYPEOF(x);
+    if (type != REALSXP && type != INTSXP && type != LGLSXP)
+        return false;
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
+        return false;
+    *nr = INTEGER(dim)[0];
+    *nc = INTEGER(dim)[1];
+    return *nr >= 0 && *nc >= 0 && double(*nr) * *nc == double(XLENGTH(x));
+}
+
+// Row names (part 0) or column names (part 1) of a matrix or an array.
+SEXP names_of(SEXP x, int part) {
+    SEXP dimnames = Rf_getAttrib(x, R_DimNamesSymbol);
+    return Rf_isNull(dimnames) ? R_NilValue : VECTOR_ELT(dimnames, part);
+}
+
+// Problems beyond this many would overflow the chunk counter.
+const R_xlen_t MOST_PROBLEMS = INT_MAX / 2;
+
+// The problems of a list of plain matrices, or of a 3-d array (its third
+// index running over them); the count in *count.
+cost_matrix *read_problems(SEXP problems, int *count) {
+    if (TYPEOF(problems) == VECSXP) {
+        if (XLENGTH(problems) > MOST_PROBLEMS)
+            Rf_error("a batch holds at most %d problems", int(MOST_PROBLEMS));
+        *count = int(XLENGTH(problems));
+        cost_matrix *x = reinterpret_cast<cost_matrix *>(R_alloc(*count + 1, sizeof(cost_matrix)));
+        for (int k = 0; k < *count; k++) {
+            SEXP member = VECTOR_ELT(problems, k);
+            int nr, nc;
+            if (!plain_matrix(member, &nr, &nc))
+                Rf_error("problem %d is not a matrix of numbers", k + 1);
+            x[k] = cost_matrix_of(member, nr, nc);
+        }
+        return x;
+    }
+    SEXP dim = Rf_getAttrib(problems, R_DimSymbol);
+    const int type = TYPEOF(problems);
+    if ((type != REALSXP && type != INTSXP && type != LGLSXP) || TYPEOF(dim) != INTSXP ||
+        XLENGTH(dim) != 3)
+        Rf_error("the problems must be a list of matrices or a 3-d array of numbers");
+    const int nr = INTEGER(dim)[0], nc = INTEGER(dim)[1], layers = INTEGER(dim)[2];
+    if (nr < 0 || nc < 0 || layers < 0 || layers > MOST_PROBLEMS ||
+        double(nr) * nc * layers != double(XLENGTH(problems)))
+        Rf_error("the array's dimensions do not match its number of costs");
+    *count = layers;
+    cost_matrix *x = reinterpret_cast<cost_matrix *>(R_alloc(*count + 1, sizeof(cost_matrix)));
+    const cost_matrix whole = cost_matrix_of(problems, nr, nc);
+    const std::size_t bytes = std::size_t(nr) * nc * (type == REALSXP ? sizeof(double) : sizeof(int));
+    for (int k = 0; k < layers; k++)
+        x[k] = {static_cast<const char *>(whole.values) + k * bytes, type, nr, nc};
+    return x;
+}
+
+// Whether every problem has the shape of the first, so that the results
+// form one matrix with a column per problem; an array's always do.
+bool equal_shapes(SEXP problems, const cost_matrix *x, int count) {
+    if (TYPEOF(problems) != VECSXP)
+        return true;
+    if (count == 0)
+        return false;
+    for (int k = 1; k < count; k++)
+        if (x[k].nr != x[0].nr || x[k].nc != x[0].nc)
+            return false;
+    return true;
+}
+
+// The row names (part 0) or column names (part 1) that every problem
+// shares, or NULL.
+SEXP shared_names(SEXP problems, int count, int part) {
+    if (TYPEOF(problems) != VECSXP)
+        return names_of(problems, part);
+    SEXP names = names_of(VECTOR_ELT(problems, 0), part);
+    for (int k = 1; k < count && !Rf_isNull(names); k++)
+        if (!R_compute_identical(names, names_of(VECTOR_ELT(problems, k), part), 16))
+            return R_NilValue;
+    return names;
+}
+
+// What makes an assignment of the columns in `a` (see R/result.R).
+struct assignment_attributes {
+    SEXP cost, pair_cost, col_names; // the symbols
+    SEXP assignment_class;
+};
+
+void set_attributes(SEXP a, const assignment_attributes &names, SEXP total, SEXP pair_cost,
+                    SEXP col_names) {
+    Rf_setAttrib(a, names.cost, total);
+    Rf_setAttrib(a, names.pair_cost, pair_cost);
+    if (!Rf_isNull(col_names))
+        Rf_setAttrib(a, names.col_names, col_names);
+    Rf_classgets(a, names.assignment_class);
+}
+
+} // namespace
+
+// The 1-based positions of the members of the list `problems` that R must
+// check or convert before a batch takes them: objects, and anything but a
+// plain matrix of numbers.
+extern "C" SEXP R_qv_batch_odd(SEXP problems) {
+    if (TYPEOF(problems) != VECSXP)
+        Rf_error("the problems must be a list");
+    const R_xlen_t count = XLENGTH(problems);
+    R_xlen_t found = 0;
+    for (R_xlen_t k = 0; k < count; k++) {
+        SEXP member = VECTOR_ELT(problems, k);
+        int nr, nc;
+        found += OBJECT(member) || !plain_matrix(member, &nr, &nc);
+    }
+    SEXP result = PROTECT(Rf_allocVector(INTSXP, found));
+    for (R_xlen_t k = 0, at = 0; at < found; k++) {
+        SEXP member = VECTOR_ELT(problems, k);
+        int nr, nc;
+        if (OBJECT(member) || !plain_matrix(member, &nr, &nc))
+            INTEGER(result)[at++] = int(k + 1);
+    }
+    UNPROTECT(1);
+    return result;
+}
+
+// Solves every problem of `problems` (a list of plain matrices, or a 3-d
+// array) by shortest augmenting paths or, with `munkres` TRUE, by the
+// Munkres step machine, on up to `threads` threads.  Returns the
+// assignments: one quorvel_assignment matrix with a column per problem when
+// all have the same shape, else a list of them.  When a problem cannot be
+// solved it returns c(its 1-based index, its problem_status) instead, for
+// R to say why.
+extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, SEXP munkres) {
+    const int maximise = Rf_asLogical(maximum), use_munkres = Rf_asLogical(munkres);
+    const int threads = Rf_asInteger(threads_arg);
+    if (maximise == NA_LOGICAL || use_munkres == NA_LOGICAL)
+        Rf_error("`maximum` and `munkres` must be TRUE or FALSE");
+    if (threads == NA_INTEGER || threads < 1)
+        Rf_error("`threads` must be a positive whole number");
+    int count;
+    const cost_matrix *x = read_problems(problems, &count);
+    const bool one_matrix = equal_shapes(problems, x, count);
+
+    int **columns = reinterpret_cast<int **>(R_alloc(count + 1, sizeof(int *)));
+    double **pair_costs = reinterpret_cast<double **>(R_alloc(count + 1, sizeof(double *)));
+    SEXP result, pair_cost, totals;
+    if (one_matrix) {
+        const int nr = count ? x[0].nr : Rf_asInteger(Rf_getAttrib(problems, R_DimSymbol));
+        result = PROTECT(Rf_allocMatrix(INTSXP, nr, count));
+        pair_cost = PROTECT(Rf_allocMatrix(REALSXP, nr, count));
+        totals = PROTECT(Rf_allocVector(REALSXP, count));
+        for (int k = 0; k < count; k++) {
+            columns[k] = INTEGER(result) + std::size_t(k) * nr;
+            pair_costs[k] = REAL(pair_cost) + std::size_t(k) * nr;
+        }
+    } else {
+        result = PROTECT(Rf_allocVector(VECSXP, count));
+        pair_cost = PROTECT(Rf_allocVector(VECSXP, count));
+        totals = PROTECT(Rf_allocVector(REALSXP, count));
+        for (int k = 0; k < count; k++) {
+            SET_VECTOR_ELT(result, k, Rf_allocVector(INTSXP, x[k].nr));
+            SET_VECTOR_ELT(pair_cost, k, Rf_allocVector(REALSXP, x[k].nr));
+            columns[k] = INTEGER(VECTOR_ELT(result, k));
+            pair_costs[k] = REAL(VECTOR_ELT(pair_cost, k));
+        }
+    }
+    const batch b = {x, count, use_munkres ? BATCH_MUNKRES : BATCH_LSAP, maximise != 0,
+                     columns, pair_costs, REAL(totals), !one_matrix};
+    const int used = batch_threads(b, threads);
+    const std::size_t bytes = batch_scratch_bytes(b);
+    void **scratch = reinterpret_cast<void **>(R_alloc(used, sizeof(void *)));
+    for (int t = 0; t < used; t++)
+        scratch[t] = R_alloc(bytes + sizeof(double), 1);
+
+    const batch_outcome outcome = run_batch(b, used, scratch);
+    if (outcome.interrupted) {
+        UNPROTECT(3);
+        raise_interrupt();
+        // A handler chose to resume, but the results are unfinished.
+        Rf_error("the batch was interrupted");
+    }
+    if (outcome.failed >= 0) {
+        UNPROTECT(3);
+        SEXP failure = PROTECT(Rf_allocVector(INTSXP, 2));
+        INTEGER(failure)[0] = outcome.failed + 1;
+        INTEGER(failure)[1] = outcome.status;
+        UNPROTECT(1);
+        return failure;
+    }
+
+    const assignment_attributes names = {Rf_install("cost"), Rf_install("pair_cost"),
+                                         Rf_install("col_names"),
+                                         PROTECT(Rf_mkString("quorvel_assignment"))};
+    if (one_matrix) {
+        // dimnames list(row names or NULL, NULL), as `dimnames<-` leaves it.
+        SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+        SET_VECTOR_ELT(dimnames, 0, shared_names(problems, count, 0));
+        Rf_setAttrib(result, R_DimNamesSymbol, dimnames);
+        UNPROTECT(1);
+        set_attributes(result, names, totals, pair_cost, shared_names(problems, count, 1));
+    } else {
+        for (int k = 0; k < count; k++) {
+            SEXP a = VECTOR_ELT(result, k), member = VECTOR_ELT(problems, k);
+            SEXP row_names = names_of(member, 0);
+            if (!Rf_isNull(row_names))
+                Rf_setAttrib(a, R_NamesSymbol, row_names);
+            set_attributes(a, names, PROTECT(Rf_ScalarReal(REAL(totals)[k])),
+                           VECTOR_ELT(pair_cost, k), names_of(member, 1));
+            UNPROTECT(1);
+        }
+        Rf_setAttrib(result, R_NamesSymbol, Rf_getAttrib(problems, R_NamesSymbol));
+    }
+    UNPROTECT(4);
+    return result;
+}
