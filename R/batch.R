@@ -5,31 +5,49 @@
 # Each problem is checked as a single matrix is, and an error names it:
 # `cost[[k]]` (or `cost[, , k]`) in the message, k in the condition's
 # `problem` field.  Members that are plain matrices of numbers go to the
-# compiled code untouched; only the others (objects, anything odd) are
-# checked here one by one, so a batch of thousands pays no R call per problem.
+# compiled code untouched, which reads each of them once; only the others
+# (objects, anything odd) are read here one by one, so a batch of thousands
+# pays no R call per problem.
 
 # The batch behind munkres() or solve_assignment() (`method`), for the
-# user's `call`.
+# user's `call`.  The compiled code answers c(k, status) when problem k is
+# not solved: status 0 when R must read that member first, else why it
+# cannot be solved.
 solve_batch <- function(cost, maximum, threads, method, call) {
   maximum <- flag_arg(maximum, "maximum", call)
   threads <- threads_arg(threads, call)
   problems <- batch_problems(cost, call)
-  res <- .Call("R_qv_solve_batch", problems, maximum, threads, method == "munkres",
-               PACKAGE = "quorvel")
-  if (is.object(res) || !is.integer(res)) return(res)
-  refuse_problem(problems, res[[1L]], maximum, method, call)
+  solve <- function() {
+    .Call("R_qv_solve_batch", problems, maximum, threads, method == "munkres",
+          PACKAGE = "quorvel")
+  }
+  res <- solve()
+  if (unsolved(res) && res[[2L]] == 0L) {
+    problems <- read_members(problems, call)
+    res <- solve()
+  }
+  if (unsolved(res)) refuse_problem(problems, res[[1L]], maximum, method, call)
+  res
 }
 
-# The problems as the compiled code takes them: a list whose members are
-# all plain matrices of numbers, or an unclassed array of numbers.
+unsolved <- function(res) is.integer(res) && !is.object(res)
+
+# The problems as the compiled code takes them: a list, or an unclassed
+# array of numbers.
 batch_problems <- function(cost, call) {
   if (!is.list(cost)) return(batch_array(cost, call))
   if (is.data.frame(cost) || !is.null(attr(cost, "dim"))) cost_matrix_arg(cost, call)
-  if (is.object(cost)) cost <- unclass(cost)
-  for (k in .Call("R_qv_batch_odd", cost, PACKAGE = "quorvel")) {
-    cost[[k]] <- as_problem(cost_matrix_arg(cost[[k]], call), k, problem_label(cost, k), call)
+  if (is.object(cost)) unclass(cost) else cost
+}
+
+# The list with every member that is not a plain matrix of numbers (an
+# object, or anything else) read as a single cost matrix is.
+read_members <- function(problems, call) {
+  for (k in .Call("R_qv_batch_unread", problems, PACKAGE = "quorvel")) {
+    problems[[k]] <- as_problem(cost_matrix_arg(problems[[k]], call), k,
+                                problem_label(problems, k), call)
   }
-  cost
+  problems
 }
 
 batch_array <- function(cost, call) {

@@ -15,7 +15,8 @@
       the same one.}
     \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
       assignment, fast on large matrices; \code{Inf} marks a forbidden
-      pair.}
+      pair. Both solvers also take a batch of problems (a list of matrices
+      or a 3-d array) and solve it on \code{threads} threads.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}

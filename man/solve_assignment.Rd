@@ -14,9 +14,14 @@ solve_assignment(cost, maximum = FALSE, ...)
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
     marks a pair that must never be assigned (\code{-Inf} when
     \code{maximum = TRUE}); every other cost must be finite, and not
-    \code{NA} or \code{NaN}.}
+    \code{NA} or \code{NaN}. Or a batch of problems: a list of such
+    matrices, or a 3-d array whose third index runs over the problems
+    (\code{cost[, , k]} is problem \code{k}).}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
-    it.}
+    it (for every problem of a batch).}
+  \item{threads}{for a batch, the number of threads that solve its
+    problems: a positive whole number, capped at the machine's cores (two
+    under \command{R CMD check}). A single matrix is solved on one thread.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -37,6 +42,12 @@ solve_assignment(cost, maximum = FALSE, ...)
   matrix of its distances, and a two-way \code{table} the matrix of its
   counts.
 
+  A batch saves the cost of a call per problem, which on small matrices
+  (a 20 x 20 problem solves in microseconds) is most of the time that an R
+  loop takes, and spreads the problems over \code{threads} threads. Each
+  problem is checked and solved exactly as it would be alone, so the
+  results are the same, whatever the number of threads.
+
   When to use which: \code{\link{munkres}} runs the exact step machine of
   the Munkres method, whose choice among several optimal assignments is
   fixed by its scan order and reproducible across versions, and which
@@ -54,6 +65,12 @@ solve_assignment(cost, maximum = FALSE, ...)
   pairs and \code{"pair_cost"} what each row's pair costs. It prints as its
   pairs and total, and \code{as.data.frame()} gives one line per row; see
   \code{\link{quorvel_assignment}}.
+
+  For a batch, one assignment per problem: when every problem has the same
+  dimensions (always for an array), one assignment matrix with a column
+  per problem, whose attribute \code{"cost"} holds each problem's total
+  and whose row names are those the problems share; otherwise a list of
+  assignments, named as \code{cost} is.
 }
 \section{Errors}{
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
@@ -65,6 +82,12 @@ solve_assignment(cost, maximum = FALSE, ...)
   \code{"quorvel_missing_argument"}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.
+
+  In a batch, a problem that cannot be solved fails the whole call with
+  the condition it would raise alone; its message names the problem (as
+  \code{cost[[k]]} or \code{cost[, , k]}) and its field \code{problem}
+  holds \code{k}. When several cannot be solved, the first one is named.
+  Ctrl-C stops a batch within a fraction of a second.
 }
 \seealso{\code{\link{munkres}}}
 \examples{
@@ -91,5 +114,19 @@ tryCatch(solve_assignment(rbind(c(1, Inf), c(2, Inf))),
 # Large problems are quick
 x <- matrix(runif(500 * 500), 500)
 system.time(solve_assignment(x))
+
+# A batch: 1000 problems of 20 x 20, one column of the result per problem
+problems <- replicate(1000, matrix(runif(400), 20), simplify = FALSE)
+batch <- solve_assignment(problems, threads = 2)
+dim(batch)
+head(attr(batch, "cost"))
+identical(as.integer(batch[, 7]), as.integer(solve_assignment(problems[[7]])))
+
+# Problems of different shapes give a list
+solve_assignment(list(diag(2), matrix(1:6, 2)))
+
+# The problem that fails is named
+tryCatch(solve_assignment(list(diag(2), matrix(Inf, 2, 2))),
+         quorvel_infeasible = function(e) e$problem)
 }
 \keyword{optimize}

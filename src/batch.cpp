@@ -233,19 +233,47 @@ SEXP names_of(SEXP x, int part) {
 // Problems beyond this many would overflow the chunk counter.
 const R_xlen_t MOST_PROBLEMS = INT_MAX / 2;
 
+// Whether R must read a member of a list before the batch can: an object,
+// or anything but a plain matrix of numbers.
+bool unread(SEXP member, int *nr, int *nc) {
+    return OBJECT(member) || !plain_matrix(member, nr, nc);
+}
+
+// Reading the dimensions of a member takes three dependent loads from
+// objects scattered over R's heap: the member, its attribute list and the
+// dim vector.  Fetching them in stages for the members ahead lets each load
+// find its line in cache, which cuts the fixed cost of a small problem.
+const int AHEAD = 4;
+
+void fetch_ahead(SEXP problems, int k, int count) {
+    if (k + 3 * AHEAD < count)
+        __builtin_prefetch(VECTOR_ELT(problems, k + 3 * AHEAD));
+    if (k + 2 * AHEAD < count)
+        __builtin_prefetch(ATTRIB(VECTOR_ELT(problems, k + 2 * AHEAD)));
+    if (k + AHEAD < count) {
+        SEXP attributes = ATTRIB(VECTOR_ELT(problems, k + AHEAD));
+        if (attributes != R_NilValue)
+            __builtin_prefetch(CAR(attributes));
+    }
+}
+
 // The problems of a list of plain matrices, or of a 3-d array (its third
-// index running over them); the count in *count.
-cost_matrix *read_problems(SEXP problems, int *count) {
+// index running over them); the count in *count.  Null, with the member in
+// *first_unread, when a member of the list is one that R must read first.
+cost_matrix *read_problems(SEXP problems, int *count, int *first_unread) {
     if (TYPEOF(problems) == VECSXP) {
         if (XLENGTH(problems) > MOST_PROBLEMS)
             Rf_error("a batch holds at most %d problems", int(MOST_PROBLEMS));
         *count = int(XLENGTH(problems));
         cost_matrix *x = reinterpret_cast<cost_matrix *>(R_alloc(*count + 1, sizeof(cost_matrix)));
         for (int k = 0; k < *count; k++) {
+            fetch_ahead(problems, k, *count);
             SEXP member = VECTOR_ELT(problems, k);
             int nr, nc;
-            if (!plain_matrix(member, &nr, &nc))
-                Rf_error("problem %d is not a matrix of numbers", k + 1);
+            if (unread(member, &nr, &nc)) {
+                *first_unread = k;
+                return nullptr;
+            }
             x[k] = cost_matrix_of(member, nr, nc);
         }
         return x;
@@ -311,36 +339,42 @@ void set_attributes(SEXP a, const assignment_attributes &names, SEXP total, SEXP
 } // namespace
 
 // The 1-based positions of the members of the list `problems` that R must
-// check or convert before a batch takes them: objects, and anything but a
-// plain matrix of numbers.
-extern "C" SEXP R_qv_batch_odd(SEXP problems) {
+// read before a batch takes them (see unread()).
+extern "C" SEXP R_qv_batch_unread(SEXP problems) {
     if (TYPEOF(problems) != VECSXP)
         Rf_error("the problems must be a list");
     const R_xlen_t count = XLENGTH(problems);
     R_xlen_t found = 0;
-    for (R_xlen_t k = 0; k < count; k++) {
-        SEXP member = VECTOR_ELT(problems, k);
-        int nr, nc;
-        found += OBJECT(member) || !plain_matrix(member, &nr, &nc);
-    }
+    int nr, nc;
+    for (R_xlen_t k = 0; k < count; k++)
+        found += unread(VECTOR_ELT(problems, k), &nr, &nc);
     SEXP result = PROTECT(Rf_allocVector(INTSXP, found));
-    for (R_xlen_t k = 0, at = 0; at < found; k++) {
-        SEXP member = VECTOR_ELT(problems, k);
-        int nr, nc;
-        if (OBJECT(member) || !plain_matrix(member, &nr, &nc))
+    for (R_xlen_t k = 0, at = 0; at < found; k++)
+        if (unread(VECTOR_ELT(problems, k), &nr, &nc))
             INTEGER(result)[at++] = int(k + 1);
-    }
     UNPROTECT(1);
     return result;
 }
 
-// Solves every problem of `problems` (a list of plain matrices, or a 3-d
-// array) by shortest augmenting paths or, with `munkres` TRUE, by the
-// Munkres step machine, on up to `threads` threads.  Returns the
-// assignments: one quorvel_assignment matrix with a column per problem when
-// all have the same shape, else a list of them.  When a problem cannot be
-// solved it returns c(its 1-based index, its problem_status) instead, for
-// R to say why.
+namespace {
+
+SEXP unsolved(int problem, int status) {
+    SEXP reply = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(reply)[0] = problem + 1;
+    INTEGER(reply)[1] = status;
+    UNPROTECT(1);
+    return reply;
+}
+
+} // namespace
+
+// Solves every problem of `problems` (a list of matrices, or a 3-d array)
+// by shortest augmenting paths or, with `munkres` TRUE, by the Munkres
+// step machine, on up to `threads` threads.  Returns the assignments: one
+// quorvel_assignment matrix with a column per problem when all have the
+// same shape, else a list of them.  Instead, c(k, 0) when member k (1-based)
+// of the list must first be read by R, and c(k, its problem_status) when
+// problem k is the first that cannot be solved, for R to say why.
 extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, SEXP munkres) {
     const int maximise = Rf_asLogical(maximum), use_munkres = Rf_asLogical(munkres);
     const int threads = Rf_asInteger(threads_arg);
@@ -348,8 +382,10 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, 
         Rf_error("`maximum` and `munkres` must be TRUE or FALSE");
     if (threads == NA_INTEGER || threads < 1)
         Rf_error("`threads` must be a positive whole number");
-    int count;
-    const cost_matrix *x = read_problems(problems, &count);
+    int count, first_unread;
+    const cost_matrix *x = read_problems(problems, &count, &first_unread);
+    if (x == nullptr)
+        return unsolved(first_unread, 0);
     const bool one_matrix = equal_shapes(problems, x, count);
 
     int **columns = reinterpret_cast<int **>(R_alloc(count + 1, sizeof(int *)));
@@ -392,11 +428,7 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, 
     }
     if (outcome.failed >= 0) {
         UNPROTECT(3);
-        SEXP failure = PROTECT(Rf_allocVector(INTSXP, 2));
-        INTEGER(failure)[0] = outcome.failed + 1;
-        INTEGER(failure)[1] = outcome.status;
-        UNPROTECT(1);
-        return failure;
+        return unsolved(outcome.failed, outcome.status);
     }
 
     const assignment_attributes names = {Rf_install("cost"), Rf_install("pair_cost"),

@@ -466,11 +466,13 @@ void augment(Machine &s, int r) {
 } // namespace
 
 // The arrays that solve_indexed takes from the caller's block, widest
-// elements first, so that each one stays aligned.
+// elements first, so that each one stays aligned; rounded up to whole
+// doubles, so that what the caller puts after the block is aligned too.
 std::size_t indexed_work_bytes(int rn, int cn) {
     const std::size_t r = rn, c = cn, words = (r + WORD_BITS - 1) / WORD_BITS;
-    return sizeof(word) * 2 * words + sizeof(double) * (PENDING_MAX + 2) * r +
-           sizeof(int) * (4 * r + 3 * c) + sizeof(bool) * c;
+    const std::size_t bytes = sizeof(word) * 2 * words + sizeof(double) * (PENDING_MAX + 2) * r +
+                              sizeof(int) * (4 * r + 3 * c) + sizeof(bool) * c;
+    return (bytes + sizeof(double) - 1) / sizeof(double) * sizeof(double);
 }
 
 bool solve_indexed(const IndexedSolve &p) {

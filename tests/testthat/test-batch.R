@@ -191,3 +191,15 @@ test_that("Ctrl-C stops a long batch promptly and R carries on", {
     expect_identical(res$after, 55)
   }
 })
+
+test_that("each total adds as R does: colSums() for one matrix, sum() for a list", {
+  # Five of these pass the largest double by less than half a unit.
+  pair <- 7205759403792793 * 2^969
+  edge <- matrix(1.5 * pair, 5, 5)
+  diag(edge) <- pair
+  expect_identical(attr(munkres(list(edge, edge)), "cost"), rep(.Machine$double.xmax, 2))
+  expect_identical(attr(munkres(list(edge, diag(2)))[[1]], "cost"), Inf)
+  for (batch in list(list(edge, edge), list(edge, diag(2)))) {
+    expect_identical(munkres(batch, threads = 2), one_by_one(munkres, batch))
+  }
+})

@@ -1,5 +1,6 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
-// logical, integer and double vectors with a dim attribute, scalars, the
+// logical, integer and double vectors with a dim attribute, scalars, lists,
+// one-string character vectors, symbols and the class attribute, the
 // PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
 // host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
@@ -18,19 +19,25 @@
 struct SEXPREC {
     SEXPTYPE type;
     R_xlen_t length;
-    void *data;
+    void *data; // the elements; a list's are SEXPs, a string vector's one std::string
     std::map<SEXP, SEXP> attributes;
 };
 
 static SEXPREC nil_object{NILSXP, 0, nullptr, {}};
 static SEXPREC dim_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC names_symbol{SYMSXP, 0, nullptr, {}};
+static SEXPREC dimnames_symbol{SYMSXP, 0, nullptr, {}};
+static SEXPREC class_symbol{SYMSXP, 0, nullptr, {}};
+static std::map<std::string, SEXPREC> symbols; // those made by Rf_install
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
 
 void host_sexp_reset() {
     for (SEXP x : vectors) {
-        std::free(x->data);
+        if (x->type == STRSXP)
+            delete static_cast<std::string *>(x->data);
+        else
+            std::free(x->data);
         delete x;
     }
     vectors.clear();
@@ -46,6 +53,8 @@ static std::size_t element_size(SEXPTYPE type) {
         return sizeof(int);
     case REALSXP:
         return sizeof(double);
+    case VECSXP:
+        return sizeof(SEXP);
     default:
         host_failure("the stand-in makes no vectors of type " + std::to_string(type));
         return sizeof(double);
@@ -57,14 +66,20 @@ extern "C" {
 SEXP R_NilValue = &nil_object;
 SEXP R_DimSymbol = &dim_symbol;
 SEXP R_NamesSymbol = &names_symbol;
+SEXP R_DimNamesSymbol = &dimnames_symbol;
+SEXP R_ClassSymbol = &class_symbol;
 
 SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
+    host_note_call();
     SEXP x = new SEXPREC{type, length, nullptr, {}};
     // R leaves a fresh vector's contents unset; fill it with a pattern so
     // that a test notices an element the library forgot to write.
     const std::size_t bytes = static_cast<std::size_t>(length) * element_size(type);
     x->data = std::malloc(bytes ? bytes : 1);
     std::memset(x->data, 0xA5, bytes);
+    if (type == VECSXP) // R fills a new list with NULL
+        for (R_xlen_t k = 0; k < length; k++)
+            static_cast<SEXP *>(x->data)[k] = R_NilValue;
     vectors.push_back(x);
     host().vectors++;
     host().events.push_back("alloc");
@@ -91,13 +106,72 @@ int *(INTEGER)(SEXP x) { return static_cast<int *>(x->data); }
 int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
 double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
 
+SEXP VECTOR_ELT(SEXP x, R_xlen_t k) { return static_cast<SEXP *>(x->data)[k]; }
+SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t k, SEXP value) {
+    return static_cast<SEXP *>(x->data)[k] = value;
+}
+
+SEXP Rf_mkString(const char *text) {
+    host_note_call();
+    SEXP x = new SEXPREC{STRSXP, 1, new std::string(text), {}};
+    vectors.push_back(x);
+    host().vectors++;
+    host().events.push_back("alloc");
+    return x;
+}
+
+SEXP Rf_install(const char *name) {
+    SEXPREC &symbol = symbols[name];
+    symbol.type = SYMSXP;
+    return &symbol;
+}
+
+SEXP Rf_classgets(SEXP x, SEXP value) {
+    x->attributes[R_ClassSymbol] = value;
+    return value;
+}
+
+// Attributes live in a map here, not in a pairlist: code that walks one
+// (to prefetch it) finds none.
+SEXP(ATTRIB)(SEXP) { return R_NilValue; }
+SEXP(CAR)(SEXP) { return R_NilValue; }
+
+int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
+
+// Same type, length and elements (a string vector's strings, a list's
+// members compared in turn); attributes are not compared.
+Rboolean R_compute_identical(SEXP x, SEXP y, int) {
+    if (x == y)
+        return TRUE;
+    if (x->type != y->type || x->length != y->length)
+        return FALSE;
+    switch (x->type) {
+    case STRSXP:
+        return *static_cast<std::string *>(x->data) == *static_cast<std::string *>(y->data)
+                   ? TRUE : FALSE;
+    case VECSXP:
+        for (R_xlen_t k = 0; k < x->length; k++)
+            if (!R_compute_identical(VECTOR_ELT(x, k), VECTOR_ELT(y, k), 0))
+                return FALSE;
+        return TRUE;
+    case NILSXP:
+        return TRUE;
+    default:
+        return std::memcmp(x->data, y->data, x->length * element_size(x->type)) == 0 ? TRUE
+                                                                                    : FALSE;
+    }
+}
+
 SEXP Rf_getAttrib(SEXP x, SEXP name) {
     auto it = x->attributes.find(name);
     return it == x->attributes.end() ? R_NilValue : it->second;
 }
 
 SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) {
-    x->attributes[name] = value;
+    if (value == R_NilValue)
+        x->attributes.erase(name);
+    else
+        x->attributes[name] = value;
     return value;
 }
 
@@ -160,6 +234,7 @@ double Rf_asReal(SEXP x) {
 }
 
 char *R_alloc(size_t elements, int size) {
+    host_note_call();
     void *block = std::calloc(elements ? elements : 1, size > 0 ? size : 1);
     transient.push_back(block);
     return static_cast<char *>(block);
