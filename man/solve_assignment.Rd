@@ -6,9 +6,10 @@
   matrix with more rows than columns, every column to a row of its own) so
   that the sum of the assigned costs is as small, or with \code{maximum =
   TRUE} as large, as possible. Pairs with an infinite cost are forbidden.
+  A batch of many problems is solved on several threads at once.
 }
 \usage{
-solve_assignment(cost, maximum = FALSE, ...)
+solve_assignment(cost, maximum = FALSE, threads = 1, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
