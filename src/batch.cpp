@@ -7,6 +7,12 @@
 // read costs and write results.  Problems are handed out in chunks from a
 // shared counter.  A failed problem lowers the batch's first failure, and
 // nobody starts a problem after it, whose result would be thrown away.
+//
+// R's thread solves its share too, and polls for Ctrl-C and time limits
+// between its problems, inside long ones and while it waits for the
+// workers.  Should R jump out of a poll, the release stops the workers and
+// joins them first.  Nothing on the stack has a destructor: the threads
+// live in memory R_alloc'd by the caller of run_batch.
 
 #include "batch.h"
 
@@ -18,49 +24,65 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
+#include <new>
 #include <thread>
-#include <vector>
 
 #include "interrupt.h"
 
 namespace {
 
-// Cells solved on R's thread between two polls for Ctrl-C; a problem
-// counts at least this many, for its fixed cost.
+// Cells solved on R's thread between two polls; a problem counts at least
+// this many, for its fixed cost.
 const std::size_t POLL_CELLS = std::size_t(1) << 20;
 const std::size_t PROBLEM_CELLS = 64;
 // Most problems per chunk: small chunks balance the threads' loads, and a
 // few dozen keep the threads from writing next to each other's results.
 const int CHUNK_MOST = 32;
+// R's thread, done with its share, looks this often whether the workers
+// are, and polls every POLL_WAITS looks.
+const std::chrono::microseconds WAIT_STEP(50);
+const int POLL_WAITS = 100;
 
 int chunk_size(const batch &b, int threads) {
     return std::max(1, std::min(CHUNK_MOST, b.count / (16 * threads)));
 }
 
+// The first failure as one number, so that the lowest problem wins by a
+// single compare-and-swap: problem << 8 | its status.
+long long failure_code(int k, problem_status status) { return (long long)k << 8 | status; }
+
 struct shared_run {
     const batch *job;
     int chunk;
-    std::atomic<int> next;          // first problem of the next chunk
-    std::atomic<bool> stop;         // set by R's thread on Ctrl-C
-    std::atomic<int> first_failure; // lowest problem that failed, or count
-    std::mutex mutex;               // guards the rest
-    problem_status failure;         // why first_failure failed
-    int running;                    // workers not yet done,
-    std::condition_variable done;   //   told when that reaches 0
+    std::atomic<int> next;                // first problem of the next chunk
+    std::atomic<bool> stop;               // set as R jumps out of a poll
+    std::atomic<long long> first_failure; // failure_code(), or count << 8
+    std::atomic<int> running;             // workers not yet done
+    std::thread *workers;                 // those started, in the caller's memory
+    int started;
 };
 
 bool stop_on_worker(void *data) {
     return static_cast<shared_run *>(data)->stop.load(std::memory_order_relaxed);
 }
 
-bool stop_on_r_thread(void *data) {
+// The release of a poll on R's thread: the workers stop at their next look
+// at the flag, and are joined and destroyed.
+void stop_workers(void *data) {
     shared_run &run = *static_cast<shared_run *>(data);
-    if (!run.stop.load(std::memory_order_relaxed) && interrupt_requested())
-        run.stop.store(true);
-    return run.stop.load(std::memory_order_relaxed);
+    run.stop.store(true);
+    for (int t = 0; t < run.started; t++) {
+        run.workers[t].join();
+        run.workers[t].~thread();
+    }
+    run.started = 0;
+}
+
+// R's thread never asks to stop: R jumps out of the poll, or a handler
+// resumes and the batch goes on.
+bool poll_on_r_thread(void *data) {
+    poll_interrupt(stop_workers, data);
+    return false;
 }
 
 // The pair costs and the total of a solved problem, from the user's costs.
@@ -94,31 +116,23 @@ problem_status solve_one(const batch &b, int k, void *scratch, stop_check stop) 
 }
 
 void record_failure(shared_run &run, int k, problem_status status) {
-    std::lock_guard<std::mutex> lock(run.mutex);
-    if (k < run.first_failure.load()) {
-        run.first_failure.store(k);
-        run.failure = status;
+    const long long code = failure_code(k, status);
+    long long first = run.first_failure.load();
+    while (code < first && !run.first_failure.compare_exchange_weak(first, code)) {
     }
-}
-
-void count_running(shared_run &run, int change) {
-    std::lock_guard<std::mutex> lock(run.mutex);
-    run.running += change;
-    if (run.running == 0)
-        run.done.notify_one();
 }
 
 // Solves chunk after chunk until none is left, the run is stopped, or the
 // next problem comes after a failure.  Only R's thread polls R.
 void solve_chunks(shared_run &run, void *scratch, bool on_r_thread) {
     const batch &b = *run.job;
-    const stop_check stop = {on_r_thread ? stop_on_r_thread : stop_on_worker, &run};
+    const stop_check stop = {on_r_thread ? poll_on_r_thread : stop_on_worker, &run};
     std::size_t cells = 0;
     while (!run.stop.load(std::memory_order_relaxed)) {
         const int begin = run.next.fetch_add(run.chunk, std::memory_order_relaxed);
         const int end = std::min(b.count, begin + run.chunk);
         for (int k = begin; k < end; k++) {
-            if (k > run.first_failure.load(std::memory_order_relaxed))
+            if (failure_code(k, PROBLEM_SOLVED) > run.first_failure.load(std::memory_order_relaxed))
                 return;
             const problem_status status = solve_one(b, k, scratch, stop);
             if (status == PROBLEM_STOPPED)
@@ -128,8 +142,7 @@ void solve_chunks(shared_run &run, void *scratch, bool on_r_thread) {
             cells += std::size_t(b.problems[k].nr) * b.problems[k].nc + PROBLEM_CELLS;
             if (on_r_thread && cells >= POLL_CELLS) {
                 cells = 0;
-                if (stop_on_r_thread(&run))
-                    return;
+                poll_on_r_thread(&run);
             }
         }
         if (end >= b.count)
@@ -137,21 +150,18 @@ void solve_chunks(shared_run &run, void *scratch, bool on_r_thread) {
     }
 }
 
-void worker(shared_run &run, void *scratch) {
-    solve_chunks(run, scratch, false);
-    count_running(run, -1);
+void worker(shared_run *run, void *scratch) {
+    solve_chunks(*run, scratch, false);
+    run->running.fetch_sub(1);
 }
 
-// Once R's thread has no problem left, it still polls for Ctrl-C, every
-// few milliseconds, until the last worker is done.
+// Once R's thread has no problem left, it still polls now and then until
+// the last worker is done.
 void wait_for_workers(shared_run &run) {
-    std::unique_lock<std::mutex> lock(run.mutex);
-    while (run.running > 0) {
-        if (run.done.wait_for(lock, std::chrono::milliseconds(5)) == std::cv_status::timeout) {
-            lock.unlock();
-            stop_on_r_thread(&run);
-            lock.lock();
-        }
+    for (int looks = 1; run.running.load() > 0; looks++) {
+        std::this_thread::sleep_for(WAIT_STEP);
+        if (looks % POLL_WAITS == 0)
+            poll_on_r_thread(&run);
     }
 }
 
@@ -172,41 +182,44 @@ int batch_threads(const batch &b, int threads) {
     return std::max(1, std::min(threads, (b.count + chunk - 1) / chunk));
 }
 
-batch_outcome run_batch(const batch &b, int threads, void *const *scratch) {
+batch_outcome run_batch(const batch &b, int threads, void *const *scratch, void *thread_memory) {
     shared_run run;
     run.job = &b;
     run.chunk = chunk_size(b, threads);
     run.next = 0;
     run.stop = false;
-    run.first_failure = b.count;
-    run.failure = PROBLEM_SOLVED;
+    run.first_failure = failure_code(b.count, PROBLEM_SOLVED);
     run.running = 0;
-    std::vector<std::thread> workers;
+    run.workers = static_cast<std::thread *>(thread_memory);
+    run.started = 0;
     for (int t = 1; t < threads; t++) {
-        count_running(run, 1);
+        run.running++;
         try {
-            workers.emplace_back(worker, std::ref(run), scratch[t]);
+            new (&run.workers[run.started]) std::thread(worker, &run, scratch[t]);
         } catch (...) {
             // The system gave fewer threads than asked: the others share
             // the problems of the missing ones.
-            count_running(run, -1);
+            run.running--;
             break;
         }
+        run.started++;
     }
     solve_chunks(run, scratch[0], true);
     wait_for_workers(run);
-    for (std::thread &w : workers)
-        w.join();
-    if (run.stop.load())
-        return {true, -1, PROBLEM_STOPPED};
-    const int failed = run.first_failure.load();
-    return {false, failed < b.count ? failed : -1, run.failure};
+    for (int t = 0; t < run.started; t++) {
+        run.workers[t].join();
+        run.workers[t].~thread();
+    }
+    const long long failure = run.first_failure.load();
+    if ((failure >> 8) >= b.count)
+        return {-1, PROBLEM_SOLVED};
+    return {int(failure >> 8), problem_status(failure & 0xff)};
 }
 
 // The .Call face.  It reads the problems, allocates the results, the
-// scratch and the results' pointers on R's thread (R_alloc: R takes them
-// back whatever happens), runs the batch, and only then, with every worker
-// joined, sets the results' attributes or lets R raise the interrupt.
+// scratch, the threads' memory and the results' pointers on R's thread
+// (R_alloc: R takes them back whatever happens), runs the batch and, with
+// every worker joined, sets the results' attributes.
 
 namespace {
 
@@ -418,14 +431,9 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, 
     void **scratch = reinterpret_cast<void **>(R_alloc(used, sizeof(void *)));
     for (int t = 0; t < used; t++)
         scratch[t] = R_alloc(bytes + sizeof(double), 1);
+    void *thread_memory = R_alloc(used, sizeof(std::thread));
 
-    const batch_outcome outcome = run_batch(b, used, scratch);
-    if (outcome.interrupted) {
-        UNPROTECT(3);
-        raise_interrupt();
-        // A handler chose to resume, but the results are unfinished.
-        Rf_error("the batch was interrupted");
-    }
+    const batch_outcome outcome = run_batch(b, used, scratch, thread_memory);
     if (outcome.failed >= 0) {
         UNPROTECT(3);
         return unsolved(outcome.failed, outcome.status);

@@ -3,7 +3,8 @@
 // A batch names every problem's costs and where its results go; run_batch
 // hands the problems out in chunks to R's thread and up to threads - 1
 // workers, each solving with its own scratch.  Workers never call R: they
-// stop when R's thread, which alone polls for Ctrl-C, sets a flag.
+// stop when R's thread, which alone polls for Ctrl-C, sets a flag as R
+// jumps.
 #ifndef QUORVEL_BATCH_H
 #define QUORVEL_BATCH_H
 
@@ -29,12 +30,10 @@ struct batch {
     bool sum_totals;
 };
 
-// How a run ended.  `failed` is the first problem (by index) that could not
+// How a run ended: `failed` is the first problem (by index) that could not
 // be solved, with its status, or -1; problems after it may be left
-// unsolved.  When `interrupted`, the user asked to stop and the results are
-// unfinished.  Every worker has been joined either way.
+// unsolved.  Every worker has been joined.
 struct batch_outcome {
-    bool interrupted;
     int failed;
     problem_status status;
 };
@@ -47,7 +46,12 @@ int batch_threads(const batch &b, int threads);
 
 // Solves the batch on R's thread and threads - 1 workers, threads as
 // batch_threads() gives them; thread t works in scratch[t], of
-// batch_scratch_bytes(b) bytes aligned for a double.  R's thread only.
-batch_outcome run_batch(const batch &b, int threads, void *const *scratch);
+// batch_scratch_bytes(b) bytes aligned for a double, and the workers'
+// std::thread objects live in thread_memory, room for `threads` of them,
+// which must outlive a jump of R's (R_alloc).  R's thread only.  It polls
+// for Ctrl-C and time limits (interrupt.h): should R jump out of a poll,
+// every worker is stopped and joined first, and the results are unfinished;
+// should a handler resume, the batch goes on.
+batch_outcome run_batch(const batch &b, int threads, void *const *scratch, void *thread_memory);
 
 #endif

@@ -407,8 +407,9 @@ problem_status lsap_problem(const cost_matrix &x, bool maximise, void *scratch, 
 }
 
 // The R face.  Its scratch is one block taken after the result vector and
-// given back before anything can make R jump, so an error or an interrupt
-// leaves nothing behind.
+// given back before anything can make R jump, or by the solver's polls
+// should R jump out of one, so an error or an interrupt leaves nothing
+// behind.
 
 namespace {
 
@@ -416,8 +417,15 @@ namespace {
 // the R function turns it into a classed error.
 enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3 };
 
-// Polls R for Ctrl-C, on R's thread.
-bool interrupt_asked(void *) { return interrupt_requested(); }
+void free_block(void *block) { R_chk_free(block); }
+
+// The face's poll, on R's thread: should R jump out of it (Ctrl-C, a time
+// limit), the scratch block goes first; should a handler resume, the solve
+// goes on.  It never asks the solve to stop.
+bool poll_freeing(void *block) {
+    poll_interrupt(free_block, block);
+    return false;
+}
 
 } // namespace
 
@@ -441,23 +449,17 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
     SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
     void *block = R_chk_calloc(lsap_problem_bytes(x, maximise), 1);
     const problem_status status =
-        lsap_problem(x, maximise, block, INTEGER(result), {interrupt_asked, nullptr});
+        lsap_problem(x, maximise, block, INTEGER(result), {poll_freeing, block});
     R_chk_free(block);
     UNPROTECT(1);
     switch (status) {
-    case PROBLEM_SOLVED:
-        return result;
     case PROBLEM_INVALID_COST:
         return Rf_ScalarInteger(INVALID_COST);
     case PROBLEM_TOO_WIDE:
         return Rf_ScalarInteger(RANGE_TOO_WIDE);
     case PROBLEM_INFEASIBLE:
         return Rf_ScalarInteger(NO_ASSIGNMENT);
-    case PROBLEM_STOPPED:
-        break;
+    default: // solved: the poll never stops the solve
+        return result;
     }
-    raise_interrupt();
-    // A handler chose to resume, but the scratch is gone: say so rather
-    // than return no assignment.
-    Rf_error("the assignment was interrupted");
 }

@@ -32,6 +32,15 @@ int *path_col = nullptr;
 int path0_row = 0;
 int path0_col = 0;
 
+// The state is bound while the driver holds its three blocks (or a caller
+// has set every pointer by hand).  Outside that, C, R_cov and C_cov may
+// still point at vectors that R has taken back, so every visible routine
+// then returns at once, without effect: a step gives 0, which names no
+// step, a search -1, find_smallest +Inf, and the dump prints nothing.
+static inline bool state_bound(void) {
+    return M != nullptr && path_row != nullptr && path_col != nullptr;
+}
+
 static inline double &cost_at(int i, int j) { return C[i + j * rn]; }
 static inline int &mark_at(int i, int j) { return M[i + j * rn]; }
 
@@ -39,6 +48,8 @@ enum { UNMARKED = 0, STAR = 1, PRIME = 2 };
 
 // Row reduction: subtract each row's smallest element from the row.
 int step1(void) {
+    if (!state_bound())
+        return 0;
     if (cn == 0)
         return 2;
     for (int i = 0; i < rn; i++) {
@@ -56,6 +67,8 @@ int step1(void) {
 // The covers start as the caller passed them, so a non-zero entry keeps its
 // row or column from being starred here.
 int step2(void) {
+    if (!state_bound())
+        return 0;
     for (int i = 0; i < rn; i++)
         for (int j = 0; j < cn; j++)
             if (cost_at(i, j) == 0.0 && C_cov[j] == 0 && R_cov[i] == 0) {
@@ -69,6 +82,8 @@ int step2(void) {
 
 // Cover every starred column; done once rn columns are covered.
 int step3(void) {
+    if (!state_bound())
+        return 0;
     int count = 0;
     for (int j = 0; j < cn; j++) {
         for (int i = 0; i < rn; i++)
@@ -110,6 +125,8 @@ static int find_star_in_row(int row) {
 // Prime uncovered zeros until a prime has no star in its row (augment, 5)
 // or no uncovered zero is left (adjust the costs, 6).
 int step4(void) {
+    if (!state_bound())
+        return 0;
     int r, c;
     while (find_uncovered_zero(&r, &c)) {
         mark_at(r, c) = PRIME;
@@ -129,6 +146,8 @@ int step4(void) {
 
 // Augment along the alternating prime-star path that starts at path0.
 int step5(void) {
+    if (!state_bound())
+        return 0;
     int k = 0;
     path_row[0] = path0_row;
     path_col[0] = path0_col;
@@ -153,6 +172,8 @@ int step5(void) {
 // stored as x + m first and only then reduced: (x + m) - m, rounded twice,
 // is the result callers see, so the two updates must stay separate.
 int step6(void) {
+    if (!state_bound())
+        return 0;
     double m = find_smallest();
     for (int i = 0; i < rn; i++) {
         if (R_cov[i] == 1) {
@@ -171,6 +192,8 @@ int step6(void) {
 }
 
 void clear_covers(void) {
+    if (!state_bound())
+        return;
     for (int i = 0; i < rn; i++)
         R_cov[i] = 0;
     for (int j = 0; j < cn; j++)
@@ -180,6 +203,8 @@ void clear_covers(void) {
 // The last star of the column, or -1.
 int find_star_in_col(int col) {
     int row = -1;
+    if (!state_bound())
+        return row;
     for (int i = 0; i < rn; i++)
         if (mark_at(i, col) == STAR)
             row = i;
@@ -189,6 +214,8 @@ int find_star_in_col(int col) {
 // The last prime of the row, or -1.
 int find_prime_in_row(int row) {
     int col = -1;
+    if (!state_bound())
+        return col;
     for (int j = 0; j < cn; j++)
         if (mark_at(row, j) == PRIME)
             col = j;
@@ -197,6 +224,8 @@ int find_prime_in_row(int row) {
 
 // Stars on the path become unmarked, primes become stars.
 void convert_path(int last) {
+    if (!state_bound())
+        return;
     for (int k = 0; k <= last; k++) {
         int &mark = mark_at(path_row[k], path_col[k]);
         mark = mark == STAR ? UNMARKED : STAR;
@@ -204,6 +233,8 @@ void convert_path(int last) {
 }
 
 void erase_primes(void) {
+    if (!state_bound())
+        return;
     const std::size_t cells = static_cast<std::size_t>(rn) * cn;
     for (std::size_t k = 0; k < cells; k++)
         if (M[k] == PRIME)
@@ -214,6 +245,8 @@ void erase_primes(void) {
 // uncovered.
 double find_smallest(void) {
     double m = R_PosInf;
+    if (!state_bound())
+        return m;
     for (int i = 0; i < rn; i++) {
         if (R_cov[i] != 0)
             continue;
@@ -227,6 +260,8 @@ double find_smallest(void) {
 // Diagnostic dump of the whole solver state.  The message is printed as
 // text, never used as a format.
 void PrintMat(const char *message) {
+    if (!state_bound())
+        return;
     Rprintf("%s", message);
     Rprintf("\n");
     for (int i = 0; i < rn; i++) {
@@ -315,7 +350,7 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
 }
 
 // The driver's scratch blocks, released as at every return, and also when
-// R jumps out of a solve on Ctrl-C.
+// R jumps out of a solve (Ctrl-C, a time limit).
 static void release_scratch(void *) {
     R_chk_free(path_row);
     path_row = nullptr;
@@ -328,16 +363,16 @@ static void release_scratch(void *) {
 // Scratch that R takes back after the call, also when it jumps out of it.
 static void *r_scratch(std::size_t bytes) { return R_alloc(bytes + sizeof(double), 1); }
 
-// The stop callback of a solve on R's thread, with what R must release
-// should it jump: Ctrl-C goes to R at once; should a handler resume
-// instead, the solve carries on.  It never asks the solve to stop.
-struct interrupt_release {
+// The stop callback of a solve on R's thread: a poll for Ctrl-C and time
+// limits (interrupt.h) that, should R jump out of it, releases first what
+// `release` names; should a handler resume, the solve carries on.  It never
+// asks the solve to stop.
+struct poll_release {
     void (*release)(void *);
 };
 
-static bool jump_on_interrupt(void *data) {
-    if (interrupt_requested())
-        raise_interrupt(static_cast<interrupt_release *>(data)->release, nullptr);
+static bool poll_on_r_thread(void *data) {
+    poll_interrupt(static_cast<poll_release *>(data)->release, nullptr);
     return false;
 }
 
@@ -361,9 +396,9 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
     path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
 
     int *star_col = static_cast<int *>(r_scratch(sizeof(int) * rn));
-    interrupt_release release = {release_scratch};
+    poll_release release = {release_scratch};
     solve_indexed({C, rn, cn, R_cov, C_cov, M, star_col, &path0_row, &path0_col,
-                   r_scratch(indexed_work_bytes(rn, cn)), {jump_on_interrupt, &release}});
+                   r_scratch(indexed_work_bytes(rn, cn)), {poll_on_r_thread, &release}});
 
     // Every row holds one star; entries from rn on keep the column covers.
     for (int i = 0; i < rn; i++) {
@@ -488,9 +523,9 @@ struct AssignCall {
 
 SEXP assign_in_block(void *data) {
     AssignCall &a = *static_cast<AssignCall *>(data);
-    interrupt_release nothing = {nullptr};
+    poll_release nothing = {nullptr}; // the unwind protection frees the block
     const problem_status status = munkres_problem(a.cost, a.negate, a.block, INTEGER(a.assigned),
-                                                  {jump_on_interrupt, &nothing});
+                                                  {poll_on_r_thread, &nothing});
     return status == PROBLEM_SOLVED ? a.assigned : R_NilValue;
 }
 

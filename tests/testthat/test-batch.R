@@ -203,3 +203,18 @@ test_that("each total adds as R does: colSums() for one matrix, sum() for a list
     expect_identical(munkres(batch, threads = 2), one_by_one(munkres, batch))
   }
 })
+
+test_that("a batch resumed after Ctrl-C is the one it would have been", {
+  skip_on_os("windows")
+  # Nothing is caught, so the reported latency is NA.
+  res <- suppressWarnings(interrupt_child(
+    c("set.seed(1); x <- lapply(1:3000, function(k) matrix(runif(1e4), 100))",
+      "want <- munkres(x, threads = 4)"),
+    paste("{ got <- withCallingHandlers(munkres(x, threads = 4),",
+          "interrupt = function(c) { cat('resumed\\n'); invokeRestart('resume') });",
+          "cat('same:', identical(got, want), '\\n') }"),
+    after = 0.3
+  ))
+  expect_true("resumed" %in% res$output, label = paste(res$output, collapse = "\n"))
+  expect_true("same: TRUE " %in% res$output, label = paste(res$output, collapse = "\n"))
+})

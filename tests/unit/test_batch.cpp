@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "batch.h"
@@ -76,21 +77,14 @@ problem_set random_problems(int count, std::mt19937 &rng) {
     return set;
 }
 
-struct scratch_blocks {
-    std::vector<std::vector<double>> blocks;
-    std::vector<void *> pointers;
-    scratch_blocks(const batch &b, int threads) {
-        for (int t = 0; t < threads; t++) {
-            blocks.emplace_back(batch_scratch_bytes(b) / sizeof(double) + 1);
-            pointers.push_back(blocks.back().data());
-        }
-    }
-};
-
+// Each thread's scratch and room for the workers, as the face takes them
+// from R_alloc.
 batch_outcome run(const batch &b, int threads) {
     const int used = batch_threads(b, threads);
-    scratch_blocks scratch(b, used);
-    return run_batch(b, used, scratch.pointers.data());
+    std::vector<void *> scratch;
+    for (int t = 0; t < used; t++)
+        scratch.push_back(R_alloc(batch_scratch_bytes(b) + sizeof(double), 1));
+    return run_batch(b, used, scratch.data(), R_alloc(used, sizeof(std::thread)));
 }
 
 bool never(void *) { return false; }
@@ -118,7 +112,6 @@ TEST_F(Batch, EqualsEachProblemSolvedAloneOnOneAndFourThreads) {
                 std::vector<double *> pair_cost_of;
                 const batch b = set.make(solver, maximise, column_of, pair_cost_of);
                 const batch_outcome outcome = run(b, threads);
-                ASSERT_FALSE(outcome.interrupted);
                 ASSERT_EQ(outcome.failed, -1);
                 for (std::size_t k = 0; k < set.problems.size(); k++) {
                     const cost_matrix &x = set.problems[k];
@@ -169,7 +162,6 @@ TEST_F(Batch, TheFirstFailureIsNamedWhateverTheThreads) {
         std::vector<int *> column_of;
         std::vector<double *> pair_cost_of;
         const batch_outcome outcome = run(set.make(BATCH_LSAP, false, column_of, pair_cost_of), threads);
-        EXPECT_FALSE(outcome.interrupted);
         EXPECT_EQ(outcome.failed, 77) << threads << " threads";
         EXPECT_EQ(outcome.status, PROBLEM_INVALID_COST);
     }
@@ -190,24 +182,51 @@ problem_set long_problems(batch_solver solver, int count, int n) {
     return set;
 }
 
-TEST_F(Batch, CtrlCOnRsThreadStopsEveryThread) {
+// The problems not solved: their first pair cost is still the filler.
+int unsolved(const problem_set &set) {
+    int count = 0;
+    for (const std::vector<double> &pair_costs : set.pair_costs)
+        count += pair_costs[0] == -7.0;
+    return count;
+}
+
+// R jumps out of a poll on its thread (the stand-in throws); the release
+// stops and joins every worker first, so none is left running.
+TEST_F(Batch, CtrlCOrATimeLimitStopsEveryThreadAsRJumps) {
     for (batch_solver solver : {BATCH_MUNKRES, BATCH_LSAP})
-        for (int threads : {1, 4}) {
-            host_reset();
-            problem_set set = long_problems(solver, 16, 300);
-            std::vector<int *> column_of;
-            std::vector<double *> pair_cost_of;
-            host_interrupt_at(1);
-            const batch_outcome outcome =
-                run(set.make(solver, false, column_of, pair_cost_of), threads);
-            EXPECT_TRUE(outcome.interrupted);
-            EXPECT_EQ(host().interrupt_checks, 2) << "polled on after Ctrl-C";
-            EXPECT_EQ(host().interrupts_raised, 0) << "the caller hands R the interrupt";
-            int untouched = 0;
-            for (const std::vector<double> &pair_costs : set.pair_costs)
-                untouched += pair_costs[0] == -7.0;
-            EXPECT_GT(untouched, 0) << "every problem solved despite Ctrl-C";
-        }
+        for (int threads : {1, 4})
+            for (bool time_limit : {false, true}) {
+                host_reset();
+                problem_set set = long_problems(solver, 16, 300);
+                std::vector<int *> column_of;
+                std::vector<double *> pair_cost_of;
+                const batch b = set.make(solver, false, column_of, pair_cost_of);
+                if (time_limit) {
+                    host_time_limit_at(1);
+                    EXPECT_THROW(run(b, threads), HostError);
+                } else {
+                    host_interrupt_at(1);
+                    EXPECT_THROW(run(b, threads), HostInterrupt);
+                }
+                EXPECT_EQ(host().interrupt_checks, 2);
+                EXPECT_GT(unsolved(set), 0) << "every problem solved despite the jump";
+            }
+}
+
+TEST_F(Batch, AResumedInterruptFinishesTheBatch) {
+    problem_set set = long_problems(BATCH_MUNKRES, 16, 300);
+    std::vector<int *> column_of;
+    std::vector<double *> pair_cost_of;
+    const batch b = set.make(BATCH_MUNKRES, false, column_of, pair_cost_of);
+    ASSERT_EQ(run(b, 4).failed, -1);
+    const std::vector<std::vector<int>> want = set.columns;
+    host_interrupt_at(host().interrupt_checks + 1);
+    host().resume_interrupts = true;
+    const batch again = set.make(BATCH_MUNKRES, false, column_of, pair_cost_of);
+    ASSERT_EQ(run(again, 4).failed, -1);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(set.columns, want);
+    EXPECT_EQ(unsolved(set), 0);
 }
 
 // The face, on lists the stand-in makes.
