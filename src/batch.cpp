@@ -379,6 +379,70 @@ SEXP unsolved(int problem, int status) {
     return reply;
 }
 
+// The results before their attributes: the columns and the pair costs
+// (one matrix each, or a list of vectors), the totals, and where each
+// problem's go.  Allocating them protects three vectors.
+struct batch_results {
+    SEXP columns, pair_costs, totals;
+    int **column_of;
+    double **pair_costs_of;
+};
+
+batch_results allocate_results(SEXP problems, const cost_matrix *x, int count, bool one_matrix) {
+    batch_results r;
+    r.column_of = reinterpret_cast<int **>(R_alloc(count + 1, sizeof(int *)));
+    r.pair_costs_of = reinterpret_cast<double **>(R_alloc(count + 1, sizeof(double *)));
+    r.totals = PROTECT(Rf_allocVector(REALSXP, count));
+    if (one_matrix) {
+        const int nr = count ? x[0].nr : Rf_asInteger(Rf_getAttrib(problems, R_DimSymbol));
+        r.columns = PROTECT(Rf_allocMatrix(INTSXP, nr, count));
+        r.pair_costs = PROTECT(Rf_allocMatrix(REALSXP, nr, count));
+        for (int k = 0; k < count; k++) {
+            r.column_of[k] = INTEGER(r.columns) + std::size_t(k) * nr;
+            r.pair_costs_of[k] = REAL(r.pair_costs) + std::size_t(k) * nr;
+        }
+        return r;
+    }
+    r.columns = PROTECT(Rf_allocVector(VECSXP, count));
+    r.pair_costs = PROTECT(Rf_allocVector(VECSXP, count));
+    for (int k = 0; k < count; k++) {
+        SET_VECTOR_ELT(r.columns, k, Rf_allocVector(INTSXP, x[k].nr));
+        SET_VECTOR_ELT(r.pair_costs, k, Rf_allocVector(REALSXP, x[k].nr));
+        r.column_of[k] = INTEGER(VECTOR_ELT(r.columns, k));
+        r.pair_costs_of[k] = REAL(VECTOR_ELT(r.pair_costs, k));
+    }
+    return r;
+}
+
+// The solved results made assignments, as new_assignment() makes them: one
+// matrix with the names all problems share, or one per problem with its own.
+SEXP finish_results(const batch_results &r, SEXP problems, int count, bool one_matrix) {
+    const assignment_attributes names = {Rf_install("cost"), Rf_install("pair_cost"),
+                                         Rf_install("col_names"),
+                                         PROTECT(Rf_mkString("quorvel_assignment"))};
+    if (one_matrix) {
+        // dimnames list(row names or NULL, NULL), as `dimnames<-` leaves it.
+        SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+        SET_VECTOR_ELT(dimnames, 0, shared_names(problems, count, 0));
+        Rf_setAttrib(r.columns, R_DimNamesSymbol, dimnames);
+        set_attributes(r.columns, names, r.totals, r.pair_costs, shared_names(problems, count, 1));
+        UNPROTECT(2);
+        return r.columns;
+    }
+    for (int k = 0; k < count; k++) {
+        SEXP a = VECTOR_ELT(r.columns, k), member = VECTOR_ELT(problems, k);
+        SEXP row_names = names_of(member, 0);
+        if (!Rf_isNull(row_names))
+            Rf_setAttrib(a, R_NamesSymbol, row_names);
+        set_attributes(a, names, PROTECT(Rf_ScalarReal(REAL(r.totals)[k])),
+                       VECTOR_ELT(r.pair_costs, k), names_of(member, 1));
+        UNPROTECT(1);
+    }
+    Rf_setAttrib(r.columns, R_NamesSymbol, Rf_getAttrib(problems, R_NamesSymbol));
+    UNPROTECT(1);
+    return r.columns;
+}
+
 } // namespace
 
 // Solves every problem of `problems` (a list of matrices, or a 3-d array)
@@ -401,31 +465,9 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, 
         return unsolved(first_unread, 0);
     const bool one_matrix = equal_shapes(problems, x, count);
 
-    int **columns = reinterpret_cast<int **>(R_alloc(count + 1, sizeof(int *)));
-    double **pair_costs = reinterpret_cast<double **>(R_alloc(count + 1, sizeof(double *)));
-    SEXP result, pair_cost, totals;
-    if (one_matrix) {
-        const int nr = count ? x[0].nr : Rf_asInteger(Rf_getAttrib(problems, R_DimSymbol));
-        result = PROTECT(Rf_allocMatrix(INTSXP, nr, count));
-        pair_cost = PROTECT(Rf_allocMatrix(REALSXP, nr, count));
-        totals = PROTECT(Rf_allocVector(REALSXP, count));
-        for (int k = 0; k < count; k++) {
-            columns[k] = INTEGER(result) + std::size_t(k) * nr;
-            pair_costs[k] = REAL(pair_cost) + std::size_t(k) * nr;
-        }
-    } else {
-        result = PROTECT(Rf_allocVector(VECSXP, count));
-        pair_cost = PROTECT(Rf_allocVector(VECSXP, count));
-        totals = PROTECT(Rf_allocVector(REALSXP, count));
-        for (int k = 0; k < count; k++) {
-            SET_VECTOR_ELT(result, k, Rf_allocVector(INTSXP, x[k].nr));
-            SET_VECTOR_ELT(pair_cost, k, Rf_allocVector(REALSXP, x[k].nr));
-            columns[k] = INTEGER(VECTOR_ELT(result, k));
-            pair_costs[k] = REAL(VECTOR_ELT(pair_cost, k));
-        }
-    }
+    const batch_results r = allocate_results(problems, x, count, one_matrix);
     const batch b = {x, count, use_munkres ? BATCH_MUNKRES : BATCH_LSAP, maximise != 0,
-                     columns, pair_costs, REAL(totals), !one_matrix};
+                     r.column_of, r.pair_costs_of, REAL(r.totals), !one_matrix};
     const int used = batch_threads(b, threads);
     const std::size_t bytes = batch_scratch_bytes(b);
     void **scratch = reinterpret_cast<void **>(R_alloc(used, sizeof(void *)));
@@ -434,33 +476,8 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, 
     void *thread_memory = R_alloc(used, sizeof(std::thread));
 
     const batch_outcome outcome = run_batch(b, used, scratch, thread_memory);
-    if (outcome.failed >= 0) {
-        UNPROTECT(3);
-        return unsolved(outcome.failed, outcome.status);
-    }
-
-    const assignment_attributes names = {Rf_install("cost"), Rf_install("pair_cost"),
-                                         Rf_install("col_names"),
-                                         PROTECT(Rf_mkString("quorvel_assignment"))};
-    if (one_matrix) {
-        // dimnames list(row names or NULL, NULL), as `dimnames<-` leaves it.
-        SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
-        SET_VECTOR_ELT(dimnames, 0, shared_names(problems, count, 0));
-        Rf_setAttrib(result, R_DimNamesSymbol, dimnames);
-        UNPROTECT(1);
-        set_attributes(result, names, totals, pair_cost, shared_names(problems, count, 1));
-    } else {
-        for (int k = 0; k < count; k++) {
-            SEXP a = VECTOR_ELT(result, k), member = VECTOR_ELT(problems, k);
-            SEXP row_names = names_of(member, 0);
-            if (!Rf_isNull(row_names))
-                Rf_setAttrib(a, R_NamesSymbol, row_names);
-            set_attributes(a, names, PROTECT(Rf_ScalarReal(REAL(totals)[k])),
-                           VECTOR_ELT(pair_cost, k), names_of(member, 1));
-            UNPROTECT(1);
-        }
-        Rf_setAttrib(result, R_NamesSymbol, Rf_getAttrib(problems, R_NamesSymbol));
-    }
-    UNPROTECT(4);
+    SEXP result = outcome.failed >= 0 ? unsolved(outcome.failed, outcome.status)
+                                      : finish_results(r, problems, count, one_matrix);
+    UNPROTECT(3);
     return result;
 }
