@@ -13,9 +13,13 @@
 # user's `call`.  The compiled code answers c(k, status) when problem k is
 # not solved: status 0 when R must read that member first, else why it
 # cannot be solved.
-solve_batch <- function(cost, maximum, threads, method, call) {
+solve_batch <- function(cost, maximum, threads, method, call, unmatched = NULL) {
   maximum <- flag_arg(maximum, "maximum", call)
   threads <- threads_arg(threads, call)
+  if (!is.null(unmatched_arg(unmatched, call))) {
+    quorvel_error("`unmatched` is not yet taken by a batch; solve each problem alone.",
+                  "quorvel_invalid_argument", call = call)
+  }
   problems <- batch_problems(cost, call)
   solve <- function() {
     .Call("R_qv_solve_batch", problems, maximum, threads, method == "munkres",
@@ -41,13 +45,22 @@ batch_problems <- function(cost, call) {
 }
 
 # The list with every member that is not a plain matrix of numbers (an
-# object, or anything else) read as a single cost matrix is.
+# object, or anything else) read as a single dense cost matrix is.  A
+# sparse matrix is refused: batches solve dense problems.
 read_members <- function(problems, call) {
   for (k in .Call("R_qv_batch_unread", problems, PACKAGE = "quorvel")) {
-    problems[[k]] <- as_problem(cost_matrix_arg(problems[[k]], call), k,
+    problems[[k]] <- as_problem(dense_member(problems[[k]], call), k,
                                 problem_label(problems, k), call)
   }
   problems
+}
+
+dense_member <- function(x, call) {
+  if (isS4(x) && identical(attr(class(x), "package"), "Matrix")) {
+    quorvel_error("`cost` is a sparse matrix, which a batch does not take: solve it alone, or pass `as.matrix()` of it.",
+                  "quorvel_invalid_cost", call = call)
+  }
+  cost_matrix_arg(x, call)
 }
 
 batch_array <- function(cost, call) {

@@ -13,10 +13,12 @@
       of the rows of a cost matrix to columns by the Munkres (Hungarian)
       method; among assignments of equal cost the same matrix always gives
       the same one.}
-    \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
-      assignment, fast on large matrices; \code{Inf} marks a forbidden
-      pair. Both solvers also take a batch of problems (a list of matrices
-      or a 3-d array) and solve it on \code{threads} threads.}
+    \item{\code{\link{solve_assignment}(cost, maximum = FALSE, unmatched = NULL)}}{any
+      optimal assignment, fast on large matrices; \code{Inf} marks a
+      forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
+      it stores, and \code{unmatched} is the price of leaving a row
+      unassigned. Both solvers also take a batch of problems (a list of
+      matrices or a 3-d array) and solve it on \code{threads} threads.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}

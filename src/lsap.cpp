@@ -128,7 +128,7 @@ path_end shortest_path(solver &s, int root) {
         swap_positions(s, best, --end.left);
         if (s.cells >= CELLS_PER_POLL) {
             s.cells = 0;
-            if (s.stop.stop(s.stop.data)) {
+            if (s.stop.stop && s.stop.stop(s.stop.data)) {
                 end.sink = STOPPED;
                 return end;
             }

@@ -134,7 +134,7 @@ bool stop_asked(Machine &s) {
     if (s.work < POLL_CELLS)
         return false;
     s.work = 0;
-    return s.stop.stop(s.stop.data);
+    return s.stop.stop && s.stop.stop(s.stop.data);
 }
 
 // An uncovered zero at (i, j) joins the search.

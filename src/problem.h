@@ -40,7 +40,7 @@ inline double cost_at(const cost_matrix &x, int i, int j) {
 // Asked every few milliseconds of work: true means "stop now".  On R's
 // thread it may poll R for Ctrl-C and time limits (interrupt.h), and R may
 // jump out of that poll, so a solver keeps nothing with a destructor on the
-// stack; on a worker it must not call R.
+// stack; on a worker it must not call R.  A null `stop` never stops.
 struct stop_check {
     bool (*stop)(void *data);
     void *data;

@@ -165,6 +165,15 @@ test_that("the first unsolvable problem is named, however many threads", {
   }
 })
 
+test_that("a batch takes no sparse member and no price for unmatched rows yet", {
+  skip_if_not_installed("Matrix")
+  sparse <- Matrix::sparseMatrix(i = 1:2, j = 2:1, x = c(1, 2), dims = c(2, 2))
+  e <- tryCatch(solve_assignment(list(diag(2), sparse)), error = identity)
+  expect_s3_class(e, "quorvel_invalid_cost")
+  expect_identical(e$problem, 2L)
+  expect_error(solve_assignment(list(diag(2)), unmatched = 1), class = "quorvel_invalid_argument")
+})
+
 test_that("the whole batch is refused by class", {
   for (solver in solvers) {
     expect_error(solver(array("1", c(2, 2, 2))), class = "quorvel_invalid_cost")

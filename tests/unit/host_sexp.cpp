@@ -77,7 +77,7 @@ SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
     const std::size_t bytes = static_cast<std::size_t>(length) * element_size(type);
     x->data = std::malloc(bytes ? bytes : 1);
     std::memset(x->data, 0xA5, bytes);
-    if (type == VECSXP) // R fills a new list with NULL
+    if (type == VECSXP) // R's lists start out as NULLs
         for (R_xlen_t k = 0; k < length; k++)
             static_cast<SEXP *>(x->data)[k] = R_NilValue;
     vectors.push_back(x);
@@ -105,11 +105,8 @@ Rboolean(Rf_isNull)(SEXP x) { return x->type == NILSXP ? TRUE : FALSE; }
 int *(INTEGER)(SEXP x) { return static_cast<int *>(x->data); }
 int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
 double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
-
-SEXP VECTOR_ELT(SEXP x, R_xlen_t k) { return static_cast<SEXP *>(x->data)[k]; }
-SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t k, SEXP value) {
-    return static_cast<SEXP *>(x->data)[k] = value;
-}
+SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
 
 SEXP Rf_mkString(const char *text) {
     host_note_call();
