@@ -16,13 +16,10 @@
 solve_batch <- function(cost, maximum, threads, method, call, unmatched = NULL) {
   maximum <- flag_arg(maximum, "maximum", call)
   threads <- threads_arg(threads, call)
-  if (!is.null(unmatched_arg(unmatched, call))) {
-    quorvel_error("`unmatched` is not yet taken by a batch; solve each problem alone.",
-                  "quorvel_invalid_argument", call = call)
-  }
+  unmatched <- unmatched_arg(unmatched, call)
   problems <- batch_problems(cost, call)
   solve <- function() {
-    .Call("R_qv_solve_batch", problems, maximum, threads, method == "munkres",
+    .Call("R_qv_solve_batch", problems, maximum, unmatched, threads, method == "munkres",
           PACKAGE = "quorvel")
   }
   res <- solve()
@@ -30,7 +27,7 @@ solve_batch <- function(cost, maximum, threads, method, call, unmatched = NULL) 
     problems <- read_members(problems, call)
     res <- solve()
   }
-  if (unsolved(res)) refuse_problem(problems, res[[1L]], maximum, method, call)
+  if (unsolved(res)) refuse_problem(problems, res[[1L]], maximum, unmatched, method, call)
   res
 }
 
@@ -95,14 +92,18 @@ problem_label <- function(problems, k) {
 
 # Problem k could not be solved: solving it alone says why, with the
 # error's class and message, which are then given the problem's name.
-refuse_problem <- function(problems, k, maximum, method, call) {
+refuse_problem <- function(problems, k, maximum, unmatched, method, call) {
   one <- if (is.list(problems)) {
     problems[[k]]
   } else {
     dims <- dim(problems)
     array(problems[, , k], dims[1:2], dimnames(problems)[1:2])
   }
-  solve_one <- if (method == "munkres") munkres else solve_assignment
-  as_problem(solve_one(one, maximum = maximum), k, problem_label(problems, k), call)
+  solve_one <- if (method == "munkres") {
+    function(x) munkres(x, maximum = maximum)
+  } else {
+    function(x) solve_assignment(x, maximum = maximum, unmatched = unmatched)
+  }
+  as_problem(solve_one(one), k, problem_label(problems, k), call)
   stop(sprintf("problem %d failed in the batch but not alone", k))
 }

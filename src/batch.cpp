@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <new>
 #include <thread>
 
@@ -85,16 +86,17 @@ bool poll_on_r_thread(void *data) {
     return false;
 }
 
-// The pair costs and the total of a solved problem, from the user's costs.
-void price(const cost_matrix &x, const int *column, double *pair_cost, double *total,
-           bool sum_totals) {
+// The pair costs and the total of a solved problem, from the user's costs;
+// a row left unassigned pays `unmatched` unless that is +Inf.
+void price(const cost_matrix &x, const int *column, double unmatched, double *pair_cost,
+           double *total, bool sum_totals) {
     long double sum = 0.0;
     for (int i = 0; i < x.nr; i++) {
-        if (column[i] == NA_INTEGER) {
+        if (column[i] == NA_INTEGER && unmatched == R_PosInf) {
             pair_cost[i] = NA_REAL;
             continue;
         }
-        pair_cost[i] = cost_at(x, i, column[i] - 1);
+        pair_cost[i] = column[i] == NA_INTEGER ? unmatched : cost_at(x, i, column[i] - 1);
         sum += pair_cost[i];
     }
     if (sum_totals && sum > DBL_MAX)
@@ -108,10 +110,11 @@ void price(const cost_matrix &x, const int *column, double *pair_cost, double *t
 problem_status solve_one(const batch &b, int k, void *scratch, stop_check stop) {
     const cost_matrix &x = b.problems[k];
     const problem_status status =
-        b.solver == BATCH_LSAP ? lsap_problem(x, b.maximise, scratch, b.columns[k], stop)
-                               : munkres_problem(x, b.maximise, scratch, b.columns[k], stop);
+        b.solver == BATCH_LSAP
+            ? solve_dense_problem(x, b.maximise, b.unmatched, scratch, b.columns[k], stop)
+            : solve_munkres_problem(x, b.maximise, scratch, b.columns[k], stop);
     if (status == PROBLEM_SOLVED)
-        price(x, b.columns[k], b.pair_costs[k], &b.totals[k], b.sum_totals);
+        price(x, b.columns[k], b.unmatched, b.pair_costs[k], &b.totals[k], b.sum_totals);
     return status;
 }
 
@@ -171,7 +174,7 @@ std::size_t batch_scratch_bytes(const batch &b) {
     std::size_t bytes = 0;
     for (int k = 0; k < b.count; k++) {
         const cost_matrix &x = b.problems[k];
-        bytes = std::max(bytes, b.solver == BATCH_LSAP ? lsap_problem_bytes(x, b.maximise)
+        bytes = std::max(bytes, b.solver == BATCH_LSAP ? dense_problem_bytes(x, b.maximise)
                                                        : munkres_problem_bytes(x, b.maximise));
     }
     return bytes;
@@ -446,19 +449,25 @@ SEXP finish_results(const batch_results &r, SEXP problems, int count, bool one_m
 } // namespace
 
 // Solves every problem of `problems` (a list of matrices, or a 3-d array)
-// by shortest augmenting paths or, with `munkres` TRUE, by the Munkres
-// step machine, on up to `threads` threads.  Returns the assignments: one
+// by shortest augmenting paths, where a row may stay unassigned at the
+// price `unmatched` unless that is NULL, or, with `munkres` TRUE, by the
+// Munkres step machine, on up to `threads` threads.  Returns the assignments: one
 // quorvel_assignment matrix with a column per problem when all have the
 // same shape, else a list of them.  Instead, c(k, 0) when member k (1-based)
 // of the list must first be read by R, and c(k, its problem_status) when
 // problem k is the first that cannot be solved, for R to say why.
-extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, SEXP munkres) {
+extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads_arg,
+                                 SEXP munkres) {
     const int maximise = Rf_asLogical(maximum), use_munkres = Rf_asLogical(munkres);
     const int threads = Rf_asInteger(threads_arg);
+    const double price = Rf_isNull(unmatched) ? R_PosInf : Rf_asReal(unmatched);
     if (maximise == NA_LOGICAL || use_munkres == NA_LOGICAL)
         Rf_error("`maximum` and `munkres` must be TRUE or FALSE");
     if (threads == NA_INTEGER || threads < 1)
         Rf_error("`threads` must be a positive whole number");
+    if (!(std::isfinite(price) || (price == R_PosInf && Rf_isNull(unmatched))) ||
+        (use_munkres && !Rf_isNull(unmatched)))
+        Rf_error("`unmatched` must be NULL or a finite number, and NULL for munkres()");
     int count, first_unread;
     const cost_matrix *x = read_problems(problems, &count, &first_unread);
     if (x == nullptr)
@@ -466,7 +475,7 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads_arg, 
     const bool one_matrix = equal_shapes(problems, x, count);
 
     const batch_results r = allocate_results(problems, x, count, one_matrix);
-    const batch b = {x, count, use_munkres ? BATCH_MUNKRES : BATCH_LSAP, maximise != 0,
+    const batch b = {x, count, use_munkres ? BATCH_MUNKRES : BATCH_LSAP, maximise != 0, price,
                      r.column_of, r.pair_costs_of, REAL(r.totals), !one_matrix};
     const int used = batch_threads(b, threads);
     const std::size_t bytes = batch_scratch_bytes(b);

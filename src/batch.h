@@ -19,8 +19,10 @@ struct batch {
     int count;
     batch_solver solver;
     bool maximise;
+    double unmatched; // the price of a row left unassigned, +Inf for none (BATCH_LSAP)
     // Problem k's results: the column of each row (1-based, NA_INTEGER for
-    // none) to columns[k], what each row pays (NA_REAL for none) to
+    // none) to columns[k], what each row pays (for none the price, else
+    // NA_REAL) to
     // pair_costs[k], and their total to totals[k], added in long double as
     // colSums() does or, with `sum_totals`, as sum() does (which makes a
     // total beyond the largest double infinite).

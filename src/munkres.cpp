@@ -467,8 +467,8 @@ std::size_t munkres_problem_bytes(const cost_matrix &x, bool) {
            sizeof(int) * (cells + 2 * static_cast<std::size_t>(rn) + cn);
 }
 
-problem_status munkres_problem(const cost_matrix &m, bool maximise, void *block, int *column,
-                               stop_check stop) {
+problem_status solve_munkres_problem(const cost_matrix &m, bool maximise, void *block,
+                                     int *column, stop_check stop) {
     const munkres_scratch s = carve(m, block);
     const std::size_t cells = static_cast<std::size_t>(s.rn) * s.cn;
     Costs costs;
@@ -524,8 +524,9 @@ struct AssignCall {
 SEXP assign_in_block(void *data) {
     AssignCall &a = *static_cast<AssignCall *>(data);
     poll_release nothing = {nullptr}; // the unwind protection frees the block
-    const problem_status status = munkres_problem(a.cost, a.negate, a.block, INTEGER(a.assigned),
-                                                  {poll_on_r_thread, &nothing});
+    const problem_status status = solve_munkres_problem(a.cost, a.negate, a.block,
+                                                        INTEGER(a.assigned),
+                                                        {poll_on_r_thread, &nothing});
     return status == PROBLEM_SOLVED ? a.assigned : R_NilValue;
 }
 
@@ -546,6 +547,9 @@ extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximu
     if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nr > nc ||
         static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
         Rf_error("the dimensions do not match the number of costs");
+    // No row to assign: no scratch, whatever the number of columns.
+    if (nr == 0)
+        return Rf_allocVector(INTSXP, 0);
 
     AssignCall call = {cost_matrix_of(cost, nr, nc), negate != 0,
                        PROTECT(Rf_allocVector(INTSXP, nr)), nullptr};

@@ -60,16 +60,18 @@ enum problem_status {
 // caller's: at least *_problem_bytes(x, maximise) bytes, aligned for a
 // double, not necessarily zero-filled.
 
-// Shortest augmenting paths (lsap.cpp): any optimal assignment; +Inf (-Inf
-// when maximising) marks a forbidden pair.
-std::size_t lsap_problem_bytes(const cost_matrix &x, bool maximise);
-problem_status lsap_problem(const cost_matrix &x, bool maximise, void *scratch, int *column,
-                            stop_check stop);
+// Shortest augmenting paths (assignment_face.cpp), as solve_assignment()
+// solves a dense matrix: any optimal assignment; +Inf (-Inf when
+// maximising) marks a forbidden pair; `unmatched` is the user's price of
+// leaving a row unassigned, +Inf for none.
+std::size_t dense_problem_bytes(const cost_matrix &x, bool maximise);
+problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double unmatched,
+                                   void *scratch, int *column, stop_check stop);
 
 // The Munkres step machine (munkres.cpp), on the transpose of a matrix with
 // more rows than columns: the same assignment as munkres().
 std::size_t munkres_problem_bytes(const cost_matrix &x, bool maximise);
-problem_status munkres_problem(const cost_matrix &x, bool maximise, void *scratch,
-                               int *column, stop_check stop);
+problem_status solve_munkres_problem(const cost_matrix &x, bool maximise, void *scratch,
+                                     int *column, stop_check stop);
 
 #endif

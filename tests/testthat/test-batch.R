@@ -165,13 +165,26 @@ test_that("the first unsolvable problem is named, however many threads", {
   }
 })
 
-test_that("a batch takes no sparse member and no price for unmatched rows yet", {
+test_that("a price for unmatched rows holds for every problem, as one by one", {
+  unmatched <- lapply(1:60, function(k) matrix(sample(c(1:9, Inf), 20, TRUE), 4))
+  for (price in c(2.5, -1, 7L)) for (maximum in c(FALSE, TRUE)) {
+    batch <- if (maximum) lapply(unmatched, `-`) else unmatched
+    for (threads in c(1, 4)) {
+      got <- solve_assignment(batch, maximum, price, threads = threads)
+      expect_identical(got, one_by_one(function(x, maximum) {
+        solve_assignment(x, maximum, unmatched = price)
+      }, batch, maximum))
+    }
+  }
+  expect_error(solve_assignment(list(diag(2)), unmatched = NA), class = "quorvel_invalid_argument")
+})
+
+test_that("a batch takes no sparse member", {
   skip_if_not_installed("Matrix")
   sparse <- Matrix::sparseMatrix(i = 1:2, j = 2:1, x = c(1, 2), dims = c(2, 2))
   e <- tryCatch(solve_assignment(list(diag(2), sparse)), error = identity)
   expect_s3_class(e, "quorvel_invalid_cost")
   expect_identical(e$problem, 2L)
-  expect_error(solve_assignment(list(diag(2)), unmatched = 1), class = "quorvel_invalid_argument")
 })
 
 test_that("the whole batch is refused by class", {

@@ -1,7 +1,8 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
-// logical, integer and double vectors with a dim attribute, scalars, lists,
-// one-string character vectors, symbols and the class attribute, the
-// PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
+// logical, integer and double vectors with a dim attribute, lists, scalars,
+// the PROTECT stack as a counter and R_alloc; attributes by symbol, and
+// character vectors (a string's characters a std::string) for the results
+// that carry names and a class.  Vectors stay alive until the next
 // host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
@@ -19,7 +20,7 @@
 struct SEXPREC {
     SEXPTYPE type;
     R_xlen_t length;
-    void *data; // the elements; a list's are SEXPs, a string vector's one std::string
+    void *data; // the elements: a list's and a string vector's are SEXPs
     std::map<SEXP, SEXP> attributes;
 };
 
@@ -28,22 +29,25 @@ static SEXPREC dim_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC names_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC dimnames_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC class_symbol{SYMSXP, 0, nullptr, {}};
-static std::map<std::string, SEXPREC> symbols; // those made by Rf_install
+static std::map<std::string, SEXPREC> symbols; // Rf_install's
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
+static std::vector<SEXP> strings;       // Rf_mkString's CHARSXPs
 
 void host_sexp_reset() {
     for (SEXP x : vectors) {
-        if (x->type == STRSXP)
-            delete static_cast<std::string *>(x->data);
-        else
-            std::free(x->data);
+        std::free(x->data);
         delete x;
     }
     vectors.clear();
     for (void *block : transient)
         std::free(block);
     transient.clear();
+    for (SEXP chars : strings) {
+        delete static_cast<std::string *>(chars->data);
+        delete chars;
+    }
+    strings.clear();
 }
 
 static std::size_t element_size(SEXPTYPE type) {
@@ -53,6 +57,7 @@ static std::size_t element_size(SEXPTYPE type) {
         return sizeof(int);
     case REALSXP:
         return sizeof(double);
+    case STRSXP:
     case VECSXP:
         return sizeof(SEXP);
     default:
@@ -68,6 +73,26 @@ SEXP R_DimSymbol = &dim_symbol;
 SEXP R_NamesSymbol = &names_symbol;
 SEXP R_DimNamesSymbol = &dimnames_symbol;
 SEXP R_ClassSymbol = &class_symbol;
+
+SEXP Rf_install(const char *name) {
+    SEXPREC &symbol = symbols[name];
+    symbol.type = SYMSXP;
+    return &symbol;
+}
+
+int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
+
+SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+const char *(R_CHAR)(SEXP x) { return static_cast<const std::string *>(x->data)->c_str(); }
+
+// A one-string character vector; its CHARSXP holds a std::string.
+SEXP Rf_mkString(const char *text) {
+    SEXP x = Rf_allocVector(STRSXP, 1);
+    SEXP chars = new SEXPREC{CHARSXP, 1, new std::string(text), {}};
+    strings.push_back(chars);
+    static_cast<SEXP *>(x->data)[0] = chars;
+    return x;
+}
 
 SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
     host_note_call();
@@ -108,21 +133,6 @@ double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
 SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
 
-SEXP Rf_mkString(const char *text) {
-    host_note_call();
-    SEXP x = new SEXPREC{STRSXP, 1, new std::string(text), {}};
-    vectors.push_back(x);
-    host().vectors++;
-    host().events.push_back("alloc");
-    return x;
-}
-
-SEXP Rf_install(const char *name) {
-    SEXPREC &symbol = symbols[name];
-    symbol.type = SYMSXP;
-    return &symbol;
-}
-
 SEXP Rf_classgets(SEXP x, SEXP value) {
     x->attributes[R_ClassSymbol] = value;
     return value;
@@ -133,8 +143,6 @@ SEXP Rf_classgets(SEXP x, SEXP value) {
 SEXP(ATTRIB)(SEXP) { return R_NilValue; }
 SEXP(CAR)(SEXP) { return R_NilValue; }
 
-int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
-
 // Same type, length and elements (a string vector's strings, a list's
 // members compared in turn); attributes are not compared.
 Rboolean R_compute_identical(SEXP x, SEXP y, int) {
@@ -143,9 +151,10 @@ Rboolean R_compute_identical(SEXP x, SEXP y, int) {
     if (x->type != y->type || x->length != y->length)
         return FALSE;
     switch (x->type) {
-    case STRSXP:
+    case CHARSXP:
         return *static_cast<std::string *>(x->data) == *static_cast<std::string *>(y->data)
                    ? TRUE : FALSE;
+    case STRSXP:
     case VECSXP:
         for (R_xlen_t k = 0; k < x->length; k++)
             if (!R_compute_identical(VECTOR_ELT(x, k), VECTOR_ELT(y, k), 0))

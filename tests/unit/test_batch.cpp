@@ -16,7 +16,8 @@
 #include "batch.h"
 #include "host.h"
 
-extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP threads, SEXP munkres);
+extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
+                                 SEXP munkres);
 
 namespace {
 
@@ -56,8 +57,8 @@ struct problem_set {
             column_of.push_back(columns[k].data());
             pair_cost_of.push_back(pair_costs[k].data());
         }
-        return {problems.data(), int(problems.size()), solver, maximise, column_of.data(),
-                pair_cost_of.data(), totals.data(), sum_totals};
+        return {problems.data(), int(problems.size()), solver, maximise, R_PosInf,
+                column_of.data(), pair_cost_of.data(), totals.data(), sum_totals};
     }
 };
 
@@ -97,14 +98,16 @@ TEST_F(Batch, EqualsEachProblemSolvedAloneOnOneAndFourThreads) {
             std::vector<std::vector<int>> alone(set.problems.size());
             for (std::size_t k = 0; k < set.problems.size(); k++) {
                 const cost_matrix &x = set.problems[k];
-                std::vector<double> block((solver == BATCH_LSAP ? lsap_problem_bytes(x, maximise)
+                std::vector<double> block((solver == BATCH_LSAP ? dense_problem_bytes(x, maximise)
                                                                 : munkres_problem_bytes(x, maximise)) /
                                               sizeof(double) + 1);
                 alone[k].assign(x.nr, 0);
                 const problem_status status =
                     solver == BATCH_LSAP
-                        ? lsap_problem(x, maximise, block.data(), alone[k].data(), {never, nullptr})
-                        : munkres_problem(x, maximise, block.data(), alone[k].data(), {never, nullptr});
+                        ? solve_dense_problem(x, maximise, R_PosInf, block.data(), alone[k].data(),
+                                              {never, nullptr})
+                        : solve_munkres_problem(x, maximise, block.data(), alone[k].data(),
+                                                {never, nullptr});
                 ASSERT_EQ(status, PROBLEM_SOLVED);
             }
             for (int threads : {1, 4}) {
@@ -244,8 +247,8 @@ SEXP list_of(const std::vector<SEXP> &members) {
 }
 
 SEXP solve_batch(SEXP problems, int threads, bool munkres) {
-    return R_qv_solve_batch(problems, Rf_ScalarLogical(FALSE), Rf_ScalarInteger(threads),
-                            Rf_ScalarLogical(munkres));
+    return R_qv_solve_batch(problems, Rf_ScalarLogical(FALSE), R_NilValue,
+                            Rf_ScalarInteger(threads), Rf_ScalarLogical(munkres));
 }
 
 TEST_F(Batch, FaceGivesOneMatrixForEqualShapesAndAListOtherwise) {
