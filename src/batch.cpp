@@ -55,8 +55,10 @@ long long failure_code(int k, problem_status status) { return (long long)k << 8 
 struct shared_run {
     const batch *job;
     int chunk;
-    std::atomic<int> next;                // first problem of the next chunk
-    std::atomic<bool> stop;               // set as R jumps out of a poll
+    // Every claim writes `next`: its own cache line keeps the claims from
+    // evicting what every problem reads.
+    alignas(64) std::atomic<int> next;    // first problem of the next chunk
+    alignas(64) std::atomic<bool> stop;   // set as R jumps out of a poll
     std::atomic<long long> first_failure; // failure_code(), or count << 8
     std::atomic<int> running;             // workers not yet done
     std::thread *workers;                 // those started, in the caller's memory
