@@ -1,6 +1,9 @@
 // The .Call face of solve_assignment() on a dense matrix: reads and checks
 // the costs, lays them out for the kernel (lsap.h), polls R for Ctrl-C on
-// the kernel's behalf and gives back the finished assignment.
+// the kernel's behalf and gives back the finished assignment.  A problem
+// of a batch is read, checked and solved by the same code, in the
+// batch's scratch and with its stop callback (solve_dense_problem, see
+// problem.h).
 //
 // The kernel's rows are the matrix's shorter side.  A double matrix that
 // needs no negation is solved where it lies: when the rows are its columns
@@ -91,7 +94,8 @@ void release_scratch(void *data) {
     std::free(held->copy);
 }
 
-// Reading polls for Ctrl-C after about this many costs: a few milliseconds.
+// Reading asks its stop callback after about this many costs: a few
+// milliseconds.
 const R_xlen_t COSTS_PER_POLL = R_xlen_t(1) << 22;
 
 // Reading asks `stop` as the kernel does, so that R's thread polls through
