@@ -75,8 +75,9 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
   A batch saves the cost of a call per problem, which on small matrices
   (a 20 x 20 problem solves in microseconds) is most of the time that an R
   loop takes, and spreads the problems over \code{threads} threads. Each
-  problem is checked and solved exactly as it would be alone, so the
-  results are the same, whatever the number of threads.
+  problem is checked and solved exactly as it would be alone, with the
+  same \code{maximum} and \code{unmatched}, so the results are the same,
+  whatever the number of threads. Batches take dense matrices only.
 
   When to use which: \code{\link{munkres}} runs the exact step machine of
   the Munkres method, whose choice among several optimal assignments is
