@@ -17,7 +17,8 @@
       optimal assignment, fast on large matrices; \code{Inf} marks a
       forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
       it stores, and \code{unmatched} is the price of leaving a row
-      unassigned.}
+      unassigned. Both solvers also take a batch of problems (a list of
+      matrices or a 3-d array) and solve it on \code{threads} threads.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream;
