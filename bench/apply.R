@@ -198,7 +198,7 @@ lines <- c(
          sprintf("%.0f", session_mb), " MB. ",
          "Load average before: ", load_a, "."),
   "",
-  md_table(rows_a),
+  table_lines(rows_a),
   "",
   "## (b) C(60, 8) with a sum of at most 200, on local workers",
   "",
@@ -219,14 +219,14 @@ lines <- c(
          "Load average before: ",
          load_b[["before"]], "; after: ", load_b[["after"]], "."),
   "",
-  md_table(rows_b),
+  table_lines(rows_b),
   "",
   paste("A worker's peak memory by chunk size, one fresh worker each over C(45, 8):",
         "the default chunk (2^20 elements) and chunks up to 16 MB add the same,",
         "what R's heap and the future packages take on a first real run;",
         "beyond that the chunk shows."),
   "",
-  md_table(rows_memory),
+  table_lines(rows_memory),
   ""
 )
 writeLines(lines, file.path("bench", "apply.md"))

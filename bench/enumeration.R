@@ -177,7 +177,7 @@ lines <- c(
         "combinations in quorvel's count-down order, permutations in",
         "lexicographic order, as RcppAlgos lists them."),
   "",
-  md_table(r_rows),
+  table_lines(r_rows),
   ""
 )
 if (!is.null(kernel_rows)) {
@@ -191,7 +191,7 @@ if (!is.null(kernel_rows)) {
           "the R functions advise their results (`madvise(MADV_HUGEPAGE)` on the",
           "page-aligned interior), and `std::fill` of a reused buffer."),
     "",
-    md_table(kernel_rows),
+    table_lines(kernel_rows),
     ""
   )
 }
