@@ -167,7 +167,9 @@ lying_objects <- quote({
     permutations_from = list(2, function(x) permutations(4, from = x, to = 5)),
     permutations_items = list(1:3, function(x) permutations(items = x, replace = TRUE)),
     count_combinations = list(50, function(x) count_combinations(x, 7)),
-    count_permutations = list(10L, function(x) count_permutations(x, 3))
+    count_permutations = list(10L, function(x) count_permutations(x, 3)),
+    combinations_apply_n = list(7, function(x) combinations_apply(x, 2, colSums, combine = c)),
+    permutations_apply_chunk = list(5, function(x) permutations_apply(4, FUN = ncol, chunk = x))
   )
   outcome <- function(run, x) {
     set.seed(2)
@@ -223,7 +225,8 @@ refused_calls <- list(
   quorvel_missing_argument = alist(
     munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
     permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
-    count_permutations(k = 3), greedy_match(), tie_order()
+    count_permutations(k = 3), greedy_match(), tie_order(),
+    combinations_apply(4, FUN = sum), permutations_apply(4)
   ),
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 1, 3), solve_assignment(diag(2), max_cost = TRUE),
@@ -253,9 +256,11 @@ refused_calls <- list(
     solve_assignment(list(diag(2)), NA), solve_assignment(diag(2), threads = 1.5),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
-    count_combinations(4, 2, NA), count_permutations("4")
+    count_combinations(4, 2, NA), count_permutations("4"),
+    combinations_apply(4, 2, sum, chunk = 0), permutations_apply(4, FUN = "sum")
   ),
-  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
+  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2),
+                            permutations_apply(2, 60, ncol, replace = TRUE))
 )
 
 test_that("every refusal is classed and names the user's call", {
