@@ -1,9 +1,16 @@
+# combinations() and permutations(): listings of the k-subsets, k-multisets
+# and sequences of k items, whole or in part, in the library's order or
+# lexicographic, one per column or one per row; and their exact counts.
+
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1, ...) {
+                         index = NULL, items = NULL, threads = 1,
+                         layout = c("columns", "rows"),
+                         order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
+                       layout, order)
   count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
                  PACKAGE = "quorvel")
   list_columns("combinations", args, count, from, to, index, missing(from),
@@ -11,10 +18,13 @@ combinations <- function(n, k, replace = FALSE, from = 1, to = count,
 }
 
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1, ...) {
+                         index = NULL, items = NULL, threads = 1,
+                         layout = c("columns", "rows"),
+                         order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
+                       layout, order)
   count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
                  PACKAGE = "quorvel")
   list_columns("permutations", args, count, from, to, index, missing(from),
@@ -47,14 +57,19 @@ max_elements <- 2^52
 max_position <- 2^53
 max_numbered <- 2^62
 
-# The checked arguments of a listing: n (the number of `items` when left
-# out), k (n itself when `k_is_n`), replace, threads and the item values.
-listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call) {
+# The checked arguments of a listing: n (the number of items when they
+# are given), k (n itself when `k_is_n`), replace, threads, the item values,
+# and the listing's layout (one column of the listing per column or per row
+# of the result) and order.
+listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
+                         layout = "columns", order = "library") {
   items <- enumeration_items(items, n, n_missing, call)
   list(n = items$n, values = items$values,
        k = if (k_is_n) items$n else count_arg(k, "k", call),
        replace = flag_arg(replace, "replace", call),
-       threads = threads_arg(threads, call))
+       threads = threads_arg(threads, call),
+       layout = choice_arg(layout, c("columns", "rows"), "layout", call),
+       order = choice_arg(order, c("library", "lexicographic"), "order", call))
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at
@@ -66,17 +81,20 @@ list_columns <- function(what, args, count, from, to, index, from_missing,
   item_matrix(listing_matrix(what, args, columns), args$values)
 }
 
-# The library's matrix of item numbers for checked columns.  A result that
-# holds no item is the same whatever n, so it needs no item numbers and n
-# may be past .Machine$integer.max (as count_combinations(3e9, 0) is 1,
-# combinations(3e9, 0) is its one empty column).
+# The library's matrix of item numbers for checked columns, in the order
+# and layout of `args`.  A result that holds no item is the same whatever
+# n, so it needs no item numbers and n may be past .Machine$integer.max (as
+# count_combinations(3e9, 0) is 1, combinations(3e9, 0) is its one empty
+# column).
 listing_matrix <- function(what, args, columns) {
+  rows <- args$layout == "rows"
   if (args$k == 0 || columns$ncols == 0) {
-    return(matrix(integer(0), args$k, columns$ncols))
+    dims <- c(args$k, columns$ncols)
+    return(matrix(integer(0), dims[[1L + rows]], dims[[2L - rows]]))
   }
   .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
         args$replace, columns$from, columns$to, columns$index, args$threads,
-        PACKAGE = "quorvel")
+        args$order == "lexicographic", rows, PACKAGE = "quorvel")
 }
 
 # The columns to list: from/to as doubles, or the positions in `index`

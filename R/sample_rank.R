@@ -1,54 +1,65 @@
 # Positions in the listings of combinations() and permutations(), both
 # ways: the positions of given columns (rank_*) and columns at random
-# positions (sample_*).
+# positions (sample_*), in either order and layout of the listings.
 
-rank_combinations <- function(x, n, replace = FALSE, ...) {
+rank_combinations <- function(x, n, replace = FALSE, layout = c("columns", "rows"),
+                              order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   if (missing(n)) missing_argument("n")
-  rank_listing("combinations", x, n, replace, sys.call())
+  rank_listing("combinations", x, n, replace, layout, order, sys.call())
 }
 
-rank_permutations <- function(x, n, replace = FALSE, ...) {
+rank_permutations <- function(x, n, replace = FALSE, layout = c("columns", "rows"),
+                              order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   if (missing(n)) missing_argument("n")
-  rank_listing("permutations", x, n, replace, sys.call())
+  rank_listing("permutations", x, n, replace, layout, order, sys.call())
 }
 
 sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
-                                threads = 1, ...) {
+                                threads = 1, layout = c("columns", "rows"),
+                                order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
+                       layout, order)
   sample_listing("combinations", args, size, call)
 }
 
 sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
-                                threads = 1, ...) {
+                                threads = 1, layout = c("columns", "rows"),
+                                order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
+                       layout, order)
   sample_listing("permutations", args, size, call)
 }
 
-# The positions of the columns of `x` (a matrix, or one vector) in the
-# listing `what` of items 1..n with nrow(x) rows.
-rank_listing <- function(what, x, n, replace, call) {
-  n <- count_arg(n, "n", call)
+# The positions of the columns of `x` (a matrix, or one vector; with
+# layout "rows", of its rows) in the listing `what` of items 1..n with that
+# many rows.
+rank_listing <- function(what, x, n, replace, layout, order, call) {
   replace <- flag_arg(replace, "replace", call)
-  x <- column_matrix(x, call)
-  k <- as.double(nrow(x))
-  ncols <- as.double(ncol(x))
+  layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
+  order <- choice_arg(order, c("library", "lexicographic"), "order", call)
+  rows <- layout == "rows"
+  n <- count_arg(n, "n", call)
+  x <- column_matrix(x, rows, call)
+  k <- as.double(if (rows) ncol(x) else nrow(x))
+  ncols <- as.double(if (rows) nrow(x) else ncol(x))
   if (k == 0) {
     return(rep(1, ncols)) # the one empty column, whatever n
   }
   count <- .Call("R_qv_count", what == "permutations", n, k, replace, PACKAGE = "quorvel")
-  listing <- sprintf("`%s(n = %.15g, k = %.15g%s)`", what, n, k,
-                     if (replace) ", replace = TRUE" else "")
+  listing <- sprintf("`%s(n = %.15g, k = %.15g%s%s)`", what, n, k,
+                     if (replace) ", replace = TRUE" else "",
+                     if (order == "lexicographic") ", order = \"lexicographic\"" else "")
   if (n > max_extent || count >= max_numbered) {
     quorvel_error(
       sprintf("%s has %.4g columns%s, too many to be numbered.", listing, count,
@@ -57,23 +68,24 @@ rank_listing <- function(what, x, n, replace, call) {
     )
   }
   ranks <- .Call("R_qv_rank", what == "permutations", n, k, replace, x, ncols,
-                 PACKAGE = "quorvel")
+                 order == "lexicographic", rows, PACKAGE = "quorvel")
   stray <- which(is.na(ranks))
   if (length(stray)) {
+    column <- if (rows) x[stray[[1L]], ] else x[, stray[[1L]]]
     quorvel_error(
-      sprintf("column %.15g of `x` (%s) is not a column of %s.", stray[[1L]],
-              paste(utils::head(x[, stray[[1L]]], 8L), collapse = ", "), listing),
+      sprintf("%s %.15g of `x` (%s) is not a column of %s.", if (rows) "row" else "column",
+              stray[[1L]], paste(utils::head(column, 8L), collapse = ", "), listing),
       c("quorvel_not_in_listing", "quorvel_invalid_argument"), call
     )
   }
   ranks
 }
 
-# `x` as a numeric matrix of columns without its class; a vector is one
-# column.
-column_matrix <- function(x, call) {
+# `x` as a numeric matrix without its class; a vector is one column (with
+# `rows`, one row).
+column_matrix <- function(x, rows, call) {
   if (is.null(dim(x)) && !is.object(x) && (is.double(x) || is.integer(x))) {
-    dim(x) <- c(length(x), 1L)
+    dim(x) <- if (rows) c(1L, length(x)) else c(length(x), 1L)
   }
   matrix_arg(x, "x", "quorvel_invalid_argument", call = call)
 }

@@ -4,12 +4,15 @@
 \description{
   Lists every combination of \code{k} items drawn from the items
   \code{1, \dots, n} (or from the elements of \code{items}), without or with
-  replacement, one combination per column of a matrix; or just the columns
-  at given positions of that listing.
+  replacement, one combination per column (or per row) of a matrix, in this
+  package's order or in lexicographic order; or just the combinations at
+  given positions of that listing.
 }
 \usage{
 combinations(n, k, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, threads = 1, ...)
+             index = NULL, items = NULL, threads = 1,
+             layout = c("columns", "rows"),
+             order = c("library", "lexicographic"), ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number. It may
@@ -33,6 +36,14 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
+  \item{layout}{\code{"columns"} (the default) for one combination per
+    column of the result, \code{"rows"} for one per row, as the peers
+    (gtools, arrangements, RcppAlgos) give them. Rows are written as such,
+    not transposed from a copy.}
+  \item{order}{\code{"library"} (the default) for this package's own
+    order, described below, or \code{"lexicographic"} for the peers'
+    order, that of \code{combn()}. Positions (\code{from}, \code{to}, \code{index}) count in the
+    order asked for; the number of combinations is the same in both.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -43,9 +54,16 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   and so on, every column is smaller than the one before. The first column is
   therefore the largest combination (\code{n - k + 1, \dots, n} without
   replacement, \code{n} in every row with replacement) and the last the
-  smallest (\code{1, \dots, k}, or \code{1} in every row). This is not the
-  order of \code{\link[utils]{combn}}, which lists the same combinations
-  lexicographically.
+  smallest (\code{1, \dots, k}, or \code{1} in every row).
+
+  With \code{order = "lexicographic"} the combinations come in the order of
+  \code{\link[utils]{combn}} and the peers: ascending when compared first by
+  their first item, then by the second, and so on, from \code{1, \dots, k}
+  to \code{n - k + 1, \dots, n}. That listing is this package's one read
+  with every item \code{i} as \code{n + 1 - i} and the rows reversed, so
+  both are written at the same speed, and
+  \code{combinations(n, k, order = "lexicographic")} is
+  \code{combn(n, k)}.
 
   The number of columns is \code{choose(n, k)} without replacement and
   \code{choose(n + k - 1, k)} with replacement. The edge cases follow from
@@ -59,7 +77,7 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
       \code{k >= 1} gives 0 columns.
   }
 
-  Columns are numbered \code{1, \dots, count} in this order.
+  Columns are numbered \code{1, \dots, count} in the order asked for.
   \code{from}, \code{to} and \code{index} pick columns by number without
   going through the ones before them, so a slice of a listing far too large
   to hold is quick to get (\code{\link{sample_combinations}()} draws
@@ -86,17 +104,19 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   interrupted.
 }
 \value{
-  A matrix with \code{k} rows and one column per combination: an integer
-  matrix of the items \code{1, \dots, n}, or a matrix of the elements of
-  \code{items}.
+  A matrix with \code{k} rows and one column per combination (with
+  \code{layout = "rows"}, its transpose: one row per combination): an
+  integer matrix of the items \code{1, \dots, n}, or a matrix of the
+  elements of \code{items}.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, a
   \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
-  \code{threads} that is not a positive whole number, or \code{items} that
-  are not an atomic vector of length \code{n} raise a condition of class
+  \code{threads} that is not a positive whole number, a \code{layout} or
+  \code{order} that is none of its choices, or \code{items} that are not
+  an atomic vector of length \code{n} raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -121,6 +141,10 @@ ncol(combinations(10, 3)) == choose(10, 3)
 # The same subsets as combn(), in another order
 all(sort(apply(combinations(5, 3), 2, paste, collapse = " ")) ==
     sort(apply(utils::combn(5, 3), 2, paste, collapse = " ")))
+
+# combn()'s order, and the peers' layout of one combination per row
+identical(combinations(5, 3, order = "lexicographic"), utils::combn(5, 3))
+combinations(5, 3, order = "lexicographic", layout = "rows")
 
 # Items of any vector; n follows from them
 combinations(k = 2, items = c("ant", "bee", "cat"))

@@ -3,13 +3,16 @@
 \title{All Ordered Selections of k Items from n}
 \description{
   Lists every sequence of \code{k} items drawn from the items
-  \code{1, \dots, n} (or from the elements of \code{items}), of distinct
-  items or with repetition allowed, one sequence per column of a matrix; or
-  just the columns at given positions of that listing.
+  \code{1, \dots, n} (or from the elements of \code{items}), of distinct items
+  or with repetition allowed, one sequence per column (or per row) of a
+  matrix, in this package's order or in lexicographic order; or just the
+  sequences at given positions of that listing.
 }
 \usage{
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, threads = 1, ...)
+             index = NULL, items = NULL, threads = 1,
+             layout = c("columns", "rows"),
+             order = c("library", "lexicographic"), ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number. It may
@@ -31,6 +34,14 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
+  \item{layout}{\code{"columns"} (the default) for one sequence per
+    column of the result, \code{"rows"} for one per row, as the peers
+    (gtools, arrangements, RcppAlgos) give them. Rows are written as such,
+    not transposed from a copy.}
+  \item{order}{\code{"library"} (the default) for this package's own
+    order, described below, or \code{"lexicographic"} for the peers'
+    order, that of arrangements and RcppAlgos. Positions (\code{from}, \code{to}, \code{index}) count in the
+    order asked for; the number of sequences is the same in both.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -49,6 +60,14 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   order is that of the exchanges, not lexicographic. For \code{n = 3} the
   columns are (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,2,1) (3,1,2).
 
+  With \code{order = "lexicographic"} the sequences come in the peers'
+  order: ascending when compared first by their first item, then by the
+  second, and so on, from \code{1, 2, \dots} to \code{n, n - 1, \dots}.
+  For \code{n = 3}: (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,1,2) (3,2,1). With
+  replacement that is this package's listing read with every item \code{i}
+  as \code{n + 1 - i} and the rows reversed: a count up with the first row
+  the most significant digit.
+
   The edge cases follow from the counts:
   \itemize{
     \item \code{k = 0} gives a matrix of 0 rows and 1 column: the one empty
@@ -58,7 +77,7 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     \item \code{n = 0} with \code{k >= 1} gives 0 columns.
   }
 
-  Columns are numbered \code{1, \dots, count} in this order.
+  Columns are numbered \code{1, \dots, count} in the order asked for.
   \code{from}, \code{to} and \code{index} pick columns by number without
   going through the ones before them, so a slice of a listing far too large
   to hold is quick to get (\code{\link{sample_permutations}()} draws
@@ -85,7 +104,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   interrupted.
 }
 \value{
-  A matrix with \code{k} rows and one column per sequence: an integer
+  A matrix with \code{k} rows and one column per sequence (with
+  \code{layout = "rows"}, its transpose: one row per sequence): an integer
   matrix of the items \code{1, \dots, n}, or a matrix of the elements of
   \code{items}.
 }
@@ -94,8 +114,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
-  \code{threads} that is not a positive whole number, or \code{items} that
-  are not an atomic vector of length \code{n} raise a condition of class
+  \code{threads} that is not a positive whole number, a \code{layout} or
+  \code{order} that is none of its choices, or \code{items} that are not
+  an atomic vector of length \code{n} raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -120,6 +141,10 @@ ncol(permutations(6, 3)) == factorial(6) / factorial(3)
 
 # Items of any vector; n follows from them
 permutations(items = c("x", "y", "z"))
+
+# The peers' order and layout
+permutations(3, order = "lexicographic", layout = "rows")
+permutations(2, 3, replace = TRUE, order = "lexicographic", layout = "rows")
 
 # Columns by position, of a listing far too large to hold
 permutations(20, from = 1, to = 2)

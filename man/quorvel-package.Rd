@@ -26,9 +26,11 @@
       combination of \code{k} of the items \code{1, \dots, n}, one per
       column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
-      sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items}
-      and \code{threads}.}
+      sequence of \code{k} of the items, one per column. Both also take
+      \code{from}, \code{to}, \code{index}, \code{items} and
+      \code{threads}, and list one per row with \code{layout = "rows"} and
+      in the peers' (lexicographic) order with
+      \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}

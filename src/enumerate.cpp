@@ -83,12 +83,14 @@ template <int K, class Rule>
 int *count_down_rows(const Rule &rule, int *tuple, int *out, size_t ncols) {
     const int k = K ? K : rule.k;
     for (;;) {
-        const size_t run =
-            std::min(static_cast<size_t>(tuple[0] - rule.least(0)) + 1, ncols);
+        const size_t whole = static_cast<size_t>(tuple[0] - rule.least(0)) + 1;
+        const size_t run = std::min(whole, ncols);
         out = write_run<K>(out, tuple, k, run);
         ncols -= run;
-        if (ncols == 0)
+        if (run < whole) { // stopped inside the run: the next column is further down it
+            tuple[0] -= static_cast<int>(run);
             return out;
+        }
         // Row 0 is at its least value: lower the lowest row above it that
         // can still go down.
         int i = 1;
@@ -99,6 +101,8 @@ int *count_down_rows(const Rule &rule, int *tuple, int *out, size_t ncols) {
         const int top = --tuple[i];
         for (int j = i - 1; j >= 0; j--)
             tuple[j] = rule.refill(top, i, j);
+        if (ncols == 0)
+            return out;
     }
 }
 

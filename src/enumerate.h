@@ -18,21 +18,25 @@ void R_qv_permutation_noreplace(int *out, int *n, int *k);
 void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
                                     int n, int k, int depth);
 
-// .Call faces, for combinations (`ordered` FALSE) or sequences (TRUE): a
-// fresh k-row integer matrix of items 1 .. n, holding columns `from` .. `to`
-// of the listing (1-based positions, doubles), or the columns at the
-// positions in `index` when it is not NULL, written by `threads` threads;
-// and the number of columns of the listing as a double, exact up to 2^53,
-// the nearest double beyond (infinite past the largest).
+// .Call faces, for combinations (`ordered` FALSE) or sequences (TRUE), in
+// the library's order or, with `lexicographic` TRUE, in lexicographic
+// order: a fresh k-row integer matrix of items 1 .. n (with `rows` TRUE,
+// its transpose), holding columns `from` .. `to` of the listing (1-based
+// positions, doubles), or the columns at the positions in `index` when it
+// is not NULL, written by `threads` threads; and the number of columns of
+// the listing as a double, exact up to 2^53, the nearest double beyond
+// (infinite past the largest).
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads);
+                    SEXP index, SEXP threads, SEXP lexicographic, SEXP rows);
 SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace);
 
 // The 1-based positions, as doubles, of the `ncol` columns of k rows in `x`
-// (integer or double) in the listing of items 1 .. n, NA for a column of no
-// such listing; and `size` random positions of a listing of `count`
-// columns, as sample.int(count, size, replace = size > count) draws them.
-SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol);
+// (integer or double; with `rows` TRUE, its `ncol` rows of k columns) in
+// the listing of items 1 .. n in that order, NA for a column of no such
+// listing; and `size` random positions of a listing of `count` columns, as
+// sample.int(count, size, replace = size > count) draws them.
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol,
+               SEXP lexicographic, SEXP rows);
 SEXP R_qv_sample_positions(SEXP count, SEXP size);
 
 } // extern "C"

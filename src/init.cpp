@@ -13,9 +13,9 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
     {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
-    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 8},
+    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 10},
     {"R_qv_count", (DL_FUNC) &R_qv_count, 4},
-    {"R_qv_rank", (DL_FUNC) &R_qv_rank, 6},
+    {"R_qv_rank", (DL_FUNC) &R_qv_rank, 8},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
     {nullptr, nullptr, 0},
 };

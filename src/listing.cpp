@@ -31,6 +31,7 @@
 #include "enumerate.h"
 #include "enumerate_kernels.h"
 #include "interrupt.h"
+#include "kernel_rows.h"
 #include "unrank.h"
 
 using std::size_t;
@@ -62,6 +63,11 @@ constexpr size_t kLongColumnRows = kChunkElements;
 // pool (this many ints per thread); beyond, runs of the last row are long
 // and written without one.
 constexpr int kPoolItems = 1 << 12;
+// Columns on their way to a result they are not written straight into (as
+// its rows, or mirrored) pass through a tile of this many ints per thread,
+// or one column when that is longer: small enough to stay in the core's
+// cache, large enough that a tile's start is paid for.
+constexpr size_t kTileElements = size_t(1) << 13;
 // Results from this size on get the huge-page advice.
 constexpr size_t kHugeAdviceBytes = size_t(1) << 22;
 
@@ -80,24 +86,28 @@ bool flag_arg(SEXP x, const char *what) {
 }
 
 struct Scratch {
-    int *tuple;  // the current column; the exchange's prefix
-    int *pool;   // the exchange's items, 1 .. n, when it keeps one
-    int *digits; // the exchange's choices at each depth
+    int *tuple;  // the current column; the kernels' prefix
+    int *pool;   // the items 1 .. n of a kernel of distinct items that keeps them
+    int *digits; // the choices of distinct items at each depth
+    int *tile;   // columns on their way to the result, when not written there
 };
 
 struct Job {
     Family family;
+    Order order;
     int n, k;
     uint64_t count;       // columns of the whole listing
     uint64_t first;       // rank of the result's column 0, without `index`
     const double *index;  // 1-based positions of the result's columns, or null
     Binomials binomials;  // for combinations
     int *out;
-    size_t ncols;         // columns of the result
+    size_t ncols;         // columns of the listing in the result
+    bool rows;            // each of them a row of `out`, not a column
+    bool mirrored;        // stored with items i as n + 1 - i and rows reversed
     size_t chunk;         // columns per chunk
     size_t chunks;
-    std::atomic<size_t> next; // the next chunk to claim
-    std::atomic<bool> stop;   // set when the user interrupts
+    std::atomic<size_t> next{0}; // the next chunk to claim
+    std::atomic<bool> stop{false}; // set when the user interrupts
 };
 
 // Combinations of n items are k-subsets of this many, see unrank.h.
@@ -106,6 +116,27 @@ uint64_t colex_items(Family family, int n, int k) {
 }
 
 int colex_spread(Family family) { return family == Family::multisets ? 1 : 0; }
+
+// The families whose lexicographic listing is the library's, mirrored:
+// the count-downs, whose library order is decreasing colexicographic (or
+// a count-down with row 0 least significant).  Distinct items have a
+// kernel of their own for it.
+bool lexicographic_by_mirror(Family family) { return family != Family::distinct; }
+
+bool lexicographic_kernel(const Job &job) {
+    return job.order == Order::lexicographic && !lexicographic_by_mirror(job.family);
+}
+
+// Lexicographic sequences of distinct items are written without a pool
+// once the last row's runs are this long: their prefix, found again for
+// each run, is then paid for, and a start costs no pool rotations.
+constexpr int kLexicographicRunItems = 16;
+
+bool pooled(const Job &job) {
+    if (job.family != Family::distinct || job.k == 1 || job.n > kPoolItems)
+        return false;
+    return !lexicographic_kernel(job) || job.n - job.k + 1 < kLexicographicRunItems;
+}
 
 // Column `rank` into `column`.
 void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
@@ -120,14 +151,20 @@ void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
         unrank_sequence(n, k, job.count, rank, 1, column);
         return;
     case Family::distinct:
-        unrank_exchange(n, k, rank, s.digits);
-        exchange_column(k, s.digits, 1, column);
+        distinct_digits(n, k, rank, s.digits);
+        if (lexicographic_kernel(job)) {
+            int taken[kMaxDistinctRows];
+            lexicographic_column(k, s.digits, 1, column, taken);
+        } else {
+            exchange_column(k, s.digits, 1, column);
+        }
         return;
     }
 }
 
-// Writes the m columns from `rank` on: a single one straight from its
-// rank, more from their first column on.
+// Writes the m columns from `rank` on, in the listing's order (for a
+// mirrored one, the library's): a single one straight from its rank, more
+// from their first column on.
 void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
     const int n = job.n, k = job.k;
     if (job.family == Family::distinct && k == 1) { // the items in ascending order
@@ -144,18 +181,79 @@ void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t
         count_down_columns(job.family, n, k, 1, s.tuple, out, m);
         return;
     }
-    unrank_exchange(n, k, rank, s.digits);
-    if (s.pool)
+    distinct_digits(n, k, rank, s.digits);
+    if (lexicographic_kernel(job)) {
+        if (s.pool)
+            lexicographic_columns(s.pool, s.tuple, n, k, s.digits, out, m);
+        else
+            lexicographic_runs(n, k, s.digits, 1, out, m);
+    } else if (s.pool) {
         exchange_columns(s.pool, s.tuple, n, k, s.digits, out, m);
-    else
+    } else {
         exchange_runs(n, k, s.digits, 1, out, m);
+    }
+}
+
+// Stores the m columns of the listing in `tile` as the result's columns
+// (or rows) c .. c+m-1, mirrored when the job is.  K fixes k as for the
+// kernels (kernel_rows.h), so that a column's rows are moved by a few
+// registers.
+template <int K>
+void store_tile(const Job &job, const int *tile, size_t c, size_t m) {
+    const size_t k = K ? static_cast<size_t>(K) : static_cast<size_t>(job.k);
+    const int top = job.n + 1;
+    if (!job.rows) { // mirrored columns
+        int *out = job.out + c * k;
+        for (size_t j = 0; j < m; j++, tile += k, out += k)
+            for (size_t r = 0; r < k; r++)
+                out[r] = top - tile[k - 1 - r];
+        return;
+    }
+    int *out = job.out + c;
+    const size_t stride = job.ncols;
+    if (job.mirrored) {
+        for (size_t j = 0; j < m; j++, tile += k)
+            for (size_t r = 0; r < k; r++)
+                out[r * stride + j] = top - tile[k - 1 - r];
+    } else {
+        for (size_t j = 0; j < m; j++, tile += k)
+            for (size_t r = 0; r < k; r++)
+                out[r * stride + j] = tile[r];
+    }
+}
+
+void store_columns(const Job &job, const int *tile, size_t c, size_t m) {
+    with_rows(job.k, [&](auto rows) { store_tile<decltype(rows)::value>(job, tile, c, m); });
+}
+
+// Columns of the result from c on, m of them, the listing's from `rank` on:
+// written straight into the result, or tile by tile through the scratch.
+void put_columns(const Job &job, const Scratch &s, uint64_t rank, size_t c, size_t m) {
+    const size_t k = static_cast<size_t>(job.k);
+    if (!s.tile) {
+        fill_from(job, s, rank, job.out + c * k, m);
+        return;
+    }
+    const size_t per_tile = std::max<size_t>(1, kTileElements / k);
+    // A count-down goes on from where the last tile left its tuple.
+    const bool resume = job.family != Family::distinct && m > per_tile;
+    if (resume)
+        unrank_into(job, s, rank, s.tuple);
+    for (size_t done = 0; done < m;) {
+        const size_t t = std::min(per_tile, m - done);
+        if (resume)
+            count_down_columns(job.family, job.n, job.k, 1, s.tuple, s.tile, t);
+        else
+            fill_from(job, s, rank + done, s.tile, t);
+        store_columns(job, s.tile, c + done, t);
+        done += t;
+    }
 }
 
 void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
     const size_t begin = chunk * job.chunk, end = std::min(job.ncols, begin + job.chunk);
-    const size_t k = static_cast<size_t>(job.k);
     if (!job.index) {
-        fill_from(job, s, job.first + begin, job.out + begin * k, end - begin);
+        put_columns(job, s, job.first + begin, begin, end - begin);
         return;
     }
     // Runs of consecutive positions are written as slices.
@@ -163,7 +261,7 @@ void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
         size_t e = c + 1;
         while (e < end && job.index[e] == job.index[e - 1] + 1)
             e++;
-        fill_from(job, s, static_cast<uint64_t>(job.index[c]) - 1, job.out + c * k, e - c);
+        put_columns(job, s, static_cast<uint64_t>(job.index[c]) - 1, c, e - c);
         c = e;
     }
 }
@@ -226,30 +324,59 @@ int *r_alloc_ints(size_t count) {
     return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
 }
 
-// Columns of more than kLongColumnRows rows, each unranked straight into
-// the result by blocks of rows, with a poll after each; only listings of
-// one or a few columns have them, so they are not shared out to threads.
-// True when interrupted.
-bool fill_long_columns(const Job &job) {
+// Rows first .. first+rows-1 of the listing's column c, held in `block`,
+// stored in the result.
+void store_rows(const Job &job, const int *block, size_t c, int first, int rows) {
     const size_t k = static_cast<size_t>(job.k);
-    const int block = static_cast<int>(kLongColumnRows);
+    const int top = job.n + 1;
+    for (int i = 0; i < rows; i++) {
+        const size_t row = static_cast<size_t>(first + i);
+        const size_t r = job.mirrored ? k - 1 - row : row;
+        const int v = job.mirrored ? top - block[i] : block[i];
+        job.out[job.rows ? r * job.ncols + c : c * k + r] = v;
+    }
+}
+
+// True when the user interrupted, asked once every kLongColumnRows rows.
+bool poll_due(size_t &unpolled, int rows) {
+    unpolled += static_cast<size_t>(rows);
+    if (unpolled < kLongColumnRows)
+        return false;
+    unpolled = 0;
+    return interrupt_requested();
+}
+
+// Columns of more than kLongColumnRows rows, each unranked by blocks of
+// rows straight into the result, or through `block` (kTileElements ints)
+// when given; only listings of one or a few columns have them, so they are
+// not shared out to threads.  True when interrupted.
+bool fill_long_columns(const Job &job, int *block) {
+    const size_t k = static_cast<size_t>(job.k);
+    const int block_rows = static_cast<int>(block ? kTileElements : kLongColumnRows);
+    size_t unpolled = 0;
     for (size_t c = 0; c < job.ncols; c++) {
         const uint64_t rank = job.index ? static_cast<uint64_t>(job.index[c]) - 1 : job.first + c;
         int *column = job.out + c * k;
         if (job.family == Family::sequences) {
             SequenceCursor cursor = sequence_cursor(job.count, rank);
             while (cursor.row < job.k) {
-                sequence_rows(cursor, std::min(block, job.k - cursor.row), job.n, 1, column);
-                if (interrupt_requested())
+                const int first = cursor.row, rows = std::min(block_rows, job.k - first);
+                sequence_rows(cursor, rows, job.n, 1, block ? block : column + first);
+                if (block)
+                    store_rows(job, block, c, first, rows);
+                if (poll_due(unpolled, rows))
                     return true;
             }
         } else {
             ColexCursor cursor =
                 colex_cursor(colex_items(job.family, job.n, job.k), job.k, job.count, rank);
             while (cursor.row > 0) {
-                colex_rows(cursor, std::min(block, cursor.row), job.binomials,
-                           colex_spread(job.family), 1, column);
-                if (interrupt_requested())
+                const int rows = std::min(block_rows, cursor.row), first = cursor.row - rows;
+                colex_rows(cursor, rows, job.binomials, colex_spread(job.family), 1,
+                           block ? block : column + first);
+                if (block)
+                    store_rows(job, block, c, first, rows);
+                if (poll_due(unpolled, rows))
                     return true;
             }
         }
@@ -289,41 +416,52 @@ Binomials binomials_for(Family family, int n, int k, size_t positions) {
     return Binomials{table, items};
 }
 
+// What a face lists: a family in one of its orders, as the columns or the
+// rows of the result.
+struct Form {
+    Family family;
+    Order order;
+    bool rows;
+};
+
 // Fills `out` by the job's chunks; true when interrupted.  Scratch comes
 // from R_alloc, so R reclaims it whatever happens.
-bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
-                  const double *index, int *out, size_t ncols, double threads) {
+bool fill_listing(Form form, int n, int k, uint64_t count, uint64_t first, const double *index,
+                  int *out, size_t ncols, double threads) {
+    const Family family = form.family;
     const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
-    if (static_cast<size_t>(k) > kLongColumnRows) {
-        Job job{family, n, k, count, first, index, binomials, out, ncols, 1, ncols, {0}, {false}};
-        return fill_long_columns(job);
+    const bool mirrored = form.order == Order::lexicographic && lexicographic_by_mirror(family);
+    const bool direct = !form.rows && !mirrored;
+    const size_t kk = static_cast<size_t>(k);
+    if (kk > kLongColumnRows) {
+        Job job{family, form.order, n, k, count, first, index, binomials, out, ncols,
+                form.rows, mirrored, 1, ncols};
+        return fill_long_columns(job, direct ? nullptr : r_alloc_ints(kTileElements));
     }
     const size_t chunk = chunk_columns(ncols, k, index != nullptr, threads);
     const size_t chunks = (ncols + chunk - 1) / chunk;
     const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
-    const bool exchanges = family == Family::distinct && k > 1;
+    Job job{family, form.order, n, k, count, first, index, binomials, out, ncols,
+            form.rows, mirrored, chunk, chunks};
+    const bool choices = family == Family::distinct && k > 1, pool = pooled(job);
     Scratch *scratch = reinterpret_cast<Scratch *>(
         R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
     for (int t = 0; t < used; t++) {
-        scratch[t].tuple = r_alloc_ints(static_cast<size_t>(k));
-        scratch[t].pool = scratch[t].digits = nullptr;
-        if (exchanges) {
-            scratch[t].digits = r_alloc_ints(static_cast<size_t>(k));
-            if (n <= kPoolItems) {
-                scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
-                for (int i = 0; i < n; i++)
-                    scratch[t].pool[i] = i + 1;
-            }
-        }
+        scratch[t].tuple = r_alloc_ints(kk);
+        scratch[t].digits = choices ? r_alloc_ints(kk) : nullptr;
+        scratch[t].pool = pool ? r_alloc_ints(static_cast<size_t>(n)) : nullptr;
+        for (int i = 0; pool && i < n; i++)
+            scratch[t].pool[i] = i + 1;
+        scratch[t].tile = direct ? nullptr : r_alloc_ints(std::max(kTileElements, kk));
     }
-    Job job{family, n, k, count, first, index, binomials, out, ncols, chunk, chunks, {0}, {false}};
     return run(job, scratch, used);
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
 
-SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg,
-                  SEXP index, SEXP threads_arg) {
+SEXP list_columns(Form form, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg, SEXP index,
+                  SEXP threads_arg) {
+    const Family family = form.family;
     const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
     const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
     const double threads = whole_arg(threads_arg, "threads", R_PosInf);
@@ -358,11 +496,12 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
         (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
         Rf_error("the result would be too large for an R matrix");
 
-    SEXP result = PROTECT(Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
+    SEXP result = PROTECT(form.rows ? Rf_allocMatrix(INTSXP, static_cast<int>(ncols), k)
+                                    : Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
     const size_t elements = static_cast<size_t>(k) * ncols;
     if (elements > 0) {
         advise_huge_pages(INTEGER(result), elements);
-        if (fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
+        if (fill_listing(form, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
             UNPROTECT(1);
             raise_interrupt();
             // R holds interrupts back and raises this one later; the result
@@ -374,6 +513,10 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
     return result;
 }
 
+Order order_of(SEXP lexicographic) {
+    return flag_arg(lexicographic, "lexicographic") ? Order::lexicographic : Order::library;
+}
+
 Family family_of(SEXP ordered, SEXP replace) {
     const bool sequences = flag_arg(ordered, "ordered"), repeats = flag_arg(replace, "replace");
     if (sequences)
@@ -382,19 +525,30 @@ Family family_of(SEXP ordered, SEXP replace) {
 }
 
 
-// Positions (1-based) of the k-row columns of `x` in the listing, NA for
-// a column of no listing of this kind.  True when interrupted.
-bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t ncols,
+// Row i of column c of `x` (of ncols columns, or as many rows), NA as R's
+// double NA.
+double listed_value(SEXP x, bool rows, size_t ncols, int k, size_t c, int i) {
+    const size_t at = rows ? static_cast<size_t>(i) * ncols + c : c * static_cast<size_t>(k) + i;
+    if (TYPEOF(x) == REALSXP)
+        return REAL(x)[at];
+    const int v = INTEGER(x)[at];
+    return v == NA_INTEGER ? R_NaReal : v;
+}
+
+// Positions (1-based) of the k-row columns of `x` (or rows) in the
+// listing, NA for a column of no listing of this kind.  True when
+// interrupted.
+bool rank_columns(Form form, int n, int k, uint64_t count, SEXP x, size_t ncols,
                   double *ranks) {
-    const bool ints = TYPEOF(x) == INTSXP;
+    const Family family = form.family;
+    const bool mirrored = form.order == Order::lexicographic && lexicographic_by_mirror(family);
     const Binomials binomials = binomials_for(family, n, k, ncols);
     double *column = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(k) + 1, sizeof(double)));
     for (size_t c = 0; c < ncols; c++) {
-        const size_t at = c * static_cast<size_t>(k);
-        for (int i = 0; i < k; i++) {
-            const int v = ints ? INTEGER(x)[at + i] : 0;
-            column[i] = ints ? (v == NA_INTEGER ? R_NaReal : v) : REAL(x)[at + i];
-        }
+        // A mirrored listing's column is the library's column mirrored.
+        for (int i = 0; i < k; i++)
+            column[i] = mirrored ? (n + 1.0) - listed_value(x, form.rows, ncols, k, c, k - 1 - i)
+                                 : listed_value(x, form.rows, ncols, k, c, i);
         uint64_t rank = 0;
         bool member = false;
         switch (family) {
@@ -407,7 +561,9 @@ bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t nc
             member = rank_sequence(static_cast<uint64_t>(n), k, count, 1, column, &rank);
             break;
         case Family::distinct:
-            member = rank_exchange(static_cast<uint64_t>(n), k, 1, column, &rank);
+            member = form.order == Order::lexicographic
+                         ? rank_lexicographic(static_cast<uint64_t>(n), k, 1, column, &rank)
+                         : rank_exchange(static_cast<uint64_t>(n), k, 1, column, &rank);
             break;
         }
         ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
@@ -420,8 +576,10 @@ bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t nc
 } // namespace
 
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads) {
-    return list_columns(family_of(ordered, replace), n, k, from, to, index, threads);
+                    SEXP index, SEXP threads, SEXP lexicographic, SEXP rows) {
+    const Form form{family_of(ordered, replace), order_of(lexicographic),
+                    flag_arg(rows, "rows")};
+    return list_columns(form, n, k, from, to, index, threads);
 }
 
 SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
@@ -429,8 +587,11 @@ SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
     return Rf_ScalarReal(count_as_double(family_of(ordered, replace), n, k));
 }
 
-SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP ncol_arg) {
-    const Family family = family_of(ordered, replace);
+SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP ncol_arg,
+               SEXP lexicographic, SEXP rows) {
+    const Form form{family_of(ordered, replace), order_of(lexicographic),
+                    flag_arg(rows, "rows")};
+    const Family family = form.family;
     const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
     const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
     const double ncols = whole_arg(ncol_arg, "ncol", R_XLEN_T_MAX);
@@ -445,7 +606,7 @@ SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP 
                  static_cast<double>(kCountCap));
     SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
     const bool interrupted =
-        rank_columns(family, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
+        rank_columns(form, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
     UNPROTECT(1);
     if (interrupted) {
         raise_interrupt();

@@ -421,7 +421,7 @@ test_that("bad positions, threads and items are refused by class", {
 })
 
 test_that("direct .Call misuse is refused, not obeyed", {
-  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., PACKAGE = "quorvel")
+  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., FALSE, FALSE, PACKAGE = "quorvel")
   expect_error(call(5, 2, NA, 1, 10, NULL, 1))
   expect_error(call(-1, 2, FALSE, 1, 1, NULL, 1))
   expect_error(call(5, 2, FALSE, 1, 11, NULL, 1))
@@ -430,9 +430,17 @@ test_that("direct .Call misuse is refused, not obeyed", {
   expect_error(call(5, 2, FALSE, 1, 3, c(1, 11), 1))
   expect_error(call(5, 2, FALSE, 1, 3, NULL, 0))
   expect_error(call(5, 2e9, FALSE, 1, 0, NULL, 1), NA)
-  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1,
+  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1, FALSE, FALSE,
                      PACKAGE = "quorvel"))
-  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, FALSE, FALSE,
+                     PACKAGE = "quorvel"))
+  listed <- function(lexicographic, rows) {
+    .Call("R_qv_enumerate", FALSE, 5, 2, FALSE, 1, 1, NULL, 1, lexicographic, rows,
+          PACKAGE = "quorvel")
+  }
+  expect_error(listed(TRUE, TRUE), NA)
+  expect_error(listed(NA, FALSE))
+  expect_error(listed(FALSE, c(TRUE, TRUE)))
   expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, PACKAGE = "quorvel"))
 })
 
@@ -542,4 +550,133 @@ test_that("positions are judged by their values, whatever the vector claims", {
   expect_identical(combinations(5, 2, index = honest), combinations(5, 2)[, c(5, 3, 1, 2)])
   expect_error(combinations(5, 2, from = .Internal(wrap_meta(NA_real_, 1L, 1L))),
                class = "quorvel_invalid_argument")
+})
+
+# The peers' listings from base R, one combination or sequence per row of
+# 1-based items in lexicographic order: combn() for subsets, expand.grid()
+# for sequences with repeats (its first column varies fastest, so its
+# columns reversed count up with the first most significant) and what they
+# keep of those for multisets, and a small recursive generator for
+# sequences of distinct items.
+lexicographic_rows <- function(family, n, k) {
+  if (family == "subsets") {
+    return(if (k > n) matrix(integer(0), 0, k) else t(utils::combn(n, k)))
+  }
+  if (family == "distinct") {
+    return(distinct_rows(seq_len(n), k))
+  }
+  grid <- as.matrix(expand.grid(rep(list(seq_len(n)), k)))[, rev(seq_len(k)), drop = FALSE]
+  dimnames(grid) <- NULL
+  if (family == "multisets") {
+    grid <- grid[apply(grid, 1, function(r) all(diff(r) >= 0)), , drop = FALSE]
+  }
+  grid
+}
+distinct_rows <- function(items, k) {
+  if (k == 0) return(matrix(integer(0), 1, 0))
+  if (length(items) < k) return(matrix(integer(0), 0, k))
+  do.call(rbind, lapply(seq_along(items), function(i) {
+    cbind(items[i], distinct_rows(items[-i], k - 1))
+  }))
+}
+
+# Whether every row of `m` is a combination or sequence of the family over
+# 1..n.
+all_members <- function(m, family, n) {
+  k <- ncol(m)
+  later <- m[, -1, drop = FALSE]
+  earlier <- m[, -k, drop = FALSE]
+  pairs <- utils::combn(k, 2)
+  all(m >= 1 & m <= n) && switch(family,
+    subsets = all(later > earlier), multisets = all(later >= earlier), sequences = TRUE,
+    distinct = all(apply(pairs, 2, function(p) all(m[, p[[1]]] != m[, p[[2]]]))))
+}
+
+listing_count_of <- function(family, n, k) {
+  switch(family,
+    subsets = count_combinations(n, k), multisets = count_combinations(n, k, TRUE),
+    sequences = count_permutations(n, k, TRUE), distinct = count_permutations(n, k))
+}
+
+# The four listings by name, in any order and layout.
+listing_of <- function(family, n, k, ...) {
+  switch(family,
+    subsets = combinations(n, k, ...), multisets = combinations(n, k, TRUE, ...),
+    sequences = permutations(n, k, TRUE, ...), distinct = permutations(n, k, ...))
+}
+
+test_that("each order and layout is the peers' listing, built from base R", {
+  for (family in names(families)) for (n in 1:6) for (k in 1:5) {
+    if (ncol(listing_of(family, n, k)) > 2000) next
+    label <- sprintf("%s n = %d k = %d", family, n, k)
+    peers <- lexicographic_rows(family, n, k)
+    library_columns <- listing_of(family, n, k)
+    expect_identical(listing_of(family, n, k, order = "lexicographic", layout = "rows"),
+                     peers, label = label)
+    expect_identical(listing_of(family, n, k, order = "lexicographic"), t(peers), label = label)
+    expect_identical(listing_of(family, n, k, layout = "rows"), t(library_columns), label = label)
+  }
+  # Items and the edges: combn() with a vector, empty and missing listings.
+  expect_identical(combinations(k = 3, items = letters[1:6], order = "lexicographic"),
+                   utils::combn(letters[1:6], 3))
+  expect_identical(permutations(items = c("x", "y", "z"), order = "lex", layout = "rows"),
+                   distinct_rows(c("x", "y", "z"), 3))
+  expect_identical(combinations(4, 0, layout = "rows"), matrix(integer(0), 1, 0))
+  expect_identical(combinations(2, 3, layout = "rows"), matrix(integer(0), 0, 3))
+  expect_identical(permutations(0, 2, TRUE, layout = "rows", order = "lexicographic"),
+                   matrix(integer(0), 0, 2))
+})
+
+test_that("slices, positions and threads keep to lexicographic order", {
+  for (family in names(families)) for (layout in c("columns", "rows")) {
+    f <- function(...) listing_of(family, 5, 3, order = "lexicographic", layout = layout, ...)
+    whole <- f()
+    pick <- function(j) if (layout == "rows") whole[j, , drop = FALSE] else whole[, j, drop = FALSE]
+    count <- if (layout == "rows") nrow(whole) else ncol(whole)
+    got <- list(f(from = 2, to = count - 1), f(from = count), f(index = c(count, 1, 3, 3)),
+                f(threads = 3))
+    expected <- list(pick(2:(count - 1)), pick(count), pick(c(count, 1, 3, 3)), whole)
+    expect_identical(got, expected, label = paste(family, layout))
+  }
+  # Large enough for many chunks and tiles on several threads, with and
+  # without the pool of distinct items: rows of the family, each after the
+  # one before it lexicographically, are the lexicographic listing once
+  # their number is right.
+  in_order <- function(m) {
+    step <- m[-1, , drop = FALSE] - m[-nrow(m), , drop = FALSE]
+    moved <- step != 0
+    first <- cbind(seq_len(nrow(step)), max.col(moved, ties.method = "first"))
+    all(rowSums(moved) > 0) && all(step[first] > 0)
+  }
+  cases <- list(
+    list("subsets", 25, 6), list("multisets", 14, 6), list("sequences", 6, 7),
+    list("distinct", 9, 9), list("distinct", 30, 4)
+  )
+  for (case in cases) {
+    f <- function(...) listing_of(case[[1]], case[[2]], case[[3]], order = "lexicographic", ...)
+    rows <- f(layout = "rows", threads = 4)
+    expect_true(in_order(rows), label = case[[1]])
+    expect_identical(nrow(rows), as.integer(listing_count_of(case[[1]], case[[2]], case[[3]])))
+    expect_true(all_members(rows, case[[1]], case[[2]]), label = case[[1]])
+    expect_identical(f(threads = 3), t(rows))
+    expect_identical(f(layout = "rows"), rows)
+    count <- nrow(rows)
+    p <- c(1, 2, count %/% 3, count - 1, count)
+    expect_identical(f(index = p, layout = "rows"), rows[p, ])
+    expect_identical(f(from = count - 2, to = count), t(rows[count - 2:0, ]))
+  }
+  expect_identical(combinations(25, 6, order = "lexicographic", layout = "rows"),
+                   t(utils::combn(25, 6)))
+  # Distinct items from more than the pool holds, across runs of the last row.
+  slice <- permutations(5000, 2, from = 4990, to = 3e4, order = "lexicographic",
+                        layout = "rows", threads = 4)
+  expect_true(in_order(slice))
+  expect_identical(slice[c(1, 10, 11, 5009, 5010), ],
+                   rbind(c(1L, 4991L), c(1L, 5000L), c(2L, 1L), c(2L, 5000L), c(3L, 1L)))
+  expect_identical(slice, t(permutations(5000, 2, index = 4990:3e4, order = "lex")))
+  # Columns of more than 2^20 rows, where each is unranked on its own.
+  long <- combinations(2^21 + 2, 2^21 + 1, index = c(1, 2), order = "lexicographic",
+                       layout = "rows")
+  expect_identical(long[1, ], seq_len(2^21 + 1))
+  expect_identical(long[2, ], seq_len(2^21 + 2)[-(2^21 + 1)])
 })

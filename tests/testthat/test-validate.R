@@ -185,7 +185,7 @@ refused_calls <- list(
   ),
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
-    combinations(4, 2, replacement = TRUE), permutations(4, 2, FALSE, 1, 2, NULL, NULL, 1, 9),
+    combinations(4, 2, replacement = TRUE), permutations(4, 2, FALSE, 1, 2, NULL, NULL, 1, "rows", "library", 9),
     count_combinations(4, 2, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
     greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
   ),
@@ -205,7 +205,8 @@ refused_calls <- list(
     munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
-    count_combinations(4, 2, NA), count_permutations("4")
+    count_combinations(4, 2, NA), count_permutations("4"), combinations(4, 2, layout = "row_major"),
+    permutations(4, order = NA)
   ),
   quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
 )
