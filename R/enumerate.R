@@ -31,22 +31,81 @@ permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                missing(to), call)
 }
 
-count_combinations <- function(n, k, replace = FALSE, ...) {
+count_combinations <- function(n, k, replace = FALSE, items = NULL, exact = FALSE, ...) {
   if (...length()) unknown_arguments(...)
-  if (missing(n)) missing_argument("n")
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  .Call("R_qv_count", FALSE, count_arg(n, "n", call), count_arg(k, "k", call),
-        flag_arg(replace, "replace", call), PACKAGE = "quorvel")
+  n <- enumeration_items(items, n, missing(n), call)$n
+  listing_count("combinations", n, count_arg(k, "k", call),
+                flag_arg(replace, "replace", call), flag_arg(exact, "exact", call), call)
 }
 
-count_permutations <- function(n, k = n, replace = FALSE, ...) {
+count_permutations <- function(n, k = n, replace = FALSE, items = NULL, exact = FALSE, ...) {
   if (...length()) unknown_arguments(...)
-  if (missing(n)) missing_argument("n")
   call <- sys.call()
-  .Call("R_qv_count", TRUE, count_arg(n, "n", call), count_arg(k, "k", call),
-        flag_arg(replace, "replace", call), PACKAGE = "quorvel")
+  n <- enumeration_items(items, n, missing(n), call)$n
+  listing_count("permutations", n, if (missing(k)) n else count_arg(k, "k", call),
+                flag_arg(replace, "replace", call), flag_arg(exact, "exact", call), call)
 }
+
+# The number of columns of the listing `what` as the nearest double, or
+# with `exact` as a gmp big integer.
+listing_count <- function(what, n, k, replace, exact, call) {
+  if (exact) {
+    return(exact_count(listing_family(what, replace), n, k, call))
+  }
+  .Call("R_qv_count", what == "permutations", n, k, replace, PACKAGE = "quorvel")
+}
+
+# The family of a listing, as the exact counts name it.
+listing_family <- function(what, replace) {
+  if (what == "permutations") {
+    if (replace) "sequences" else "distinct"
+  } else {
+    if (replace) "multisets" else "subsets"
+  }
+}
+
+# Exact counts past this many bits (1.26 million decimal digits) are
+# refused: gmp takes seconds near it, and its work cannot be interrupted.
+max_exact_bits <- 2^22
+
+# The count of a listing of the family `family` as a bigz, from gmp's own
+# binomials and factorials, after an estimate of its size in bits.
+exact_count <- function(family, n, k, call) {
+  if (!has_namespace("gmp")) {
+    quorvel_error("`exact = TRUE` needs the gmp package; install it with install.packages(\"gmp\").",
+                  "quorvel_missing_package", call)
+  }
+  log_count <- switch(family,
+    subsets = lchoose(n, k),
+    multisets = if (k == 0 || n == 0) 0 else lchoose(n + k - 1, k),
+    sequences = if (k == 0 || n <= 1) 0 else k * log(n),
+    distinct = if (k > n) 0 else lchoose(n, k) + lfactorial(k)
+  )
+  if (!(log_count / log(2) <= max_exact_bits)) {
+    quorvel_error(
+      sprintf("the exact count has about %.4g bits, more than the %.0f that are computed exactly.",
+              log_count / log(2), max_exact_bits),
+      "quorvel_too_large", call
+    )
+  }
+  # Of n - k and k, the shorter side is exact (k >= n / 2 makes n - k so).
+  shorter <- function(n, k) min(k, n - k)
+  big_n <- gmp::as.bigz(n)
+  switch(family,
+    subsets = if (k > n) gmp::as.bigz(0) else gmp::chooseZ(big_n, shorter(n, k)),
+    multisets = if (k == 0) gmp::as.bigz(1) else if (n == 0) gmp::as.bigz(0) else
+      gmp::chooseZ(big_n + k - 1, min(k, n - 1)),
+    sequences = if (k == 0) gmp::as.bigz(1) else big_n^k,
+    distinct = if (k > n) gmp::as.bigz(0) else
+      gmp::chooseZ(big_n, shorter(n, k)) * gmp::factorialZ(k)
+  )
+}
+
+# Whether a suggested package can be loaded; a function of its own so that
+# a test can stand in for a machine without it.
+has_namespace <- function(package) requireNamespace(package, quietly = TRUE)
 
 # What R can hold: a matrix has at most .Machine$integer.max rows and
 # columns and 2^52 elements, and integer items stop at .Machine$integer.max.
@@ -171,32 +230,47 @@ position_arg <- function(x, name, count, call, single = FALSE) {
 }
 
 # The items as a plain vector (a factor gives its labels) and their number,
-# or no items (1..n) and n.
+# or no items (1..n) and n.  The items come as `items`, or as `n` when that
+# is a vector but not a single number, as combn(x, m) takes them.
 enumeration_items <- function(items, n, n_missing, call) {
+  if (!n_missing && is_item_vector(n)) {
+    if (!is.null(items)) {
+      quorvel_error("give the items as `n` or as `items`, not both.",
+                    "quorvel_invalid_argument", call)
+    }
+    items <- n
+    n_missing <- TRUE
+  }
   if (is.null(items)) {
     if (n_missing) {
-      missing_argument("n", ": give `n`, the number of items, or the `items` themselves",
+      missing_argument("n", ": give `n`, the number of items, or the items themselves",
                        call)
     }
-    return(list(n = count_arg(n, "n", call), values = NULL))
+    return(list(n = count_arg(n, "n", call, hint = " or a vector of items"),
+                values = NULL))
   }
   if (!is.atomic(items)) {
     quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
   }
-  # Plain vectors are kept as they are: a compact sequence such as 1:1e9
-  # stays compact, and only the items the result uses are read.
-  values <- if (inherits(items, "factor")) {
+  values <- item_values(items)
+  if (!n_missing && !identical(count_arg(n, "n", call),
+                               as.double(length(values)))) {
+    quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
+  }
+  list(n = as.double(length(values)), values = values)
+}
+
+# The items of an atomic vector as a plain one; a factor gives its labels.
+# Plain vectors are kept as they are: a compact sequence such as 1:1e9
+# stays compact, and only the items a result uses are read.
+item_values <- function(items) {
+  if (inherits(items, "factor")) {
     as.character(unclass(attr(items, "levels", exact = TRUE)))[unclass(items)]
   } else if (is.object(items)) {
     unclass(items)
   } else {
     items
   }
-  if (!n_missing && !identical(count_arg(n, "n", call),
-                               as.double(length(values)))) {
-    quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
-  }
-  list(n = as.double(length(values)), values = values)
 }
 
 # The library's matrix of item numbers, or the items themselves, without
@@ -214,15 +288,30 @@ item_matrix <- function(out, values) {
   result
 }
 
+# Items given as `n`: a vector that is not a single number (of any length
+# but 1, or holding anything but numbers; a factor or a date holds no
+# numbers for is.numeric()).  Its length and type are those of its data,
+# whatever its class's methods say.
+is_item_vector <- function(n) {
+  if (!is.atomic(n) || is.null(n)) {
+    return(FALSE)
+  }
+  if (is.object(n)) {
+    if (!isTRUE(is.numeric(n))) return(TRUE)
+    n <- unclass(n)
+  }
+  !(length(n) == 1L && (is.double(n) || is.integer(n)))
+}
+
 # A single whole number, not negative (or, with `least = 1`, positive), as a
-# double.
-count_arg <- function(x, name, call, least = 0) {
+# double; `hint` ends the message of a refusal.
+count_arg <- function(x, name, call, least = 0, hint = "") {
   if (is.object(x)) x <- unclass_numbers(x)
   if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x) ||
       x < least || x != floor(x)) {
     quorvel_error(
-      sprintf("`%s` must be a single %s whole number.", name,
-              if (least > 0) "positive" else "non-negative"),
+      sprintf("`%s` must be a single %s whole number%s.", name,
+              if (least > 0) "positive" else "non-negative", hint),
       "quorvel_invalid_argument", call
     )
   }

@@ -42,14 +42,21 @@ sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
 }
 
 # The positions of the columns of `x` (a matrix, or one vector; with
-# layout "rows", of its rows) in the listing `what` of items 1..n with that
-# many rows.
+# layout "rows", of its rows) in the listing `what` of items 1..n, or of
+# the items in `n`, with that many rows.
 rank_listing <- function(what, x, n, replace, layout, order, call) {
   replace <- flag_arg(replace, "replace", call)
   layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
   order <- choice_arg(order, c("library", "lexicographic"), "order", call)
   rows <- layout == "rows"
-  n <- count_arg(n, "n", call)
+  values <- NULL
+  if (is_item_vector(n)) {
+    values <- item_values(n)
+    x <- item_positions(x, values, call)
+    n <- as.double(length(values))
+  } else {
+    n <- count_arg(n, "n", call, hint = " or a vector of distinct items")
+  }
   x <- column_matrix(x, rows, call)
   k <- as.double(if (rows) ncol(x) else nrow(x))
   ncols <- as.double(if (rows) nrow(x) else ncol(x))
@@ -72,6 +79,7 @@ rank_listing <- function(what, x, n, replace, layout, order, call) {
   stray <- which(is.na(ranks))
   if (length(stray)) {
     column <- if (rows) x[stray[[1L]], ] else x[, stray[[1L]]]
+    if (!is.null(values)) column <- values[column]
     quorvel_error(
       sprintf("%s %.15g of `x` (%s) is not a column of %s.", if (rows) "row" else "column",
               stray[[1L]], paste(utils::head(column, 8L), collapse = ", "), listing),
@@ -79,6 +87,24 @@ rank_listing <- function(what, x, n, replace, layout, order, call) {
     )
   }
   ranks
+}
+
+# The items of `x` as their positions among the distinct `values` (NA for
+# none), keeping the dimensions of `x`.
+item_positions <- function(x, values, call) {
+  if (anyDuplicated(values)) {
+    quorvel_error("the items in `n` must be distinct to tell where a column is.",
+                  "quorvel_invalid_argument", call)
+  }
+  if (!is.atomic(x) || is.null(x)) {
+    quorvel_error("`x` must be a matrix or a vector of the items in `n`.",
+                  "quorvel_invalid_argument", call)
+  }
+  dims <- dim(x)
+  if (inherits(x, "factor")) x <- as.character(x)
+  positions <- match(unclass(x), values)
+  if (length(dims) == 2L) dim(positions) <- dims
+  positions
 }
 
 # `x` as a numeric matrix without its class; a vector is one column (with

@@ -3,7 +3,7 @@
 \title{All Combinations of k Items from n}
 \description{
   Lists every combination of \code{k} items drawn from the items
-  \code{1, \dots, n} (or from the elements of \code{items}), without or with
+  \code{1, \dots, n} (or from the elements of a vector), without or with
   replacement, one combination per column (or per row) of a matrix, in this
   package's order or in lexicographic order; or just the combinations at
   given positions of that listing.
@@ -15,8 +15,11 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
              order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number. It may
-    be left out when \code{items} is given.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, as \code{\link[utils]{combn}(x, m)} takes them: any
+    vector that is not a single number (one of another length than 1, or of
+    characters, logicals, a factor, dates, ...). It may be left out when
+    \code{items} is given.}
   \item{k}{the number of items in each combination: a single non-negative
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement (the
@@ -31,8 +34,9 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \item{index}{\code{NULL}, or a numeric vector of positions (whole numbers
     from 1 to \code{count}, in any order, repeats allowed): the columns to
     return, in that order. Not together with \code{from} or \code{to}.}
-  \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
-    vector of length \code{n} whose elements are the items.}
+  \item{items}{\code{NULL} for the items \code{1, \dots, n} (or those
+    given as \code{n}), or an atomic vector whose elements are the items; a
+    number \code{n} given with it must be its length.}
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
@@ -86,8 +90,8 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \eqn{2^{53}}, the largest whole number whose neighbours a double holds
   exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
 
-  With \code{items}, the result holds the elements of \code{items} at those
-  positions, a matrix of the type of \code{items}; a factor gives its
+  With items (a vector \code{n}, or \code{items}), the result holds the
+  items at those positions, a matrix of the type of \code{items}; a factor gives its
   labels (a character matrix), and other attributes, classes included, are
   dropped.
 
@@ -107,7 +111,7 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   A matrix with \code{k} rows and one column per combination (with
   \code{layout = "rows"}, its transpose: one row per combination): an
   integer matrix of the items \code{1, \dots, n}, or a matrix of the
-  elements of \code{items}.
+  items given.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, a
@@ -116,7 +120,8 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   positions, \code{index} together with \code{from} or \code{to}, a
   \code{threads} that is not a positive whole number, a \code{layout} or
   \code{order} that is none of its choices, or \code{items} that are not
-  an atomic vector of length \code{n} raise a condition of class
+  an atomic vector of length \code{n} (or given both as \code{n} and
+  \code{items}) raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -146,7 +151,8 @@ all(sort(apply(combinations(5, 3), 2, paste, collapse = " ")) ==
 identical(combinations(5, 3, order = "lexicographic"), utils::combn(5, 3))
 combinations(5, 3, order = "lexicographic", layout = "rows")
 
-# Items of any vector; n follows from them
+# Items of any vector, as combn() takes them
+combinations(c("ant", "bee", "cat"), 2)
 combinations(k = 2, items = c("ant", "bee", "cat"))
 
 # A slice, and columns at given positions, of a listing too large to hold

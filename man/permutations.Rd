@@ -3,7 +3,7 @@
 \title{All Ordered Selections of k Items from n}
 \description{
   Lists every sequence of \code{k} items drawn from the items
-  \code{1, \dots, n} (or from the elements of \code{items}), of distinct items
+  \code{1, \dots, n} (or from the elements of a vector), of distinct items
   or with repetition allowed, one sequence per column (or per row) of a
   matrix, in this package's order or in lexicographic order; or just the
   sequences at given positions of that listing.
@@ -15,10 +15,13 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
              order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number. It may
-    be left out when \code{items} is given.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, as \code{\link[utils]{combn}(x, m)} takes them: any
+    vector that is not a single number (one of another length than 1, or of
+    characters, logicals, a factor, dates, ...). It may be left out when
+    \code{items} is given.}
   \item{k}{the length of each sequence: a single non-negative whole number;
-    by default \code{n}, giving all permutations of the \code{n} items.}
+    by default the number of items, giving all their permutations.}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
   \item{from, to}{the positions of the first and the last column to return,
@@ -29,8 +32,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \item{index}{\code{NULL}, or a numeric vector of positions (whole numbers
     from 1 to \code{count}, in any order, repeats allowed): the columns to
     return, in that order. Not together with \code{from} or \code{to}.}
-  \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
-    vector of length \code{n} whose elements are the items.}
+  \item{items}{\code{NULL} for the items \code{1, \dots, n} (or those
+    given as \code{n}), or an atomic vector whose elements are the items; a
+    number \code{n} given with it must be its length.}
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
@@ -86,8 +90,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \eqn{2^{53}}, the largest whole number whose neighbours a double holds
   exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
 
-  With \code{items}, the result holds the elements of \code{items} at those
-  positions, a matrix of the type of \code{items}; a factor gives its
+  With items (a vector \code{n}, or \code{items}), the result holds the
+  items at those positions, a matrix of the type of \code{items}; a factor gives its
   labels (a character matrix), and other attributes, classes included, are
   dropped.
 
@@ -106,8 +110,7 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
 \value{
   A matrix with \code{k} rows and one column per sequence (with
   \code{layout = "rows"}, its transpose: one row per sequence): an integer
-  matrix of the items \code{1, \dots, n}, or a matrix of the elements of
-  \code{items}.
+  matrix of the items \code{1, \dots, n}, or a matrix of the items given.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, a
@@ -116,7 +119,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   positions, \code{index} together with \code{from} or \code{to}, a
   \code{threads} that is not a positive whole number, a \code{layout} or
   \code{order} that is none of its choices, or \code{items} that are not
-  an atomic vector of length \code{n} raise a condition of class
+  an atomic vector of length \code{n} (or given both as \code{n} and
+  \code{items}) raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -139,12 +143,12 @@ permutations(4, 2)
 permutations(3, 2, replace = TRUE)
 ncol(permutations(6, 3)) == factorial(6) / factorial(3)
 
-# Items of any vector; n follows from them
-permutations(items = c("x", "y", "z"))
+# Items of any vector; k is their number unless given
+permutations(c("x", "y", "z"))
 
 # The peers' order and layout
 permutations(3, order = "lexicographic", layout = "rows")
-permutations(2, 3, replace = TRUE, order = "lexicographic", layout = "rows")
+permutations(c("x", "y"), 3, replace = TRUE, order = "lexicographic", layout = "rows")
 
 # Columns by position, of a listing far too large to hold
 permutations(20, from = 1, to = 2)

@@ -23,8 +23,8 @@
       ascending with every run of near-equal values in random order, like
       \code{\link{order}()}, missing values last.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
-      combination of \code{k} of the items \code{1, \dots, n}, one per
-      column of an integer matrix.}
+      combination of \code{k} of the items \code{1, \dots, n} (or of the
+      items in a vector \code{n}), one per column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
       sequence of \code{k} of the items, one per column. Both also take
       \code{from}, \code{to}, \code{index}, \code{items} and

@@ -16,8 +16,11 @@ rank_permutations(x, n, replace = FALSE, layout = c("columns", "rows"),
 \arguments{
   \item{x}{a numeric matrix with one combination (or sequence) per column
     (with \code{layout = "rows"}, per row), of the items
-    \code{1, \dots, n}; or one numeric vector, a single combination.}
-  \item{n}{the number of items: a single non-negative whole number.}
+    \code{1, \dots, n}; or one numeric vector, a single combination. When
+    \code{n} gives the items, \code{x} holds those items instead.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, a vector of distinct items that is not a single
+    number, as for \code{\link{combinations}()}.}
   \item{replace}{\code{FALSE} or \code{TRUE}, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}.}
   \item{layout, order}{the layout of \code{x} and the order of the listing,
@@ -78,8 +81,9 @@ rank_combinations(combinations(60, 10, index = 12345678901), 60)
 
 rank_permutations(permutations(4, 2), 4)
 rank_permutations(c(3, 1, 2), 3, order = "lexicographic")     # 5
-x <- combinations(5, 2, order = "lexicographic", layout = "rows")
-rank_combinations(x[c(2, 9), ], 5, layout = "rows", order = "lexicographic")  # 2 9
+x <- combinations(letters[1:5], 2, order = "lexicographic", layout = "rows")
+rank_combinations(x[c(2, 9), ], letters[1:5], layout = "rows",
+                  order = "lexicographic")                   # 2 9
 rank_permutations(c(2, 2, 1), 3, replace = TRUE)
 
 # Not a combination: its items are not in ascending order

@@ -18,6 +18,7 @@ sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
 \arguments{
   \item{n, k, replace, items, layout, order}{the listing, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}:
+    \code{n} is the number of items or the items themselves,
     \code{replace} says whether an item may occur more than once in a
     combination, \code{layout} whether the result has one per column or
     one per row, and \code{order} in which order the positions count.}
@@ -70,7 +71,7 @@ identical(rank_combinations(s, 60), attr(s, "positions"))
 set.seed(1)
 sample.int(count_combinations(60, 10), 3)
 
-sample_permutations(k = 2, size = 4, items = c("ant", "bee", "cat"), layout = "rows")
+sample_permutations(c("ant", "bee", "cat"), 2, size = 4, layout = "rows")
 
 # More than there are: columns repeat
 sample_combinations(3, 2, size = 5)

@@ -196,10 +196,14 @@ test_that("invalid arguments are refused with a classed error", {
   bad_counts <- list(-1, 2.5, NA, NA_integer_, NaN, Inf, "3", TRUE, c(2, 3),
                      integer(0), NULL, 1i)
   for (bad in bad_counts) {
-    expect_error(combinations(bad, 1), class = "quorvel_invalid_argument")
     expect_error(combinations(3, bad), class = "quorvel_invalid_argument")
-    expect_error(permutations(bad), class = "quorvel_invalid_argument")
     expect_error(permutations(3, bad, TRUE), class = "quorvel_invalid_argument")
+  }
+  # Any other vector as `n` is the items.
+  for (bad in list(-1, 2.5, NA_integer_, NA_real_, NaN, Inf, NULL, list(3), mean)) {
+    expect_error(combinations(bad, 1), class = "quorvel_invalid_argument")
+    expect_error(permutations(bad), class = "quorvel_invalid_argument")
+    expect_error(count_combinations(bad, 1), class = "quorvel_invalid_argument")
   }
   for (bad in list(NA, "yes", 1, c(TRUE, FALSE), logical(0))) {
     expect_error(combinations(3, 2, bad), class = "quorvel_invalid_argument")
@@ -617,9 +621,9 @@ test_that("each order and layout is the peers' listing, built from base R", {
     expect_identical(listing_of(family, n, k, layout = "rows"), t(library_columns), label = label)
   }
   # Items and the edges: combn() with a vector, empty and missing listings.
-  expect_identical(combinations(k = 3, items = letters[1:6], order = "lexicographic"),
+  expect_identical(combinations(letters[1:6], 3, order = "lexicographic"),
                    utils::combn(letters[1:6], 3))
-  expect_identical(permutations(items = c("x", "y", "z"), order = "lex", layout = "rows"),
+  expect_identical(permutations(c("x", "y", "z"), order = "lex", layout = "rows"),
                    distinct_rows(c("x", "y", "z"), 3))
   expect_identical(combinations(4, 0, layout = "rows"), matrix(integer(0), 1, 0))
   expect_identical(combinations(2, 3, layout = "rows"), matrix(integer(0), 0, 3))
@@ -679,4 +683,59 @@ test_that("slices, positions and threads keep to lexicographic order", {
                        layout = "rows")
   expect_identical(long[1, ], seq_len(2^21 + 1))
   expect_identical(long[2, ], seq_len(2^21 + 2)[-(2^21 + 1)])
+})
+
+test_that("a vector n is the items, as combn() takes them", {
+  expect_identical(combinations(letters[1:4], 2), combinations(k = 2, items = letters[1:4]))
+  expect_identical(combinations(c(2, 3), 1), matrix(c(3, 2), 1))
+  expect_identical(permutations(c(10L, 20L)), matrix(c(10L, 20L, 20L, 10L), 2))
+  expect_identical(combinations("3", 1), matrix("3", 1))
+  expect_identical(combinations(TRUE, 1), matrix(TRUE, 1))
+  expect_identical(combinations(factor(c("lo", "hi")), 2), matrix(c("lo", "hi"), 2))
+  expect_identical(combinations(integer(0), 2), matrix(integer(0), 2, 0))
+  expect_identical(combinations(as.Date("2024-01-02"), 1), matrix(19724, 1))
+  expect_identical(combinations(4, 2), combinations(4L, 2))  # a single number is a count
+  expect_identical(count_combinations(letters, 3), choose(26, 3))
+  expect_identical(count_permutations(letters[1:5]), 120)
+  expect_identical(count_permutations(k = 2, items = 1:5, replace = TRUE), 25)
+  set.seed(3)
+  s <- sample_permutations(letters[1:5], 2, size = 4)
+  expect_identical(unclass(s)[, ], permutations(letters[1:5], 2, index = attr(s, "positions")))
+  expect_error(combinations(letters, 2, items = letters), class = "quorvel_invalid_argument")
+  expect_error(count_combinations(1:3, 2, items = 1:3), class = "quorvel_invalid_argument")
+})
+
+test_that("exact counts are gmp big integers, and need gmp", {
+  skip_if_not_installed("gmp")
+  # Exact values from Python's integers.
+  cases <- list(
+    list(count_combinations(100, 50, exact = TRUE), "100891344545564193334812497256"),
+    list(count_combinations(2^60, 3, exact = TRUE),
+         "255415923477648142395110506632593594535526825092710400"),
+    list(count_combinations(40, 30, TRUE, exact = TRUE), "31627280033224861216"),
+    list(count_permutations(30, exact = TRUE), "265252859812191058636308480000000"),
+    list(count_permutations(3, 34, TRUE, exact = TRUE), "16677181699666569"),
+    list(count_permutations(1e6, 3, exact = TRUE), "999997000002000000"),
+    list(count_permutations(letters, 20, exact = TRUE), "560127029342507827200000"),
+    list(count_combinations(2000, 1000, exact = TRUE) %% 1000003, "311237")
+  )
+  for (case in cases) expect_identical(as.character(case[[1]]), case[[2]])
+  for (n in c(0:6, 20)) for (k in 0:7) for (replace in c(FALSE, TRUE)) {
+    expect_identical(as.numeric(count_combinations(n, k, replace, exact = TRUE)),
+                     count_combinations(n, k, replace))
+    expect_identical(as.numeric(count_permutations(n, k, replace, exact = TRUE)),
+                     count_permutations(n, k, replace))
+  }
+  expect_s3_class(count_combinations(2, 3, exact = TRUE), "bigz")
+  expect_error(count_combinations(1e7, 5e6, exact = TRUE), class = "quorvel_too_large")
+  expect_error(count_permutations(2, 1e7, TRUE, exact = TRUE), class = "quorvel_too_large")
+  expect_error(count_combinations(5, 2, exact = NA), class = "quorvel_invalid_argument")
+  # Where gmp cannot be loaded, a classed error says so.
+  hidden <- Filter(function(lib) !dir.exists(file.path(lib, "gmp")), .libPaths())
+  skip_if(!any(dir.exists(file.path(hidden, "quorvel"))), "quorvel shares a library with gmp")
+  got <- run_in_child(c(
+    "r <- tryCatch(count_combinations(5, 2, exact = TRUE), quorvel_missing_package = function(e) 'refused')",
+    "cat(requireNamespace('gmp', quietly = TRUE), r, count_combinations(5, 2))"),
+    libs = hidden)
+  expect_identical(got$output, "FALSE refused 10")
 })

@@ -216,3 +216,15 @@ test_that("rank and sample keep to the order and layout they are given", {
   expect_error(rank_permutations(1:3, 2), class = "quorvel_not_in_listing") # crashed R
   expect_error(rank_combinations(1:2, 3, layout = "diagonal"), class = "quorvel_invalid_argument")
 })
+
+test_that("rank takes the items as n", {
+  x <- combinations(letters[1:6], 3, layout = "rows", order = "lexicographic")
+  expect_identical(rank_combinations(x, letters[1:6], layout = "rows", order = "lex"),
+                   as.double(seq_len(20)))
+  # The exchange order of 2 of 3: (1,2) (1,3) (2,1) (2,3) (3,2) (3,1).
+  expect_identical(rank_permutations(c("c", "a"), letters[1:3]), 6)
+  expect_identical(rank_permutations(factor(c("c", "a")), factor(letters[1:3])), 6)
+  expect_error(rank_combinations(c("a", "z"), letters[1:3]), class = "quorvel_not_in_listing")
+  expect_error(rank_combinations(c("a", "b"), c("a", "a", "b")),
+               class = "quorvel_invalid_argument")
+})
