@@ -1,60 +1,77 @@
 # combinations() and permutations(): listings of the k-subsets, k-multisets
-# and sequences of k items, whole or in part, in the library's order or
-# lexicographic, one per column or one per row; and their exact counts.
+# and sequences of k items (or of a multiset's items), whole or in part, in
+# the library's order or lexicographic, one per column or one per row; and
+# their counts, as doubles or exact.
 
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1,
+                         index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
                          order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
-                       layout, order)
-  count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+                       freq, missing(replace), layout, order)
+  count <- listing_count(FALSE, args$n, args$k, args$replace, args$freq, call)
   list_columns("combinations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1,
+                         index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
                          order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
-                       layout, order)
-  count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+                       freq, missing(replace), layout, order)
+  count <- listing_count(TRUE, args$n, args$k, args$replace, args$freq, call)
   list_columns("permutations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
-count_combinations <- function(n, k, replace = FALSE, items = NULL, exact = FALSE, ...) {
+count_combinations <- function(n, k, replace = FALSE, items = NULL, freq = NULL,
+                               exact = FALSE, ...) {
   if (...length()) unknown_arguments(...)
+  if (missing(n) && is.null(items) && is.null(freq)) missing_argument("n")
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  n <- enumeration_items(items, n, missing(n), call)$n
-  listing_count("combinations", n, count_arg(k, "k", call),
-                flag_arg(replace, "replace", call), flag_arg(exact, "exact", call), call)
+  args <- count_args(items, n, missing(n), k, FALSE, replace, missing(replace), freq, call)
+  count_value("combinations", args, flag_arg(exact, "exact", call), call)
 }
 
-count_permutations <- function(n, k = n, replace = FALSE, items = NULL, exact = FALSE, ...) {
+count_permutations <- function(n, k = n, replace = FALSE, items = NULL, freq = NULL,
+                               exact = FALSE, ...) {
   if (...length()) unknown_arguments(...)
+  if (missing(n) && is.null(items) && is.null(freq)) missing_argument("n")
   call <- sys.call()
-  n <- enumeration_items(items, n, missing(n), call)$n
-  listing_count("permutations", n, if (missing(k)) n else count_arg(k, "k", call),
-                flag_arg(replace, "replace", call), flag_arg(exact, "exact", call), call)
+  args <- count_args(items, n, missing(n), k, missing(k), replace, missing(replace), freq,
+                     call)
+  count_value("permutations", args, flag_arg(exact, "exact", call), call)
+}
+
+# The checked arguments of a count: as those of a listing, with no item
+# values.
+count_args <- function(items, n, n_missing, k, k_is_n, replace, replace_missing, freq, call) {
+  args <- listing_args(items, n, n_missing, k, k_is_n, replace, 1, call, freq,
+                       replace_missing)
+  args[c("n", "k", "replace", "freq")]
 }
 
 # The number of columns of the listing `what` as the nearest double, or
 # with `exact` as a gmp big integer.
-listing_count <- function(what, n, k, replace, exact, call) {
-  if (exact) {
-    return(exact_count(listing_family(what, replace), n, k, call))
+count_value <- function(what, args, exact, call) {
+  if (!exact) {
+    return(listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
+                         call))
   }
-  .Call("R_qv_count", what == "permutations", n, k, replace, PACKAGE = "quorvel")
+  if (!is.null(args$freq)) {
+    quorvel_error(
+      "`exact = TRUE` is not available with `freq`: a multiset's count is exact up to 2^53 without it.",
+      "quorvel_invalid_argument", call
+    )
+  }
+  exact_count(listing_family(what, args$replace), args$n, args$k, call)
 }
 
 # The family of a listing, as the exact counts name it.
@@ -116,17 +133,36 @@ max_elements <- 2^52
 max_position <- 2^53
 max_numbered <- 2^62
 
-# The checked arguments of a listing: n (the number of items when they
-# are given), k (n itself when `k_is_n`), replace, threads, the item values,
-# and the listing's layout (one column of the listing per column or per row
-# of the result) and order.
+# The checked arguments of a listing: n (the number of `items`, or of
+# `freq`, when left out), k (when `k_is_n`, n itself, or all the copies of a
+# multiset), replace, threads, the item values, the frequencies of a
+# multiset (NULL for none), which `items` may give as a table, and the
+# listing's layout (one column of the listing per column or per row of the
+# result) and order.  The items come as `items`, or as `n` when that is a
+# vector but not a single number, as combn(x, m) takes them.
 listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
-                         layout = "columns", order = "library") {
-  items <- enumeration_items(items, n, n_missing, call)
-  list(n = items$n, values = items$values,
-       k = if (k_is_n) items$n else count_arg(k, "k", call),
-       replace = flag_arg(replace, "replace", call),
-       threads = threads_arg(threads, call),
+                         freq = NULL, replace_missing = TRUE, layout = "columns",
+                         order = "library") {
+  if (!n_missing && is_item_vector(n)) {
+    if (!is.null(items)) {
+      quorvel_error("give the items as `n` or as `items`, not both.",
+                    "quorvel_invalid_argument", call)
+    }
+    items <- n
+    n_missing <- TRUE
+  }
+  multiset <- multiset_args(items, freq, replace_missing, call)
+  if (!is.null(multiset$freq) && is.null(multiset$items) && n_missing) {
+    n <- length(multiset$freq)
+    n_missing <- FALSE
+  }
+  items <- enumeration_items(multiset$items, n, n_missing, call)
+  k <- if (k_is_n) NULL else count_arg(k, "k", call)
+  freq <- freq_arg(multiset$freq, items$n, if (is.null(k)) 0 else k, call)
+  if (is.null(k)) k <- if (is.null(freq)) items$n else sum(freq)
+  list(n = items$n, values = items$values, k = k,
+       replace = is.null(freq) && flag_arg(replace, "replace", call),
+       threads = threads_arg(threads, call), freq = freq,
        layout = choice_arg(layout, c("columns", "rows"), "layout", call),
        order = choice_arg(order, c("library", "lexicographic"), "order", call))
 }
@@ -153,7 +189,7 @@ listing_matrix <- function(what, args, columns) {
   }
   .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
         args$replace, columns$from, columns$to, columns$index, args$threads,
-        args$order == "lexicographic", rows, PACKAGE = "quorvel")
+        args$freq, args$order == "lexicographic", rows, PACKAGE = "quorvel")
 }
 
 # The columns to list: from/to as doubles, or the positions in `index`
@@ -230,17 +266,8 @@ position_arg <- function(x, name, count, call, single = FALSE) {
 }
 
 # The items as a plain vector (a factor gives its labels) and their number,
-# or no items (1..n) and n.  The items come as `items`, or as `n` when that
-# is a vector but not a single number, as combn(x, m) takes them.
+# or no items (1..n) and n.
 enumeration_items <- function(items, n, n_missing, call) {
-  if (!n_missing && is_item_vector(n)) {
-    if (!is.null(items)) {
-      quorvel_error("give the items as `n` or as `items`, not both.",
-                    "quorvel_invalid_argument", call)
-    }
-    items <- n
-    n_missing <- TRUE
-  }
   if (is.null(items)) {
     if (n_missing) {
       missing_argument("n", ": give `n`, the number of items, or the items themselves",

@@ -2,70 +2,78 @@
 # ways: the positions of given columns (rank_*) and columns at random
 # positions (sample_*), in either order and layout of the listings.
 
-rank_combinations <- function(x, n, replace = FALSE, layout = c("columns", "rows"),
+rank_combinations <- function(x, n, replace = FALSE, freq = NULL,
+                              layout = c("columns", "rows"),
                               order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
-  if (missing(n)) missing_argument("n")
-  rank_listing("combinations", x, n, replace, layout, order, sys.call())
+  if (missing(n) && is.null(freq)) missing_argument("n")
+  rank_listing("combinations", x, n, missing(n), replace, missing(replace), freq, layout,
+               order, sys.call())
 }
 
-rank_permutations <- function(x, n, replace = FALSE, layout = c("columns", "rows"),
+rank_permutations <- function(x, n, replace = FALSE, freq = NULL,
+                              layout = c("columns", "rows"),
                               order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
-  if (missing(n)) missing_argument("n")
-  rank_listing("permutations", x, n, replace, layout, order, sys.call())
+  if (missing(n) && is.null(freq)) missing_argument("n")
+  rank_listing("permutations", x, n, missing(n), replace, missing(replace), freq, layout,
+               order, sys.call())
 }
 
 sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
-                                threads = 1, layout = c("columns", "rows"),
+                                freq = NULL, threads = 1, layout = c("columns", "rows"),
                                 order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
-                       layout, order)
+                       freq, missing(replace), layout, order)
   sample_listing("combinations", args, size, call)
 }
 
 sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
-                                threads = 1, layout = c("columns", "rows"),
+                                freq = NULL, threads = 1, layout = c("columns", "rows"),
                                 order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
-                       layout, order)
+                       freq, missing(replace), layout, order)
   sample_listing("permutations", args, size, call)
 }
 
 # The positions of the columns of `x` (a matrix, or one vector; with
-# layout "rows", of its rows) in the listing `what` of items 1..n, or of
-# the items in `n`, with that many rows.
-rank_listing <- function(what, x, n, replace, layout, order, call) {
-  replace <- flag_arg(replace, "replace", call)
+# layout "rows", of its rows) in the listing `what` of items 1..n (or of
+# the multiset of frequencies `freq`) with that many rows.  When `n` gives
+# the items (or a table of them), `x` holds items.
+rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, layout,
+                         order, call) {
   layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
   order <- choice_arg(order, c("library", "lexicographic"), "order", call)
   rows <- layout == "rows"
   values <- NULL
-  if (is_item_vector(n)) {
-    values <- item_values(n)
+  if (!n_missing && is_item_vector(n)) {
+    multiset <- multiset_args(n, freq, replace_missing, call)
+    values <- item_values(multiset$items)
     x <- item_positions(x, values, call)
     n <- as.double(length(values))
-  } else {
-    n <- count_arg(n, "n", call, hint = " or a vector of distinct items")
+    freq <- multiset$freq
   }
   x <- column_matrix(x, rows, call)
   k <- as.double(if (rows) ncol(x) else nrow(x))
+  args <- count_args(NULL, n, n_missing, k, FALSE, replace, replace_missing, freq, call)
+  n <- args$n
+  replace <- args$replace
   ncols <- as.double(if (rows) nrow(x) else ncol(x))
   if (k == 0) {
     return(rep(1, ncols)) # the one empty column, whatever n
   }
-  count <- .Call("R_qv_count", what == "permutations", n, k, replace, PACKAGE = "quorvel")
+  count <- listing_count(what == "permutations", n, k, replace, args$freq, call)
   listing <- sprintf("`%s(n = %.15g, k = %.15g%s%s)`", what, n, k,
-                     if (replace) ", replace = TRUE" else "",
+                     if (replace) ", replace = TRUE" else if (!is.null(args$freq)) ", freq" else "",
                      if (order == "lexicographic") ", order = \"lexicographic\"" else "")
   if (n > max_extent || count >= max_numbered) {
     quorvel_error(
@@ -74,7 +82,7 @@ rank_listing <- function(what, x, n, replace, layout, order, call) {
       "quorvel_too_large", call
     )
   }
-  ranks <- .Call("R_qv_rank", what == "permutations", n, k, replace, x, ncols,
+  ranks <- .Call("R_qv_rank", what == "permutations", n, k, replace, x, ncols, args$freq,
                  order == "lexicographic", rows, PACKAGE = "quorvel")
   stray <- which(is.na(ranks))
   if (length(stray)) {
@@ -120,8 +128,8 @@ column_matrix <- function(x, rows, call) {
 # drawn, with the positions as attribute "positions".
 sample_listing <- function(what, args, size, call) {
   size <- count_arg(size, "size", call)
-  count <- .Call("R_qv_count", what == "permutations", args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+  count <- listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
+                         call)
   listing <- sprintf("`%s(n = %.15g, k = %.15g)`", what, args$n, args$k)
   if (count == 0 && size > 0) {
     quorvel_error(sprintf("%s has no column to draw.", listing),

@@ -10,7 +10,7 @@
 }
 \usage{
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, threads = 1,
+             index = NULL, items = NULL, freq = NULL, threads = 1,
              layout = c("columns", "rows"),
              order = c("library", "lexicographic"), ...)
 }
@@ -18,10 +18,12 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \item{n}{the number of items, a single non-negative whole number; or the
     items themselves, as \code{\link[utils]{combn}(x, m)} takes them: any
     vector that is not a single number (one of another length than 1, or of
-    characters, logicals, a factor, dates, ...). It may be left out when
-    \code{items} is given.}
+    characters, logicals, a factor, dates, a table, ...), taken as
+    \code{items}. It may be left out when \code{items} or \code{freq} is
+    given.}
   \item{k}{the length of each sequence: a single non-negative whole number;
-    by default the number of items, giving all their permutations.}
+    by default the number of items, giving all their permutations (with
+    \code{freq}, \code{sum(freq)}: all arrangements of the multiset).}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
   \item{from, to}{the positions of the first and the last column to return,
@@ -34,7 +36,15 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     return, in that order. Not together with \code{from} or \code{to}.}
   \item{items}{\code{NULL} for the items \code{1, \dots, n} (or those
     given as \code{n}), or an atomic vector whose elements are the items; a
-    number \code{n} given with it must be its length.}
+    number \code{n} given with it must be its length. A one-way
+    \code{\link{table}} stands for its names, each as often as its count:
+    \code{items = table(x)} is \code{items = names(table(x))} with
+    \code{freq = table(x)}.}
+  \item{freq}{\code{NULL}, or the permutations of a multiset: a numeric
+    vector of length \code{n} (or a one-way table) of whole numbers from 0
+    to \code{.Machine$integer.max}, how many times each item may appear in
+    a column. \code{n} may then be left out. Not together with
+    \code{replace}.}
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
@@ -71,6 +81,20 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   replacement that is this package's listing read with every item \code{i}
   as \code{n + 1 - i} and the rows reversed: a count up with the first row
   the most significant digit.
+
+  With \code{freq}, the sequences are those of a multiset: item \code{i}
+  appears at most \code{freq[i]} times in a column, and by default every
+  copy is placed (\code{k = sum(freq)}), giving the distinct arrangements
+  of the multiset, such as those of the letters of MISSISSIPPI. They come
+  in lexicographic order, the first row the most significant: the
+  exchanges that order the listing without replacement have no form for
+  repeated items, so these listings do not reduce to it, while their
+  numbering, slices, positions and threads work as for the others. With
+  \code{freq = rep(1, n)} they are the permutations without replacement in
+  lexicographic order. Their number is counted exactly over the
+  frequencies (\code{\link{count_permutations}()}). Frequencies of 0 are
+  allowed, but not all of them when \code{k > 0}. Both orders list them
+  alike.
 
   The edge cases follow from the counts:
   \itemize{
@@ -118,9 +142,12 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
   \code{threads} that is not a positive whole number, a \code{layout} or
-  \code{order} that is none of its choices, or \code{items} that are not
-  an atomic vector of length \code{n} (or given both as \code{n} and
-  \code{items}) raise a condition of class
+  \code{order} that is none of its choices, \code{items} that are not an
+  atomic vector of length \code{n} (or a one-way table; or given both as
+  \code{n} and \code{items}), a \code{freq} that is not \code{n} whole
+  numbers from 0 to \code{.Machine$integer.max} or lets no item appear, or
+  \code{freq} together with \code{replace} or with a table as
+  \code{items} raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -154,6 +181,17 @@ permutations(c("x", "y"), 3, replace = TRUE, order = "lexicographic", layout = "
 permutations(20, from = 1, to = 2)
 set.seed(1)
 permutations(items = letters[1:12], index = sample(count_permutations(12), 3))
+
+# The arrangements of a multiset, in lexicographic order
+permutations(freq = c(2, 1, 1))
+
+# The distinct arrangements of the letters of MISSISSIPPI: a table of
+# counts as the items
+letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
+letters_of
+words <- permutations(items = letters_of)
+ncol(words)                 # 11! / (1! 4! 4! 2!) = 34650
+apply(words[, c(1:3, 34650)], 2, paste, collapse = "")
 
 # Edge cases
 dim(permutations(3, 0))     # one empty sequence

@@ -13,9 +13,11 @@
       of the rows of a cost matrix to columns by the Munkres (Hungarian)
       method; among assignments of equal cost the same matrix always gives
       the same one.}
-    \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
-      assignment, fast on large matrices; \code{Inf} marks a forbidden
-      pair.}
+    \item{\code{\link{solve_assignment}(cost, maximum = FALSE, unmatched = NULL)}}{any
+      optimal assignment, fast on large matrices; \code{Inf} marks a
+      forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
+      it stores, and \code{unmatched} is the price of leaving a row
+      unassigned.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream.}
@@ -27,9 +29,10 @@
       items in a vector \code{n}), one per column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
       sequence of \code{k} of the items, one per column. Both also take
-      \code{from}, \code{to}, \code{index}, \code{items} and
-      \code{threads}, and list one per row with \code{layout = "rows"} and
-      in the peers' (lexicographic) order with
+      \code{from}, \code{to}, \code{index}, \code{items}, \code{threads}
+      and \code{freq}, the frequencies of a multiset's items (a table as
+      \code{items} gives them too), and list one per row with
+      \code{layout = "rows"} and in the peers' (lexicographic) order with
       \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
@@ -56,6 +59,14 @@
   it was written. A required argument left out gives class
   \code{quorvel_missing_argument}, an argument a function does not have
   \code{quorvel_unknown_argument}.
+}
+\section{Interrupts and time limits}{
+  Long calls check for a user interrupt (Ctrl-C) and for the limits of
+  \code{\link{setTimeLimit}()} as they go, and meet them as R code does:
+  an interrupt reaches \code{tryCatch(interrupt = )} and calling handlers,
+  a handler that resumes lets the call carry on, and a time limit is an
+  ordinary error that \code{tryCatch(error = )} and \code{\link{try}()}
+  catch. Memory and threads the call held are given back first.
 }
 \examples{
 munkres(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))

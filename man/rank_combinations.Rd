@@ -8,9 +8,11 @@
   of their \code{index} argument.
 }
 \usage{
-rank_combinations(x, n, replace = FALSE, layout = c("columns", "rows"),
+rank_combinations(x, n, replace = FALSE, freq = NULL,
+                  layout = c("columns", "rows"),
                   order = c("library", "lexicographic"), ...)
-rank_permutations(x, n, replace = FALSE, layout = c("columns", "rows"),
+rank_permutations(x, n, replace = FALSE, freq = NULL,
+                  layout = c("columns", "rows"),
                   order = c("library", "lexicographic"), ...)
 }
 \arguments{
@@ -23,6 +25,9 @@ rank_permutations(x, n, replace = FALSE, layout = c("columns", "rows"),
     number, as for \code{\link{combinations}()}.}
   \item{replace}{\code{FALSE} or \code{TRUE}, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}.}
+  \item{freq}{\code{NULL}, or the frequencies of a multiset, as for
+    \code{combinations()} and \code{permutations()}; \code{n} may then be
+    left out. Not together with \code{replace}.}
   \item{layout, order}{the layout of \code{x} and the order of the listing,
     as for \code{\link{combinations}()}: \code{layout = "rows"} reads one
     combination per row of \code{x}, and the positions are those of the
@@ -41,7 +46,8 @@ rank_permutations(x, n, replace = FALSE, layout = c("columns", "rows"),
   A combination without replacement must hold distinct items in
   ascending order, one with replacement items in non-decreasing order, as
   \code{combinations()} writes them; a sequence without replacement must
-  hold distinct items. Positions are exact up to \eqn{2^{53}}; beyond,
+  hold distinct items. With \code{freq}, no item may appear more often
+  than its frequency. Positions are exact up to \eqn{2^{53}}; beyond,
   they are the nearest double. A listing of \eqn{2^{62}} or more columns
   cannot be numbered.
 
@@ -85,6 +91,11 @@ x <- combinations(letters[1:5], 2, order = "lexicographic", layout = "rows")
 rank_combinations(x[c(2, 9), ], letters[1:5], layout = "rows",
                   order = "lexicographic")                   # 2 9
 rank_permutations(c(2, 2, 1), 3, replace = TRUE)
+
+# Words among the arrangements of MISSISSIPPI (I, M, P, S)
+letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
+word <- strsplit("MISSISSIPPI", "")[[1]]
+rank_permutations(match(word, names(letters_of)), freq = letters_of)
 
 # Not a combination: its items are not in ascending order
 tryCatch(rank_combinations(c(3, 1), 5),

@@ -9,19 +9,21 @@
 }
 \usage{
 sample_combinations(n, k, size, replace = FALSE, items = NULL,
-                    threads = 1, layout = c("columns", "rows"),
+                    freq = NULL, threads = 1, layout = c("columns", "rows"),
                     order = c("library", "lexicographic"), ...)
 sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
-                    threads = 1, layout = c("columns", "rows"),
+                    freq = NULL, threads = 1, layout = c("columns", "rows"),
                     order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{n, k, replace, items, layout, order}{the listing, as for
+  \item{n, k, replace, items, freq, layout, order}{the listing, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}:
     \code{n} is the number of items or the items themselves,
     \code{replace} says whether an item may occur more than once in a
-    combination, \code{layout} whether the result has one per column or
-    one per row, and \code{order} in which order the positions count.}
+    combination, \code{freq} (or a table as \code{items}) how often each
+    item of a multiset may, \code{layout} whether the result has one per
+    column or one per row, and \code{order} in which order the positions
+    count.}
   \item{size}{the number of columns to draw: a single non-negative whole
     number.}
   \item{threads}{the number of threads that write the columns, as for
@@ -72,6 +74,11 @@ set.seed(1)
 sample.int(count_combinations(60, 10), 3)
 
 sample_permutations(c("ant", "bee", "cat"), 2, size = 4, layout = "rows")
+
+# Three random arrangements of the letters of MISSISSIPPI
+letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
+words <- sample_permutations(items = letters_of, size = 3)
+apply(words, 2, paste, collapse = "")
 
 # More than there are: columns repeat
 sample_combinations(3, 2, size = 5)

@@ -291,7 +291,9 @@ int *count_down_columns(Family family, int n, int k, int base, int *tuple, int *
     case Family::subsets: return count_down(Subsets{n, k, base}, tuple, out, ncols);
     case Family::multisets: return count_down(Multisets{n, k, base}, tuple, out, ncols);
     case Family::sequences: return count_down(Sequences{n, k, base}, tuple, out, ncols);
-    case Family::distinct: break;
+    case Family::distinct:
+    case Family::submultisets:
+    case Family::multiset_sequences: break; // no count-down of the rules above
     }
     return out;
 }

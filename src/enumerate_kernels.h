@@ -6,16 +6,17 @@
 
 #include <cstddef>
 
-// The four listings: k-subsets and k-multisets of n items, sequences of k
-// items with and without repeats.
-enum class Family { subsets, multisets, sequences, distinct };
+// The listings: k-subsets and k-multisets of n items, sequences of k items
+// with and without repeats, and the k-multisets and sequences of k items
+// that keep to given frequencies of the items (multiset.h).
+enum class Family { subsets, multisets, sequences, distinct, submultisets, multiset_sequences };
 
 // The order of a listing: the library's own (that of the .C faces), or
 // lexicographic with row 0 the most significant, as the peers list.
 enum class Order { library, lexicographic };
 
-// Writes up to `ncols` columns of a count-down listing (every family but
-// `distinct`) to `out`, the first being `tuple`, whose items carry the
+// Writes up to `ncols` columns of a count-down listing (subsets, multisets
+// or sequences with repeats) to `out`, the first being `tuple`, whose items carry the
 // offset `base` (0 for the .C faces, 1 for R); leaves `tuple` at the next
 // column, so that another call goes on from there, and stops early after
 // the smallest column.  Returns the end of what it wrote.

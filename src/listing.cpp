@@ -1,11 +1,13 @@
 // The enumeration's .Call faces: listings, which allocate the R matrix
-// themselves and write the 1-based items straight into it (the whole
-// listing, a contiguous slice of it or the columns at given positions, on
-// one thread or several); the exact count of a listing; the positions of
-// given columns; and random positions.
+// themselves and write the 1-based items into it (the whole listing, a
+// contiguous slice of it or the columns at given positions, in the
+// library's order or lexicographic, as columns or as rows, on one thread
+// or several); the exact count of a listing; the positions of given
+// columns; and random positions.
 //
 // A slice starts by unranking its first column, so no column before it is
-// walked.
+// walked.  Columns go straight into the result when it holds them as the
+// kernels write them, else through a small tile per thread.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -19,8 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <thread>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -32,6 +34,7 @@
 #include "enumerate_kernels.h"
 #include "interrupt.h"
 #include "kernel_rows.h"
+#include "multiset.h"
 #include "unrank.h"
 
 using std::size_t;
@@ -68,6 +71,10 @@ constexpr int kPoolItems = 1 << 12;
 // or one column when that is longer: small enough to stay in the core's
 // cache, large enough that a tile's start is paid for.
 constexpr size_t kTileElements = size_t(1) << 13;
+// Lexicographic sequences of distinct items are written without a pool
+// once the last row's runs are this long: their prefix, found again for
+// each run, is then paid for, and a start costs no pool rotations.
+constexpr int kLexicographicRunItems = 16;
 // Results from this size on get the huge-page advice.
 constexpr size_t kHugeAdviceBytes = size_t(1) << 22;
 
@@ -89,7 +96,18 @@ struct Scratch {
     int *tuple;  // the current column; the kernels' prefix
     int *pool;   // the items 1 .. n of a kernel of distinct items that keeps them
     int *digits; // the choices of distinct items at each depth
-    int *tile;   // columns on their way to the result, when not written there
+    int *written;     // a multiset's current column as written
+    int *left;        // the copies of each of its items not in the column
+    uint64_t *counts; // the programme that counts its sequences
+    int *tile;        // columns on their way to the result, when not written there
+};
+
+// A multiset's listing: its items and, for combinations, the table that
+// numbers them and the last column.
+struct MultisetJob {
+    Multiset set;
+    SubmultisetTable table;
+    const int *least;
 };
 
 struct Job {
@@ -100,14 +118,15 @@ struct Job {
     uint64_t first;       // rank of the result's column 0, without `index`
     const double *index;  // 1-based positions of the result's columns, or null
     Binomials binomials;  // for combinations
+    const MultisetJob *multiset; // for the listings of a multiset
     int *out;
     size_t ncols;         // columns of the listing in the result
     bool rows;            // each of them a row of `out`, not a column
     bool mirrored;        // stored with items i as n + 1 - i and rows reversed
     size_t chunk;         // columns per chunk
     size_t chunks;
-    std::atomic<size_t> next{0}; // the next chunk to claim
-    std::atomic<bool> stop{false}; // set when the user interrupts
+    std::atomic<size_t> next{0};   // the next chunk to claim
+    std::atomic<bool> stop{false}; // set when R jumps out of a poll
 };
 
 // Combinations of n items are k-subsets of this many, see unrank.h.
@@ -117,20 +136,31 @@ uint64_t colex_items(Family family, int n, int k) {
 
 int colex_spread(Family family) { return family == Family::multisets ? 1 : 0; }
 
-// The families whose lexicographic listing is the library's, mirrored:
-// the count-downs, whose library order is decreasing colexicographic (or
-// a count-down with row 0 least significant).  Distinct items have a
-// kernel of their own for it.
-bool lexicographic_by_mirror(Family family) { return family != Family::distinct; }
+// How a family's lexicographic listing comes from the kernels: as the
+// library's listing mirrored, items i as n + 1 - i and rows reversed (the
+// count-downs, whose library order is decreasing colexicographic or a
+// count-down with row 0 least significant; a multiset's combinations
+// mirror those of its frequencies reversed); from a kernel of its own
+// (distinct items); or as the library's listing, which is lexicographic
+// (a multiset's permutations).
+enum class LexicographicBy { mirror, kernel, itself };
 
-bool lexicographic_kernel(const Job &job) {
-    return job.order == Order::lexicographic && !lexicographic_by_mirror(job.family);
+LexicographicBy lexicographic_by(Family family) {
+    switch (family) {
+    case Family::distinct: return LexicographicBy::kernel;
+    case Family::multiset_sequences: return LexicographicBy::itself;
+    default: return LexicographicBy::mirror;
+    }
 }
 
-// Lexicographic sequences of distinct items are written without a pool
-// once the last row's runs are this long: their prefix, found again for
-// each run, is then paid for, and a start costs no pool rotations.
-constexpr int kLexicographicRunItems = 16;
+bool mirrored(Family family, Order order) {
+    return order == Order::lexicographic && lexicographic_by(family) == LexicographicBy::mirror;
+}
+
+bool lexicographic_kernel(const Job &job) {
+    return job.order == Order::lexicographic &&
+           lexicographic_by(job.family) == LexicographicBy::kernel;
+}
 
 bool pooled(const Job &job) {
     if (job.family != Family::distinct || job.k == 1 || job.n > kPoolItems)
@@ -159,7 +189,37 @@ void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
             exchange_column(k, s.digits, 1, column);
         }
         return;
+    case Family::submultisets:
+        unrank_submultiset(job.multiset->set, job.multiset->table, rank, s.tuple, column);
+        return;
+    case Family::multiset_sequences:
+        unrank_arrangement(job.multiset->set, rank, s.tuple, s.left, column, s.counts);
+        return;
     }
+}
+
+// The kernels of every family but distinct items leave their state at the
+// next column, so that another call goes on from there: `start_at` puts
+// column `rank` in that state, `go_on` writes m columns from it.
+bool goes_on(Family family) { return family != Family::distinct; }
+
+void start_at(const Job &job, const Scratch &s, uint64_t rank) {
+    if (!job.multiset)
+        unrank_into(job, s, rank, s.tuple);
+    else if (job.family == Family::submultisets)
+        unrank_submultiset(job.multiset->set, job.multiset->table, rank, s.tuple, s.written);
+    else
+        unrank_arrangement(job.multiset->set, rank, s.tuple, s.left, s.written, s.counts);
+}
+
+void go_on(const Job &job, const Scratch &s, int *out, size_t m) {
+    const MultisetJob *multiset = job.multiset;
+    if (!multiset)
+        count_down_columns(job.family, job.n, job.k, 1, s.tuple, out, m);
+    else if (job.family == Family::submultisets)
+        submultiset_columns(multiset->set, multiset->least, s.tuple, s.written, out, m);
+    else
+        arrangement_columns(multiset->set, s.tuple, s.left, s.written, out, m);
 }
 
 // Writes the m columns from `rank` on, in the listing's order (for a
@@ -172,13 +232,13 @@ void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t
             out[c] = static_cast<int>(rank + c) + 1;
         return;
     }
-    if (m == 1) {
+    if (m == 1 && !job.multiset) {
         unrank_into(job, s, rank, out);
         return;
     }
-    if (job.family != Family::distinct) {
-        unrank_into(job, s, rank, s.tuple);
-        count_down_columns(job.family, n, k, 1, s.tuple, out, m);
+    if (goes_on(job.family)) {
+        start_at(job, s, rank);
+        go_on(job, s, out, m);
         return;
     }
     distinct_digits(n, k, rank, s.digits);
@@ -235,14 +295,13 @@ void put_columns(const Job &job, const Scratch &s, uint64_t rank, size_t c, size
         return;
     }
     const size_t per_tile = std::max<size_t>(1, kTileElements / k);
-    // A count-down goes on from where the last tile left its tuple.
-    const bool resume = job.family != Family::distinct && m > per_tile;
+    const bool resume = goes_on(job.family) && m > per_tile;
     if (resume)
-        unrank_into(job, s, rank, s.tuple);
+        start_at(job, s, rank);
     for (size_t done = 0; done < m;) {
         const size_t t = std::min(per_tile, m - done);
         if (resume)
-            count_down_columns(job.family, job.n, job.k, 1, s.tuple, s.tile, t);
+            go_on(job, s, s.tile, t);
         else
             fill_from(job, s, rank + done, s.tile, t);
         store_columns(job, s.tile, c + done, t);
@@ -266,39 +325,65 @@ void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
     }
 }
 
+// The workers of a job.  The threads live in R_alloc'd room rather than in
+// a std::vector, whose destructor R's jump would skip; threads[0, started)
+// are running until joined.
+struct Crew {
+    Job *job;
+    std::thread *threads;
+    int started;
+};
+
+void join_crew(Crew &crew) {
+    for (int t = 0; t < crew.started; t++) {
+        crew.threads[t].join();
+        crew.threads[t].~thread();
+    }
+    crew.started = 0;
+}
+
+// Should R jump out of a poll: every worker stops after its chunk and is
+// joined before the jump goes on (their scratch and the result are R's).
+void stop_crew(void *data) {
+    Crew &crew = *static_cast<Crew *>(data);
+    crew.job->stop.store(true);
+    join_crew(crew);
+}
+
 // Writes `chunk` and every chunk it can claim after it, until none is left
-// or the job is stopped.  Only the R thread may poll for Ctrl-C.
-void work(Job &job, Scratch s, bool poll, size_t chunk) {
+// or the job is stopped.  Only the R thread, which has the crew, polls.
+void work(Job &job, Scratch s, Crew *crew, size_t chunk) {
     while (chunk < job.chunks && !job.stop.load(std::memory_order_relaxed)) {
         fill_chunk(job, s, chunk);
-        if (poll && interrupt_requested())
-            job.stop.store(true);
+        if (crew)
+            poll_interrupt(stop_crew, crew);
         chunk = job.next.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void worker(Job &job, Scratch s) { work(job, s, false, job.next.fetch_add(1)); }
+void worker(Job &job, Scratch s) { work(job, s, nullptr, job.next.fetch_add(1)); }
 
 // Runs the job on the R thread and up to `threads` - 1 workers, which never
-// call R.  True when the user interrupted it; every worker has been joined
-// either way, and nothing of this function is left.
-bool run(Job &job, const Scratch *scratch, int threads) {
+// call R.  Every worker has been joined when it returns, and when R jumps
+// out of it.
+void run(Job &job, const Scratch *scratch, int threads) {
     // The R thread claims the first chunk before any worker exists, so it
     // always polls at least once.
     const size_t first = job.next.fetch_add(1);
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(static_cast<size_t>(threads) - 1);
-        for (int t = 1; t < threads; t++)
-            workers.emplace_back(worker, std::ref(job), scratch[t]);
-    } catch (...) {
-        // The system gave fewer threads than asked: the chunks of the
-        // missing ones go to the others.
+    void *room = R_alloc(static_cast<size_t>(threads), sizeof(std::thread));
+    Crew crew = {&job, static_cast<std::thread *>(room), 0};
+    for (int t = 1; t < threads; t++) {
+        try {
+            new (&crew.threads[crew.started]) std::thread(worker, std::ref(job), scratch[t]);
+        } catch (...) {
+            // The system gave fewer threads than asked: the chunks of the
+            // missing ones go to the others.
+            break;
+        }
+        crew.started++;
     }
-    work(job, scratch[0], true, first);
-    for (std::thread &w : workers)
-        w.join();
-    return job.stop.load();
+    work(job, scratch[0], &crew, first);
+    join_crew(crew);
 }
 
 // A fresh large vector is backed by pages the kernel zeroes on first touch;
@@ -337,20 +422,20 @@ void store_rows(const Job &job, const int *block, size_t c, int first, int rows)
     }
 }
 
-// True when the user interrupted, asked once every kLongColumnRows rows.
-bool poll_due(size_t &unpolled, int rows) {
+// Polls once every kLongColumnRows rows.
+void poll_now_and_then(size_t &unpolled, int rows) {
     unpolled += static_cast<size_t>(rows);
-    if (unpolled < kLongColumnRows)
-        return false;
-    unpolled = 0;
-    return interrupt_requested();
+    if (unpolled >= kLongColumnRows) {
+        unpolled = 0;
+        poll_interrupt();
+    }
 }
 
 // Columns of more than kLongColumnRows rows, each unranked by blocks of
 // rows straight into the result, or through `block` (kTileElements ints)
 // when given; only listings of one or a few columns have them, so they are
-// not shared out to threads.  True when interrupted.
-bool fill_long_columns(const Job &job, int *block) {
+// not shared out to threads.
+void fill_long_columns(const Job &job, int *block) {
     const size_t k = static_cast<size_t>(job.k);
     const int block_rows = static_cast<int>(block ? kTileElements : kLongColumnRows);
     size_t unpolled = 0;
@@ -364,8 +449,7 @@ bool fill_long_columns(const Job &job, int *block) {
                 sequence_rows(cursor, rows, job.n, 1, block ? block : column + first);
                 if (block)
                     store_rows(job, block, c, first, rows);
-                if (poll_due(unpolled, rows))
-                    return true;
+                poll_now_and_then(unpolled, rows);
             }
         } else {
             ColexCursor cursor =
@@ -376,12 +460,10 @@ bool fill_long_columns(const Job &job, int *block) {
                            block ? block : column + first);
                 if (block)
                     store_rows(job, block, c, first, rows);
-                if (poll_due(unpolled, rows))
-                    return true;
+                poll_now_and_then(unpolled, rows);
             }
         }
     }
-    return false;
 }
 
 // Columns per chunk: a bounded number of elements, and with threads small
@@ -416,63 +498,176 @@ Binomials binomials_for(Family family, int n, int k, size_t positions) {
     return Binomials{table, items};
 }
 
-// What a face lists: a family in one of its orders, as the columns or the
-// rows of the result.
-struct Form {
+// What a face lists: a family of n items in columns of k rows in one of
+// its orders, as the columns or the rows of the result; its count, and for
+// a multiset its items (for a mirrored listing, those of its frequencies
+// reversed).
+struct Listing {
     Family family;
     Order order;
     bool rows;
+    int n, k;
+    uint64_t count;
+    const MultisetJob *multiset;
 };
 
-// Fills `out` by the job's chunks; true when interrupted.  Scratch comes
-// from R_alloc, so R reclaims it whatever happens.
-bool fill_listing(Form form, int n, int k, uint64_t count, uint64_t first, const double *index,
-                  int *out, size_t ncols, double threads) {
-    const Family family = form.family;
-    const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
-    const bool mirrored = form.order == Order::lexicographic && lexicographic_by_mirror(family);
-    const bool direct = !form.rows && !mirrored;
+// Fills `out` by the job's chunks.  Scratch comes from R_alloc, so R
+// reclaims it whatever happens.
+void fill_listing(const Listing &l, uint64_t first, const double *index, int *out, size_t ncols,
+                  double threads) {
+    const Family family = l.family;
+    const int n = l.n, k = l.k;
     const size_t kk = static_cast<size_t>(k);
-    if (kk > kLongColumnRows) {
-        Job job{family, form.order, n, k, count, first, index, binomials, out, ncols,
-                form.rows, mirrored, 1, ncols};
-        return fill_long_columns(job, direct ? nullptr : r_alloc_ints(kTileElements));
+    const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
+    const bool mirror = mirrored(family, l.order), direct = !l.rows && !mirror;
+    if (kk > kLongColumnRows && !l.multiset) {
+        Job job{family, l.order, n, k, l.count, first, index, binomials, nullptr, out, ncols,
+                l.rows, mirror, 1, ncols};
+        fill_long_columns(job, direct ? nullptr : r_alloc_ints(kTileElements));
+        return;
     }
     const size_t chunk = chunk_columns(ncols, k, index != nullptr, threads);
     const size_t chunks = (ncols + chunk - 1) / chunk;
     const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
-    Job job{family, form.order, n, k, count, first, index, binomials, out, ncols,
-            form.rows, mirrored, chunk, chunks};
+    Job job{family, l.order, n, k, l.count, first, index, binomials, l.multiset, out, ncols,
+            l.rows, mirror, chunk, chunks};
     const bool choices = family == Family::distinct && k > 1, pool = pooled(job);
+    const bool sequences = family == Family::multiset_sequences;
     Scratch *scratch = reinterpret_cast<Scratch *>(
         R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
     for (int t = 0; t < used; t++) {
-        scratch[t].tuple = r_alloc_ints(kk);
-        scratch[t].digits = choices ? r_alloc_ints(kk) : nullptr;
-        scratch[t].pool = pool ? r_alloc_ints(static_cast<size_t>(n)) : nullptr;
-        for (int i = 0; pool && i < n; i++)
-            scratch[t].pool[i] = i + 1;
-        scratch[t].tile = direct ? nullptr : r_alloc_ints(std::max(kTileElements, kk));
+        Scratch &s = scratch[t];
+        s = Scratch{r_alloc_ints(kk), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        if (choices)
+            s.digits = r_alloc_ints(kk);
+        if (pool) {
+            s.pool = r_alloc_ints(static_cast<size_t>(n));
+            for (int i = 0; i < n; i++)
+                s.pool[i] = i + 1;
+        }
+        if (l.multiset)
+            s.written = r_alloc_ints(kk);
+        if (sequences) {
+            s.left = r_alloc_ints(static_cast<size_t>(l.multiset->set.n) + 1);
+            s.counts = reinterpret_cast<uint64_t *>(
+                R_alloc(arrangement_scratch(k), sizeof(uint64_t)));
+        }
+        if (!direct)
+            s.tile = r_alloc_ints(std::max(kTileElements, kk));
     }
-    return run(job, scratch, used);
+    run(job, scratch, used);
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
 
-SEXP list_columns(Form form, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg, SEXP index,
-                  SEXP threads_arg) {
-    const Family family = form.family;
-    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
-    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
-    const double threads = whole_arg(threads_arg, "threads", R_PosInf);
-    if (threads < 1)
-        Rf_error("`threads` must be at least 1");
-    const uint64_t count =
-        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+void refuse_unnumbered(uint64_t count) {
     if (count > kCountCap)
         Rf_error("a listing of more than %.0f columns is not numbered",
                  static_cast<double>(kCountCap));
-    const double most = std::min(kMaxPosition, static_cast<double>(count));
+}
+
+// The frequencies of a face's multiset, n whole numbers up to INT_MAX.
+const double *frequencies(SEXP freq, double n) {
+    if (TYPEOF(freq) != REALSXP || static_cast<double>(XLENGTH(freq)) != n)
+        Rf_error("`freq` must be a double vector of %.0f frequencies", n);
+    const double *f = REAL(freq);
+    for (R_xlen_t i = 0; i < XLENGTH(freq); i++)
+        if (!(f[i] >= 0 && f[i] <= INT_MAX && f[i] == std::floor(f[i])))
+            Rf_error("`freq` must hold whole numbers from 0 to %d", INT_MAX);
+    return f;
+}
+
+// The columns of a multiset's listing in 64 bits, capped.
+uint64_t multiset_capped_count(bool ordered, const double *f, size_t n, double k) {
+    const size_t bytes = multiset_count_bytes(ordered, f, n, k, false);
+    if (bytes > kMaxCountBytes)
+        Rf_error("counting these columns would take more than %.0f MB",
+                 static_cast<double>(kMaxCountBytes >> 20));
+    return multiset_count_capped(ordered, f, n, k, R_alloc(bytes, 1));
+}
+
+// A multiset's items, and for combinations the table that numbers them.
+const MultisetJob *multiset_job(Family family, const double *f, int n, int k, uint64_t count) {
+    MultisetJob *job = reinterpret_cast<MultisetJob *>(R_alloc(1, sizeof(MultisetJob)));
+    const int items = multiset_items(f, static_cast<size_t>(n));
+    int *freq = r_alloc_ints(static_cast<size_t>(items) + 1);
+    int *value = r_alloc_ints(static_cast<size_t>(items) + 1);
+    compact_multiset(f, static_cast<size_t>(n), k, 1, freq, value);
+    job->set = Multiset{items, k, freq, value};
+    job->table = SubmultisetTable{nullptr, nullptr, nullptr};
+    job->least = nullptr;
+    if (family != Family::submultisets || count == 0)
+        return job;
+    const size_t cells = submultiset_table_cells(job->set);
+    if (cells == 0)
+        Rf_error("the table that numbers these combinations would hold more than %.0f values",
+                 static_cast<double>(kMaxTableCells));
+    uint64_t *ways = reinterpret_cast<uint64_t *>(R_alloc(cells, sizeof(uint64_t)));
+    size_t *start = reinterpret_cast<size_t *>(
+        R_alloc(static_cast<size_t>(items) + 1, sizeof(size_t)));
+    int *low = r_alloc_ints(static_cast<size_t>(items) + 1);
+    uint64_t *sums = reinterpret_cast<uint64_t *>(
+        R_alloc(static_cast<size_t>(k) + 1, sizeof(uint64_t)));
+    fill_submultiset_table(job->set, ways, start, low, sums);
+    int *least = r_alloc_ints(static_cast<size_t>(k) + 1);
+    least_submultiset(job->set, least);
+    job->table = SubmultisetTable{ways, start, low};
+    job->least = least;
+    return job;
+}
+
+Family family_of(SEXP ordered, SEXP replace, SEXP freq) {
+    const bool sequences = flag_arg(ordered, "ordered");
+    if (!Rf_isNull(freq))
+        return sequences ? Family::multiset_sequences : Family::submultisets;
+    const bool repeats = flag_arg(replace, "replace");
+    if (sequences)
+        return repeats ? Family::sequences : Family::distinct;
+    return repeats ? Family::multisets : Family::subsets;
+}
+
+Order order_of(SEXP lexicographic) {
+    return flag_arg(lexicographic, "lexicographic") ? Order::lexicographic : Order::library;
+}
+
+// The frequencies in reverse, those of the mirrored items.
+const double *reversed(const double *f, int n) {
+    double *r = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(n) + 1, sizeof(double)));
+    for (int i = 0; i < n; i++)
+        r[i] = f[n - 1 - i];
+    return r;
+}
+
+// The listing that a face's arguments name, numbered in 64 bits.
+Listing listing_of(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq,
+                   SEXP lexicographic, SEXP rows_arg) {
+    const Family family = family_of(ordered, replace, freq);
+    const Order order = order_of(lexicographic);
+    const bool rows = flag_arg(rows_arg, "rows");
+    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
+    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    if (Rf_isNull(freq)) {
+        const uint64_t count =
+            listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+        refuse_unnumbered(count);
+        return Listing{family, order, rows, n, k, count, nullptr};
+    }
+    const double *f = frequencies(freq, n);
+    const uint64_t count = multiset_capped_count(family == Family::multiset_sequences, f,
+                                                 static_cast<size_t>(n), k);
+    refuse_unnumbered(count);
+    if (mirrored(family, order))
+        f = reversed(f, n);
+    return Listing{family, order, rows, n, k, count, multiset_job(family, f, n, k, count)};
+}
+
+SEXP list_columns(const Listing &l, SEXP from_arg, SEXP to_arg, SEXP index,
+                  SEXP threads_arg) {
+    const int k = l.k;
+    const double threads = whole_arg(threads_arg, "threads", R_PosInf);
+    if (threads < 1)
+        Rf_error("`threads` must be at least 1");
+    const double most = std::min(kMaxPosition, static_cast<double>(l.count));
     uint64_t first = 0;
     size_t ncols = 0;
     const double *positions = nullptr;
@@ -496,34 +691,40 @@ SEXP list_columns(Form form, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg,
         (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
         Rf_error("the result would be too large for an R matrix");
 
-    SEXP result = PROTECT(form.rows ? Rf_allocMatrix(INTSXP, static_cast<int>(ncols), k)
-                                    : Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
+    SEXP result = PROTECT(l.rows ? Rf_allocMatrix(INTSXP, static_cast<int>(ncols), k)
+                                 : Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
     const size_t elements = static_cast<size_t>(k) * ncols;
     if (elements > 0) {
         advise_huge_pages(INTEGER(result), elements);
-        if (fill_listing(form, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
-            UNPROTECT(1);
-            raise_interrupt();
-            // R holds interrupts back and raises this one later; the result
-            // is half-written, so there is none.
-            Rf_error("the enumeration was interrupted");
-        }
+        fill_listing(l, first, positions, INTEGER(result), ncols, threads);
     }
     UNPROTECT(1);
     return result;
 }
 
-Order order_of(SEXP lexicographic) {
-    return flag_arg(lexicographic, "lexicographic") ? Order::lexicographic : Order::library;
+// The position of `column` in the listing, or false for a column of no
+// listing of this kind.
+bool rank_column(const Listing &l, const Binomials &binomials, const double *column,
+                 const Scratch &s, uint64_t *rank) {
+    const uint64_t n = static_cast<uint64_t>(l.n);
+    const int k = l.k;
+    switch (l.family) {
+    case Family::subsets:
+    case Family::multisets:
+        return rank_colex(n, k, l.count, binomials, colex_spread(l.family), 1, column, rank);
+    case Family::sequences:
+        return rank_sequence(n, k, l.count, 1, column, rank);
+    case Family::distinct:
+        return l.order == Order::lexicographic ? rank_lexicographic(n, k, 1, column, rank)
+                                               : rank_exchange(n, k, 1, column, rank);
+    case Family::submultisets:
+        return l.count > 0 &&
+               rank_submultiset(l.multiset->set, l.multiset->table, column, s.tuple, rank);
+    case Family::multiset_sequences:
+        return rank_arrangement(l.multiset->set, column, s.left, s.counts, rank);
+    }
+    return false;
 }
-
-Family family_of(SEXP ordered, SEXP replace) {
-    const bool sequences = flag_arg(ordered, "ordered"), repeats = flag_arg(replace, "replace");
-    if (sequences)
-        return repeats ? Family::sequences : Family::distinct;
-    return repeats ? Family::multisets : Family::subsets;
-}
-
 
 // Row i of column c of `x` (of ncols columns, or as many rows), NA as R's
 // double NA.
@@ -536,82 +737,78 @@ double listed_value(SEXP x, bool rows, size_t ncols, int k, size_t c, int i) {
 }
 
 // Positions (1-based) of the k-row columns of `x` (or rows) in the
-// listing, NA for a column of no listing of this kind.  True when
-// interrupted.
-bool rank_columns(Form form, int n, int k, uint64_t count, SEXP x, size_t ncols,
-                  double *ranks) {
-    const Family family = form.family;
-    const bool mirrored = form.order == Order::lexicographic && lexicographic_by_mirror(family);
-    const Binomials binomials = binomials_for(family, n, k, ncols);
+// listing, NA for a column of no listing of this kind.
+void rank_columns(const Listing &l, SEXP x, size_t ncols, double *ranks) {
+    const int k = l.k;
+    const bool mirror = mirrored(l.family, l.order);
+    const Binomials binomials = binomials_for(l.family, l.n, k, ncols);
     double *column = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(k) + 1, sizeof(double)));
+    Scratch s{r_alloc_ints(static_cast<size_t>(k) + 1), nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr};
+    if (l.family == Family::multiset_sequences) {
+        s.left = r_alloc_ints(static_cast<size_t>(l.multiset->set.n) + 1);
+        s.counts = reinterpret_cast<uint64_t *>(R_alloc(arrangement_scratch(k), sizeof(uint64_t)));
+    }
     for (size_t c = 0; c < ncols; c++) {
         // A mirrored listing's column is the library's column mirrored.
         for (int i = 0; i < k; i++)
-            column[i] = mirrored ? (n + 1.0) - listed_value(x, form.rows, ncols, k, c, k - 1 - i)
-                                 : listed_value(x, form.rows, ncols, k, c, i);
+            column[i] = mirror ? (l.n + 1.0) - listed_value(x, l.rows, ncols, k, c, k - 1 - i)
+                               : listed_value(x, l.rows, ncols, k, c, i);
         uint64_t rank = 0;
-        bool member = false;
-        switch (family) {
-        case Family::subsets:
-        case Family::multisets:
-            member = rank_colex(static_cast<uint64_t>(n), k, count, binomials,
-                                colex_spread(family), 1, column, &rank);
-            break;
-        case Family::sequences:
-            member = rank_sequence(static_cast<uint64_t>(n), k, count, 1, column, &rank);
-            break;
-        case Family::distinct:
-            member = form.order == Order::lexicographic
-                         ? rank_lexicographic(static_cast<uint64_t>(n), k, 1, column, &rank)
-                         : rank_exchange(static_cast<uint64_t>(n), k, 1, column, &rank);
-            break;
-        }
+        const bool member = rank_column(l, binomials, column, s, &rank);
         ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
-        if ((c + 1) % kIndexChunkColumns == 0 && interrupt_requested())
-            return true;
+        if ((c + 1) % kIndexChunkColumns == 0)
+            poll_interrupt();
     }
-    return false;
 }
+
+// The columns of a multiset's listing as the nearest double; NaN when
+// counting them would take too much memory.
+double multiset_count(bool ordered, const double *f, size_t n, double k) {
+    size_t bytes = multiset_count_bytes(ordered, f, n, k, false);
+    if (bytes <= kMaxCountBytes) {
+        const uint64_t count = multiset_count_capped(ordered, f, n, k, R_alloc(bytes, 1));
+        if (count <= kCountCap)
+            return static_cast<double>(count);
+    }
+    bytes = multiset_count_bytes(ordered, f, n, k, true);
+    if (bytes > kMaxCountBytes)
+        return R_NaN;
+    return multiset_count_as_double(ordered, f, n, k, R_alloc(bytes, 1));
+}
+
+// The draws so far stay drawn should R jump out of a poll.
+void put_stream(void *) { PutRNGstate(); }
 
 } // namespace
 
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads, SEXP lexicographic, SEXP rows) {
-    const Form form{family_of(ordered, replace), order_of(lexicographic),
-                    flag_arg(rows, "rows")};
-    return list_columns(form, n, k, from, to, index, threads);
+                    SEXP index, SEXP threads, SEXP freq, SEXP lexicographic, SEXP rows) {
+    return list_columns(listing_of(ordered, n, k, replace, freq, lexicographic, rows), from, to,
+                        index, threads);
 }
 
-SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
+SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
     const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
-    return Rf_ScalarReal(count_as_double(family_of(ordered, replace), n, k));
+    const Family family = family_of(ordered, replace, freq);
+    if (Rf_isNull(freq))
+        return Rf_ScalarReal(count_as_double(family, n, k));
+    const double *f = frequencies(freq, n);
+    return Rf_ScalarReal(multiset_count(family == Family::multiset_sequences, f,
+                                        static_cast<size_t>(n), k));
 }
 
-SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP ncol_arg,
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg, SEXP freq,
                SEXP lexicographic, SEXP rows) {
-    const Form form{family_of(ordered, replace), order_of(lexicographic),
-                    flag_arg(rows, "rows")};
-    const Family family = form.family;
-    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
-    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    const Listing l = listing_of(ordered, n, k, replace, freq, lexicographic, rows);
     const double ncols = whole_arg(ncol_arg, "ncol", R_XLEN_T_MAX);
     if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP)
         Rf_error("`x` must be an integer or double vector");
-    if (static_cast<double>(XLENGTH(x)) != ncols * k)
-        Rf_error("`x` must hold %.0f columns of %d rows", ncols, k);
-    const uint64_t count =
-        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
-    if (count > kCountCap)
-        Rf_error("a listing of more than %.0f columns is not numbered",
-                 static_cast<double>(kCountCap));
+    if (static_cast<double>(XLENGTH(x)) != ncols * l.k)
+        Rf_error("`x` must hold %.0f columns of %d rows", ncols, l.k);
     SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
-    const bool interrupted =
-        rank_columns(form, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
+    rank_columns(l, x, static_cast<size_t>(ncols), REAL(ranks));
     UNPROTECT(1);
-    if (interrupted) {
-        raise_interrupt();
-        Rf_error("the ranking was interrupted");
-    }
     return ranks;
 }
 
@@ -623,12 +820,9 @@ SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
     SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
     void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
     GetRNGstate();
-    const bool drawn = sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions));
+    sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), put_stream,
+                     nullptr);
     PutRNGstate();
     UNPROTECT(1);
-    if (!drawn) {
-        raise_interrupt();
-        Rf_error("the draw was interrupted");
-    }
     return positions;
 }

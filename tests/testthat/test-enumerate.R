@@ -425,7 +425,8 @@ test_that("bad positions, threads and items are refused by class", {
 })
 
 test_that("direct .Call misuse is refused, not obeyed", {
-  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., FALSE, FALSE, PACKAGE = "quorvel")
+  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., NULL, FALSE, FALSE,
+                              PACKAGE = "quorvel")
   expect_error(call(5, 2, NA, 1, 10, NULL, 1))
   expect_error(call(-1, 2, FALSE, 1, 1, NULL, 1))
   expect_error(call(5, 2, FALSE, 1, 11, NULL, 1))
@@ -434,18 +435,18 @@ test_that("direct .Call misuse is refused, not obeyed", {
   expect_error(call(5, 2, FALSE, 1, 3, c(1, 11), 1))
   expect_error(call(5, 2, FALSE, 1, 3, NULL, 0))
   expect_error(call(5, 2e9, FALSE, 1, 0, NULL, 1), NA)
-  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1, FALSE, FALSE,
-                     PACKAGE = "quorvel"))
-  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, FALSE, FALSE,
+  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1, NULL, FALSE,
+                     FALSE, PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, NULL, FALSE, FALSE,
                      PACKAGE = "quorvel"))
   listed <- function(lexicographic, rows) {
-    .Call("R_qv_enumerate", FALSE, 5, 2, FALSE, 1, 1, NULL, 1, lexicographic, rows,
+    .Call("R_qv_enumerate", FALSE, 5, 2, FALSE, 1, 1, NULL, 1, NULL, lexicographic, rows,
           PACKAGE = "quorvel")
   }
   expect_error(listed(TRUE, TRUE), NA)
   expect_error(listed(NA, FALSE))
   expect_error(listed(FALSE, c(TRUE, TRUE)))
-  expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, NULL, PACKAGE = "quorvel"))
 })
 
 # /proc/meminfo's estimate of what can be allocated without swapping, in
@@ -685,6 +686,35 @@ test_that("slices, positions and threads keep to lexicographic order", {
   expect_identical(long[2, ], seq_len(2^21 + 2)[-(2^21 + 1)])
 })
 
+test_that("a multiset's listings keep to the order and layout too", {
+  within <- function(rows, freq) {
+    apply(rows, 1, function(r) all(tabulate(r, length(freq)) <= freq))
+  }
+  for (freq in list(c(2, 1, 3), c(1, 0, 2, 2))) for (k in 1:4) {
+    grid <- lexicographic_rows("sequences", length(freq), k)
+    perms <- grid[within(grid, freq), , drop = FALSE]
+    combs <- perms[apply(perms, 1, function(r) all(diff(r) >= 0)), , drop = FALSE]
+    label <- sprintf("freq %s k = %d", toString(freq), k)
+    expect_identical(combinations(k = k, freq = freq, order = "lex", layout = "rows"), combs,
+                     label = label)
+    expect_identical(permutations(k = k, freq = freq, order = "lex", layout = "rows"), perms,
+                     label = label)
+    expect_identical(permutations(k = k, freq = freq), t(perms), label = label)
+    last_first <- rev(seq_len(nrow(combs)))
+    expect_identical(combinations(k = k, freq = freq, order = "lex", index = last_first),
+                     t(combs[last_first, , drop = FALSE]), label = label)
+    expect_identical(rank_combinations(combs, freq = freq, layout = "rows", order = "lex"),
+                     as.double(seq_len(nrow(combs))), label = label)
+  }
+  # A table as n is the items with their counts.
+  x <- c("b", "a", "b", "c")
+  expect_identical(combinations(table(x), 2, order = "lexicographic", layout = "rows"),
+                   rbind(c("a", "b"), c("a", "c"), c("b", "b"), c("b", "c")))
+  expect_identical(count_permutations(table(x)), 12)
+  # a b b c, a b c b, a c b b, b a b c, b a c b, b b a c, b b c a, b c a b, b c b a
+  expect_identical(rank_permutations(c("b", "c", "b", "a"), table(x), order = "lex"), 9)
+})
+
 test_that("a vector n is the items, as combn() takes them", {
   expect_identical(combinations(letters[1:4], 2), combinations(k = 2, items = letters[1:4]))
   expect_identical(combinations(c(2, 3), 1), matrix(c(3, 2), 1))
@@ -730,6 +760,8 @@ test_that("exact counts are gmp big integers, and need gmp", {
   expect_error(count_combinations(1e7, 5e6, exact = TRUE), class = "quorvel_too_large")
   expect_error(count_permutations(2, 1e7, TRUE, exact = TRUE), class = "quorvel_too_large")
   expect_error(count_combinations(5, 2, exact = NA), class = "quorvel_invalid_argument")
+  expect_error(count_combinations(k = 2, freq = c(1, 2), exact = TRUE),
+               class = "quorvel_invalid_argument")
   # Where gmp cannot be loaded, a classed error says so.
   hidden <- Filter(function(lib) !dir.exists(file.path(lib, "gmp")), .libPaths())
   skip_if(!any(dir.exists(file.path(hidden, "quorvel"))), "quorvel shares a library with gmp")

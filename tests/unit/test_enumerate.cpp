@@ -389,7 +389,7 @@ std::vector<int> call_face(const Family &f, int n, int k, double from, double to
     SEXP result = R_qv_enumerate(Rf_ScalarLogical(f.ordered), number(n), number(k),
                                  Rf_ScalarLogical(f.replace), number(from), number(to),
                                  index ? positions(*index) : R_NilValue, number(threads),
-                                 Rf_ScalarLogical(form.lexicographic),
+                                 R_NilValue, Rf_ScalarLogical(form.lexicographic),
                                  Rf_ScalarLogical(form.rows));
     const int *v = INTEGER(result);
     return std::vector<int>(v, v + XLENGTH(result));
@@ -474,13 +474,44 @@ TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
             host_interrupt_at(check);
             SEXP n = number(40), k = number(6), no = Rf_ScalarLogical(0), from = number(1),
                  to = number(3838380), workers = number(threads);
-            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers, no, no),
+            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers, R_NilValue,
+                                        no, no),
                          HostInterrupt);
             EXPECT_EQ(host().interrupts_raised, 1);
             EXPECT_EQ(host().interrupt_checks, check + 1) << "polling went on after Ctrl-C";
             EXPECT_EQ(host().callocs, 0);
             EXPECT_TRUE(host().live.empty());
         }
+}
+
+// A time limit stops the listing as Ctrl-C does, as an R error; a handler
+// that resumes Ctrl-C gets the whole listing.
+TEST_F(Enumerate, ATimeLimitStopsAndAResumeFinishes) {
+    const std::vector<int> all = call_entry(kFamilies[0], 30, 6); // four chunks
+    const double count = static_cast<double>(all.size() / 6);
+    for (int threads : {1, 4}) {
+        host_reset();
+        host_time_limit_at(0);
+        EXPECT_THROW(call_face(kFamilies[0], 30, 6, 1, count, nullptr, threads), HostError);
+        EXPECT_EQ(host().interrupt_checks, 1) << "polling went on after the time limit";
+
+        host_reset();
+        host_interrupt_at(0);
+        host().resume_interrupts = true;
+        EXPECT_EQ(call_face(kFamilies[0], 30, 6, 1, count, nullptr, threads), all);
+        EXPECT_EQ(host().interrupts_raised, 1);
+    }
+}
+
+// Ctrl-C during a long draw: the draws taken so far are stored back into
+// R's stream as R jumps (the fixture fails on a state left loaded).
+TEST_F(Enumerate, AJumpOutOfADrawStoresTheStreamBack) {
+    const int draws = 1 << 20; // up to the first poll
+    host_script(std::vector<double>(draws, 0.5));
+    host_interrupt_at(0);
+    EXPECT_THROW(R_qv_sample_positions(number(2), number(4 * draws)), HostInterrupt);
+    EXPECT_EQ(host().draws, draws);
+    EXPECT_EQ(host().events.back(), "put");
 }
 
 // A direct call outside what the R functions pass is refused before the
@@ -513,7 +544,7 @@ TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
                        Rf_ScalarLogical(c.lexicographic), Rf_ScalarLogical(0)};
         const int before = host().vectors;
         EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
-                                    args[6], args[7], args[8], args[9]),
+                                    args[6], args[7], R_NilValue, args[8], args[9]),
                      HostError)
             << c.n << " " << c.k << " " << c.from << " " << c.to;
         EXPECT_EQ(host().vectors, before);
