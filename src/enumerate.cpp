@@ -151,14 +151,8 @@ template <int K>
 void exchange_last(Exchange &x, const int *start) {
     const int k = K ? K : x.k, n = x.n, d = k - 1;
     const StayingRows<K, 1> head(x.prefix, k);
-    const int *pool = x.pool;
-    int *out = x.out;
     size_t left = x.left;
-    for (int i = first_choice(start, d); i < n && left; i++, left--) {
-        out = head.put(out);
-        *out++ = pool[i];
-    }
-    x.out = out;
+    x.out = last_row_columns(head, x.pool, first_choice(start, d), n, x.out, left);
     x.left = left;
 }
 

@@ -5,6 +5,7 @@
 #define QUORVEL_KERNEL_ROWS_H
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
 // Kernels come in two builds: K = 0 reads k at run time; K = k fixes the
@@ -50,5 +51,19 @@ class StayingRows {
     const int *rows_;
     int count_;
 };
+
+// The innermost loop of the kernels that keep a pool of items: up to
+// `left` columns whose last row takes pool[from], pool[from + 1], ... up to
+// pool[n - 1] below the rows `head` keeps.  Counts `left` down by the
+// columns written; returns the end of what it wrote.
+template <int K>
+int *last_row_columns(const StayingRows<K, 1> &head, const int *pool, int from, int n, int *out,
+                      std::size_t &left) {
+    for (int i = from; i < n && left; i++, left--) {
+        out = head.put(out);
+        *out++ = pool[i];
+    }
+    return out;
+}
 
 #endif

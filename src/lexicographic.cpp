@@ -62,14 +62,8 @@ template <int K>
 void lex_last(Lex &x, const int *start) {
     const int k = K ? K : x.k, n = x.n, d = k - 1;
     const StayingRows<K, 1> head(x.prefix, k);
-    const int *pool = x.pool;
-    int *out = x.out;
     size_t left = x.left;
-    for (int i = d + first_choice(start, d); i < n && left; i++, left--) {
-        out = head.put(out);
-        *out++ = pool[i];
-    }
-    x.out = out;
+    x.out = last_row_columns(head, x.pool, d + first_choice(start, d), n, x.out, left);
     x.left = left;
 }
 
@@ -187,12 +181,7 @@ int *lex_runs(int n, int k_given, int *digit, int base, int *out, size_t ncols) 
             digit[last] += static_cast<int>(written); // stopped inside the run
             return out;
         }
-        // The next prefix: a mixed-radix increment, digit d below n - d.
-        digit[last] = 0;
-        int d = last - 1;
-        while (d >= 0 && ++digit[d] >= n - d)
-            digit[d--] = 0;
-        if (d < 0)
+        if (!next_prefix(n, k, digit))
             return out; // that was the last column
     }
     return out;

@@ -167,6 +167,15 @@ void distinct_digits(uint64_t n, int k, uint64_t rank, int *digit) {
     }
 }
 
+bool next_prefix(int n, int k, int *digit) {
+    // A mixed-radix increment of the rows above the last, digit d below n - d.
+    digit[k - 1] = 0;
+    int d = k - 2;
+    while (d >= 0 && ++digit[d] >= n - d)
+        digit[d--] = 0;
+    return d >= 0;
+}
+
 // The exchange order.
 
 namespace {
@@ -263,12 +272,7 @@ int *exchange_runs(int n, int k, int *digit, int base, int *out, size_t ncols) {
             digit[last] = place - last;
             return out;
         }
-        // The next prefix: a mixed-radix increment, digit d below n - d.
-        digit[last] = 0;
-        int d = last - 1;
-        while (d >= 0 && ++digit[d] >= n - d)
-            digit[d--] = 0;
-        if (d < 0)
+        if (!next_prefix(n, k, digit))
             return out; // that was the last column
     }
     return out;

@@ -86,6 +86,11 @@ constexpr int kMaxDistinctRows = 20;
 
 void distinct_digits(std::uint64_t n, int k, std::uint64_t rank, int *digit);
 
+// The choices of the first column of the next run of the last row: the
+// last row's choice back to 0 and those above it stepped on.  False after
+// the last run.
+bool next_prefix(int n, int k, int *digit);
+
 // The exchange order: digit[d] = i - d for pool[i].  No pool of n items is
 // built: the pool at depth d differs from 0 .. n-1 in at most d places,
 // which are all the state kept.
