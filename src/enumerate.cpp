@@ -131,30 +131,11 @@ void count_down_all(const Rule &rule, int *out) {
 // of exchanges, not lexicographic order, is the column order callers see.
 // The pool holds the items themselves, so it carries the item offset.
 
-struct Exchange {
-    int *pool;   // reordered and restored by the recursion
-    int *prefix; // the rows placed above the bottom levels
-    int n, k;
-    int *out;    // where the next column goes
-    size_t left; // columns still to write
-};
-
-// `start`, when given, holds the first column's choice at each depth
-// (0 for pool[depth]) and applies to the first path down only.
-int first_choice(const int *start, int depth) { return depth + (start ? start[depth] : 0); }
+using Exchange = PoolWalk; // kernel_rows.h
 
 // The levels at the bottom of the recursion, where nearly all of its calls
-// would be, run as plain loops: the last row alone, which takes each of
-// pool[k-1 .. n-1] with no exchange of its own, or the last three rows.
-
-template <int K>
-void exchange_last(Exchange &x, const int *start) {
-    const int k = K ? K : x.k, n = x.n, d = k - 1;
-    const StayingRows<K, 1> head(x.prefix, k);
-    size_t left = x.left;
-    x.out = last_row_columns(head, x.pool, first_choice(start, d), n, x.out, left);
-    x.left = left;
-}
+// would be, run as plain loops: the last row alone (walk_last_row), or the
+// last three rows.
 
 template <int K>
 void exchange_last_three(Exchange &x, const int *start) {
@@ -162,8 +143,8 @@ void exchange_last_three(Exchange &x, const int *start) {
     const StayingRows<K, 3> head(x.prefix, k);
     int *pool = x.pool, *out = x.out;
     size_t left = x.left;
-    int j = first_choice(start, d + 1), l = first_choice(start, d + 2);
-    for (int i = first_choice(start, d); i < n && left; i++) {
+    int j = first_place(start, d + 1), l = first_place(start, d + 2);
+    for (int i = first_place(start, d); i < n && left; i++) {
         const int a = pool[i];
         std::swap(pool[d], pool[i]);
         for (; j < n && left; j++) {
@@ -189,7 +170,7 @@ void exchange_last_three(Exchange &x, const int *start) {
 template <int K>
 void exchange_rows(Exchange &x, int depth, const int *start) {
     if (x.k - depth == 1) {
-        exchange_last<K>(x, start);
+        walk_last_row<K>(x, start);
         return;
     }
     if constexpr (K == 0 || K >= 3) {
@@ -198,7 +179,7 @@ void exchange_rows(Exchange &x, int depth, const int *start) {
             return;
         }
     }
-    for (int i = first_choice(start, depth); i < x.n && x.left; i++) {
+    for (int i = first_place(start, depth); i < x.n && x.left; i++) {
         x.prefix[depth] = x.pool[i];
         std::swap(x.pool[depth], x.pool[i]);
         exchange_rows<K>(x, depth + 1, start);

@@ -52,18 +52,39 @@ class StayingRows {
     int count_;
 };
 
-// The innermost loop of the kernels that keep a pool of items: up to
-// `left` columns whose last row takes pool[from], pool[from + 1], ... up to
-// pool[n - 1] below the rows `head` keeps.  Counts `left` down by the
-// columns written; returns the end of what it wrote.
+// The state of a kernel that places items from a pool row by row, depth
+// by depth (the exchange order, the lexicographic order).
+struct PoolWalk {
+    int *pool;        // the items, reordered and restored by the walk
+    int *prefix;      // the rows placed above the bottom levels
+    int n, k;
+    int *out;         // where the next column goes
+    std::size_t left; // columns still to write
+};
+
+// The place of the first column's choice at `depth`: pool[depth +
+// start[depth]], or with no `start` pool[depth]; it applies to the first
+// path down only.
+inline int first_place(const int *start, int depth) {
+    return depth + (start ? start[depth] : 0);
+}
+
+// The bottom of the walk, where nearly all columns are written: the last
+// row takes each of pool[k-1 .. n-1] in turn (from the first place on the
+// first path) with no exchange of its own, as a plain loop.
 template <int K>
-int *last_row_columns(const StayingRows<K, 1> &head, const int *pool, int from, int n, int *out,
-                      std::size_t &left) {
-    for (int i = from; i < n && left; i++, left--) {
+void walk_last_row(PoolWalk &x, const int *start) {
+    const int k = K ? K : x.k, n = x.n, d = k - 1;
+    const StayingRows<K, 1> head(x.prefix, k);
+    const int *pool = x.pool;
+    int *out = x.out;
+    std::size_t left = x.left;
+    for (int i = first_place(start, d); i < n && left; i++, left--) {
         out = head.put(out);
         *out++ = pool[i];
     }
-    return out;
+    x.out = out;
+    x.left = left;
 }
 
 #endif

@@ -24,21 +24,15 @@ using std::size_t;
 namespace {
 
 // ---------------------------------------------------------------------------
-// With a pool: pool[d .. n-1] holds the items free at depth d, ascending.
-// Choosing the j-th of them keeps the others ascending after it when choice
-// j exchanges pool[d] with pool[d + j]: after choice j - 1 the pool reads
-// s[j-1], s[0], ..., s[j-2], s[j], ..., so the exchange gives s[j], s[0],
-// ..., s[j-1], s[j+1], ...  Once done at depth d, one rotation puts it back.
+// With a pool (a PoolWalk, kernel_rows.h): pool[d .. n-1] holds the items
+// free at depth d, ascending.  Choosing the j-th of them keeps the others
+// ascending after it when choice j exchanges pool[d] with pool[d + j]:
+// after choice j - 1 the pool reads s[j-1], s[0], ..., s[j-2], s[j], ...,
+// so the exchange gives s[j], s[0], ..., s[j-1], s[j+1], ...  Once done at
+// depth d, one rotation puts it back.
 
-struct Lex {
-    int *pool;   // ascending from each depth down; restored on return
-    int *prefix; // the rows placed above the bottom levels
-    int n, k;
-    int *out;    // where the next column goes
-    size_t left; // columns still to write
-};
-
-int first_choice(const int *start, int depth) { return start ? start[depth] : 0; }
+// The first column's choice at `depth`, among the items free there.
+int first_digit(const int *start, int depth) { return start ? start[depth] : 0; }
 
 // The pool after choices 0 .. j at depth d, made from the ascending pool:
 // s[j] to the front, s[0 .. j-1] one place on.
@@ -57,25 +51,15 @@ void put_back(int *pool, int d, int j) {
     pool[d + j] = chosen;
 }
 
-// The last row takes each free item in turn, with no exchange of its own.
-template <int K>
-void lex_last(Lex &x, const int *start) {
-    const int k = K ? K : x.k, n = x.n, d = k - 1;
-    const StayingRows<K, 1> head(x.prefix, k);
-    size_t left = x.left;
-    x.out = last_row_columns(head, x.pool, d + first_choice(start, d), n, x.out, left);
-    x.left = left;
-}
-
 // The last three rows as plain loops, where nearly all columns are written.
 template <int K>
-void lex_last_three(Lex &x, const int *start) {
+void lex_last_three(PoolWalk &x, const int *start) {
     const int k = K ? K : x.k, n = x.n, d = k - 3;
     const StayingRows<K, 3> head(x.prefix, k);
     int *pool = x.pool, *out = x.out;
     size_t left = x.left;
-    int i = first_choice(start, d), j = first_choice(start, d + 1);
-    int l = d + 2 + first_choice(start, d + 2);
+    int i = first_digit(start, d), j = first_digit(start, d + 1);
+    int l = d + 2 + first_digit(start, d + 2);
     bring_forward(pool, d, i);
     for (;;) {
         const int a = pool[d];
@@ -108,9 +92,9 @@ void lex_last_three(Lex &x, const int *start) {
 }
 
 template <int K>
-void lex_rows(Lex &x, int depth, const int *start) {
+void lex_rows(PoolWalk &x, int depth, const int *start) {
     if (x.k - depth == 1) {
-        lex_last<K>(x, start);
+        walk_last_row<K>(x, start); // the j-th free item at pool[d + j]
         return;
     }
     if constexpr (K == 0 || K >= 3) {
@@ -120,7 +104,7 @@ void lex_rows(Lex &x, int depth, const int *start) {
         }
     }
     int *pool = x.pool;
-    int j = first_choice(start, depth);
+    int j = first_digit(start, depth);
     bring_forward(pool, depth, j);
     for (;;) {
         x.prefix[depth] = pool[depth];
@@ -138,7 +122,7 @@ void lex_rows(Lex &x, int depth, const int *start) {
 
 int *lexicographic_columns(int *pool, int *prefix, int n, int k, const int *start, int *out,
                            size_t ncols) {
-    Lex x{pool, prefix, n, k, out, ncols};
+    PoolWalk x{pool, prefix, n, k, out, ncols};
     with_rows(k, [&](auto rows) { lex_rows<decltype(rows)::value>(x, 0, start); });
     return x.out;
 }
