@@ -1,13 +1,14 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
 // logical, integer and double vectors with a dim attribute, lists, scalars,
-// the PROTECT stack as a counter and R_alloc; attributes by symbol, and
-// character vectors (a string's characters a std::string) for the results
-// that carry names and a class.  Vectors stay alive until the next
-// host_reset(), so a test can read a result after the call has returned.
+// regions of vectors, the PROTECT stack as a counter and R_alloc; attributes
+// by symbol, and character vectors (a string's characters a std::string) for
+// the results that carry names and a class.  Vectors stay alive until the
+// next host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@
 struct SEXPREC {
     SEXPTYPE type;
     R_xlen_t length;
-    void *data;
+    void *data; // the elements: a list's and a string vector's are SEXPs
     std::map<SEXP, SEXP> attributes;
 };
 
@@ -66,6 +67,13 @@ static std::size_t element_size(SEXPTYPE type) {
     }
 }
 
+// Regions are read from the plain data: the stand-in makes no ALTREP vectors.
+template <class T> static R_xlen_t get_region(SEXP x, R_xlen_t i, R_xlen_t n, T *buf) {
+    const R_xlen_t count = i < x->length ? std::min(n, x->length - i) : 0;
+    std::memcpy(buf, static_cast<const T *>(x->data) + i, sizeof(T) * count);
+    return count;
+}
+
 extern "C" {
 
 SEXP R_NilValue = &nil_object;
@@ -95,6 +103,7 @@ SEXP Rf_mkString(const char *text) {
 }
 
 SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
+    host_note_call();
     SEXP x = new SEXPREC{type, length, nullptr, {}};
     // R leaves a fresh vector's contents unset; fill it with a pattern so
     // that a test notices an element the library forgot to write.
@@ -132,13 +141,61 @@ double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
 SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
 
+SEXP Rf_classgets(SEXP x, SEXP value) {
+    x->attributes[R_ClassSymbol] = value;
+    return value;
+}
+
+// Attributes live in a map here, not in a pairlist: code that walks one
+// (to prefetch it) finds none.
+SEXP(ATTRIB)(SEXP) { return R_NilValue; }
+SEXP(CAR)(SEXP) { return R_NilValue; }
+
+// Same type, length and elements (a string vector's strings, a list's
+// members compared in turn); attributes are not compared.
+Rboolean R_compute_identical(SEXP x, SEXP y, int) {
+    if (x == y)
+        return TRUE;
+    if (x->type != y->type || x->length != y->length)
+        return FALSE;
+    switch (x->type) {
+    case CHARSXP:
+        return *static_cast<std::string *>(x->data) == *static_cast<std::string *>(y->data)
+                   ? TRUE : FALSE;
+    case STRSXP:
+    case VECSXP:
+        for (R_xlen_t k = 0; k < x->length; k++)
+            if (!R_compute_identical(VECTOR_ELT(x, k), VECTOR_ELT(y, k), 0))
+                return FALSE;
+        return TRUE;
+    case NILSXP:
+        return TRUE;
+    default:
+        return std::memcmp(x->data, y->data, x->length * element_size(x->type)) == 0 ? TRUE
+                                                                                    : FALSE;
+    }
+}
+
+R_xlen_t INTEGER_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
+    return get_region(x, i, n, buf);
+}
+R_xlen_t LOGICAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
+    return get_region(x, i, n, buf);
+}
+R_xlen_t REAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, double *buf) {
+    return get_region(x, i, n, buf);
+}
+
 SEXP Rf_getAttrib(SEXP x, SEXP name) {
     auto it = x->attributes.find(name);
     return it == x->attributes.end() ? R_NilValue : it->second;
 }
 
 SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) {
-    x->attributes[name] = value;
+    if (value == R_NilValue)
+        x->attributes.erase(name);
+    else
+        x->attributes[name] = value;
     return value;
 }
 
@@ -201,6 +258,7 @@ double Rf_asReal(SEXP x) {
 }
 
 char *R_alloc(size_t elements, int size) {
+    host_note_call();
     void *block = std::calloc(elements ? elements : 1, size > 0 ? size : 1);
     transient.push_back(block);
     return static_cast<char *>(block);
