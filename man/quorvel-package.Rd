@@ -28,13 +28,15 @@
       like \code{\link{order}()}, missing values last; ties within a
       relative or an absolute tolerance.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
-      combination of \code{k} of the items \code{1, \dots, n}, one per
-      column of an integer matrix.}
+      combination of \code{k} of the items \code{1, \dots, n} (or of the
+      items in a vector \code{n}), one per column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
-      sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items},
-      \code{threads} and \code{freq}, the frequencies of a multiset's
-      items (a table as \code{items} gives them too).}
+      sequence of \code{k} of the items, one per column. Both also take
+      \code{from}, \code{to}, \code{index}, \code{items}, \code{threads}
+      and \code{freq}, the frequencies of a multiset's items (a table as
+      \code{items} gives them too), and list one per row with
+      \code{layout = "rows"} and in the peers' (lexicographic) order with
+      \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}
