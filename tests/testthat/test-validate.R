@@ -172,7 +172,9 @@ lying_objects <- quote({
                               function(x) count_combinations(items = x, k = 7)),
     count_permutations = list(10L, function(x) count_permutations(x, 3),
                               function(x) count_permutations(items = x, k = 3)),
-    combinations_apply_n = list(7, function(x) combinations_apply(x, 2, colSums, combine = c)),
+    combinations_apply_n = list(7, function(x) combinations_apply(x, 1, colSums, combine = c),
+                                function(x) combinations_apply(items = x, k = 1, FUN = colSums,
+                                                               combine = c)),
     permutations_apply_chunk = list(5, function(x) permutations_apply(4, FUN = ncol, chunk = x))
   )
   outcome <- function(run, x) {
