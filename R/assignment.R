@@ -66,19 +66,26 @@ solve_assignment <- function(cost, maximum = FALSE, ...) {
   maximum <- flag_arg(maximum, "maximum")
   res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,
                PACKAGE = "quorvel")
-  if (length(res) == 1L && !is.na(res) && res < 0L) {
-    forbidden <- if (maximum) "-Inf" else "Inf"
-    switch(as.character(res),
-      "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost"),
-      "-2" = quorvel_error(
-        "`cost` spans too wide a range for exact shortest paths: rescale it.",
-        "quorvel_invalid_cost"),
-      "-3" = quorvel_error(sprintf(
-        "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
-        "quorvel_infeasible")
-    )
-  }
+  if (is_refusal(res)) refuse_solve(res, x, maximum)
   assignment_from_matrix(res, x)
+}
+
+# The shortest-path faces answer costs they cannot solve with a single
+# negative code instead of the columns.
+is_refusal <- function(res) length(res) == 1L && !is.na(res) && res < 0L
+
+# Says why, in the user's call.
+refuse_solve <- function(code, x, maximum, call = sys.call(-1)) {
+  forbidden <- if (maximum) "-Inf" else "Inf"
+  switch(as.character(code),
+    "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost", call),
+    "-2" = quorvel_error(
+      "`cost` spans too wide a range for exact shortest paths: rescale it.",
+      "quorvel_invalid_cost", call),
+    "-3" = quorvel_error(sprintf(
+      "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
+      "quorvel_infeasible", call)
+  )
 }
 
 # Why solve_assignment() refused the costs it read: a missing value, or the

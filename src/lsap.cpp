@@ -235,6 +235,12 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
     return LSAP_SOLVED;
 }
 
+// The potentials sit at the start of the scratch, as lsap_solve lays it out.
+const double *lsap_row_potentials(const double *work_doubles, int, int) { return work_doubles; }
+const double *lsap_column_potentials(const double *work_doubles, int n, int) {
+    return work_doubles + n;
+}
+
 // The R face.  Its scratch is one block taken after the result vector and
 // given back before anything can make R jump, so an error or an interrupt
 // leaves nothing behind.

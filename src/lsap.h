@@ -21,6 +21,14 @@ std::size_t lsap_work_ints(int n, int m);
 lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
                        double *work_doubles, int *work_ints);
 
+// The optimal potentials that a solved lsap_solve leaves in its scratch:
+// u for the n rows and v for the m columns, with a[i][j] - u[i] - v[j] >= 0
+// on every allowed pair, 0 on the assigned ones, v <= 0 everywhere and v = 0
+// on the columns left unassigned.  They warm-start problems derived from
+// this one (the k best assignments).
+const double *lsap_row_potentials(const double *work_doubles, int n, int m);
+const double *lsap_column_potentials(const double *work_doubles, int n, int m);
+
 // True when the finite costs, lowest to highest, leave the dual potentials
 // and path lengths of an n-row problem far from overflow.
 bool lsap_range_ok(double lowest, double highest, int n);
