@@ -19,6 +19,7 @@ relabel <- function(x, reference, method = c("optimal", "greedy"), ...) {
   nx <- length(from$labels)
   nr <- length(to$labels)
   counts <- .Call("R_qv_pair_table", from$codes, to$codes, nx, nr, PACKAGE = "quorvel")
+  if (!is.matrix(counts)) refuse_labeling(c("x", "reference")[counts], call)
   # Labels of x that label nothing (unused levels) are left out; a pair that
   # no object shares is no pairing.
   occurs <- rowSums(counts)[seq_len(nx)] > 0
@@ -111,7 +112,8 @@ labeling_arg <- function(v, name, call) {
     levels <- attr(v, "levels", exact = TRUE)
     codes <- unclass(v)
     attributes(codes) <- NULL
-    if (is.integer(codes) && is.character(levels) && codes_within(codes, length(levels))) {
+    # The compiled pass checks that the codes lie within the levels.
+    if (is.integer(codes) && is.character(levels)) {
       return(list(codes = codes, labels = levels, type = "factor"))
     }
   } else {
@@ -128,13 +130,11 @@ labeling_arg <- function(v, name, call) {
       return(list(codes = match(v, labels), labels = labels, type = typeof(v)))
     }
   }
+  refuse_labeling(name, call)
+}
+
+refuse_labeling <- function(name, call) {
   quorvel_error(
     sprintf("`%s` must be a factor (with codes within its levels), or an integer, double or character vector.", name),
     "quorvel_invalid_labels", call)
-}
-
-# Whether every code that is not NA lies in 1..count.
-codes_within <- function(codes, count) {
-  bounds <- suppressWarnings(range(codes, na.rm = TRUE)) # Inf, -Inf when all are NA
-  bounds[1L] >= 1L && bounds[2L] <= count
 }

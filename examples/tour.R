@@ -17,6 +17,15 @@ elapsed <- system.time(best <- solve_assignment(big))[["elapsed"]]
 cat(sprintf("1000 x 1000 uniform costs: total %.4f in %.2f s\n",
             attr(best, "cost"), elapsed))
 
+cat("\nThe three best assignments of the same matrix\n")
+print(best_assignments(cost, 3))
+
+cat("\nk-means clusters of the iris flowers, named after their species\n")
+set.seed(3)
+species <- relabel(kmeans(iris[, 1:4], 3, nstart = 10)$cluster, iris$Species)
+print(table(species, iris$Species))
+cat(sprintf("agreement: %.1f%%\n", 100 * attr(species, "agreement_rate")))
+
 cat("\nGreedy matching of a 3 x 3 table of counts\n")
 tab <- matrix(c(10, 1, 0, 2, 8, 1, 0, 3, 9), nrow = 3)
 print(tab)

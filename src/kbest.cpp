@@ -69,7 +69,8 @@ bool taken_after(const candidate &a, const candidate &b) {
 
 bool taken_before(const candidate &a, const candidate &b) { return taken_after(b, a); }
 
-// The queue holds at most the k still wanted plus one node's children.
+// The queue holds at most twice the k still wanted plus one node's children
+// (see tighten()).
 std::size_t queue_capacity(int n, int k) { return 2 * std::size_t(k) + std::size_t(n); }
 
 // A node's doubles: u (n), v (m) and its total; its ints: free row, parent
@@ -83,7 +84,10 @@ struct tree {
     double *potentials; // u, v and the total of node s
     int *meta;          // free row, parent and lost column of node s
     candidate *queue;
-    std::size_t queued, capacity;
+    std::size_t queued;
+    // At least as many candidates as are still wanted cost no more than
+    // this, so a child that costs more can never be taken.
+    double bound;
 
     int *columns(int s) const { return solutions + std::size_t(s) * n; }
     double *u(int s) const { return potentials + std::size_t(s) * node_doubles(n, m); }
@@ -123,7 +127,7 @@ inline void swap_positions(search &s, int p, int q) {
     std::swap(s.pred[p], s.pred[q]);
 }
 
-enum path_status { FOUND, NO_PATH, STOPPED };
+enum path_status { FOUND, NO_PATH, TOO_COSTLY, STOPPED };
 
 struct path {
     path_status status;
@@ -171,8 +175,11 @@ int relax(search &s, const double *row, double reached, double u_row, int from, 
 
 // Dijkstra from the free row `root` to `target`, the column it let go, over
 // the reduced costs of potentials u and v.  Among equal lengths the target
-// wins, ending the search soonest.
-path shortest_path(search &s, const double *u, const double *v, int root, int target) {
+// wins, ending the search soonest.  The path is no shorter than any column
+// still to be taken, so the search gives up (TOO_COSTLY) once base plus that
+// length exceeds `bound`.
+path shortest_path(search &s, const double *u, const double *v, int root, int target,
+                   double base, double bound) {
     const int m = s.m;
     path end{NO_PATH, 0.0, 0, 0, -1, -1, 0.0};
     // The root row lays the active columns out in ascending order, so a
@@ -200,6 +207,10 @@ path shortest_path(search &s, const double *u, const double *v, int root, int ta
     int left = count;
     double target_dist = INF;
     while (lowest < target_dist) {
+        if (base + lowest > bound) {
+            end.status = TOO_COSTLY;
+            return end;
+        }
         const int j = s.cols[best];
         const double reached = lowest;
         s.predcol[j] = s.pred[best];
@@ -231,7 +242,7 @@ path shortest_path(search &s, const double *u, const double *v, int root, int ta
     }
     end.left = left;
     if (target_dist < INF) {
-        end.status = FOUND;
+        end.status = base + target_dist > bound ? TOO_COSTLY : FOUND;
         end.length = target_dist;
     }
     return end;
@@ -296,12 +307,15 @@ void prepare(const tree &tr, search &s, int node, int t) {
     mark_bans(tr, s, node, t, 1);
 }
 
-// Keeps the `wanted` best candidates when the queue has no room for
-// `incoming` more: the others can never be taken.
-void make_room(tree &tr, std::size_t incoming, std::size_t wanted) {
-    if (tr.queued + incoming <= tr.capacity || wanted >= tr.queued)
+// Keeps only the `wanted` best candidates once the queue holds twice as
+// many (or first holds that many) and bounds the cost of what can still be
+// taken by the last of them.  The queue then never holds more than twice
+// the wanted plus one node's children.
+void tighten(tree &tr, std::size_t wanted) {
+    if (tr.queued < wanted || (tr.bound < INF && tr.queued < 2 * wanted))
         return;
-    std::nth_element(tr.queue, tr.queue + wanted, tr.queue + tr.queued, taken_before);
+    std::nth_element(tr.queue, tr.queue + (wanted - 1), tr.queue + tr.queued, taken_before);
+    tr.bound = tr.queue[wanted - 1].cost;
     tr.queued = wanted;
     std::make_heap(tr.queue, tr.queue + tr.queued, taken_after);
 }
@@ -310,7 +324,7 @@ void make_room(tree &tr, std::size_t incoming, std::size_t wanted) {
 bool expand(tree &tr, search &s, int node, int found) {
     const int r = tr.free_row(node);
     const int *col = tr.columns(node);
-    make_room(tr, std::size_t(tr.n - r), std::size_t(tr.k - found));
+    tighten(tr, std::size_t(tr.k - found));
     prepare(tr, s, node, r);
     for (int t = r; t < tr.n; t++) {
         if (t > r) {
@@ -320,7 +334,8 @@ bool expand(tree &tr, search &s, int node, int found) {
             if (t == r + 1)
                 mark_bans(tr, s, node, r, 0);
         }
-        const path end = shortest_path(s, tr.u(node), tr.v(node), t, col[t]);
+        const path end =
+            shortest_path(s, tr.u(node), tr.v(node), t, col[t], tr.total(node), tr.bound);
         if (end.status == STOPPED)
             return false;
         if (end.status == FOUND) {
@@ -340,7 +355,7 @@ bool solve_child(tree &tr, search &s, candidate c, int node) {
     std::copy(tr.u(c.parent), tr.u(c.parent) + node_doubles(tr.n, tr.m), tr.u(node));
     prepare(tr, s, c.parent, c.row);
     const int target = from[c.row];
-    const path end = shortest_path(s, tr.u(node), tr.v(node), c.row, target);
+    const path end = shortest_path(s, tr.u(node), tr.v(node), c.row, target, c.cost, INF);
     if (end.status == STOPPED)
         return false;
     augment(s, end, c.row, target, tr.u(node), tr.v(node), tr.columns(node));
@@ -372,14 +387,14 @@ kbest_status kbest_solve(const double *a, int n, int m, int k, kbest_root root,
     tr.potentials = work_doubles;
     tr.queue = reinterpret_cast<candidate *>(work_doubles + std::size_t(k) * node_doubles(n, m));
     tr.queued = 0;
-    tr.capacity = queue_capacity(n, k);
+    tr.bound = INF;
     tr.meta = work_ints;
 
     search s;
     s.a = a;
     s.n = n;
     s.m = m;
-    s.dist = reinterpret_cast<double *>(tr.queue + tr.capacity);
+    s.dist = reinterpret_cast<double *>(tr.queue + queue_capacity(n, k));
     s.vpos = s.dist + m;
     s.row4col = work_ints + NODE_INTS * std::size_t(k);
     s.inactive = s.row4col + m;

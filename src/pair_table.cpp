@@ -17,7 +17,8 @@ static const R_xlen_t OBJECTS_PER_POLL = R_xlen_t(1) << 24;
 // The (nx + 1) x (ny + 1) double matrix of counts of the labelings x and y,
 // integer codes 1..nx and 1..ny of equal length: row nx + 1 and column
 // ny + 1 count the objects whose label is NA.  Doubles, so that no count of
-// a long vector can wrap.
+// a long vector can wrap.  A code out of its range is checked here, in the
+// same pass, and answered with the single integer 1 (in x) or 2 (in y).
 extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
     const int nx = Rf_asInteger(nx_), ny = Rf_asInteger(ny_);
     if (TYPEOF(x) != INTSXP || TYPEOF(y) != INTSXP || XLENGTH(x) != XLENGTH(y))
@@ -35,8 +36,10 @@ extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
         for (R_xlen_t k = start; k < end; k++) {
             const int i = a[k] == NA_INTEGER ? nx : a[k] - 1;
             const int j = b[k] == NA_INTEGER ? ny : b[k] - 1;
-            if (i < 0 || i > nx || j < 0 || j > ny)
-                Rf_error("a label code lies outside 1..%d or 1..%d", nx, ny);
+            if (i < 0 || i > nx || j < 0 || j > ny) {
+                UNPROTECT(1);
+                return Rf_ScalarInteger(i < 0 || i > nx ? 1 : 2);
+            }
             count[i + std::size_t(rows) * j] += 1.0;
         }
         if (end < length && interrupt_requested())
