@@ -67,7 +67,7 @@ rows <- do.call(rbind, lapply(seq_len(nrow(grid)), function(g) {
   if (!isTRUE(all.equal(ours, naive, tolerance = 1e-12))) {
     stop(sprintf("n = %d, k = %d: the totals differ from the naive method's", n, k))
   }
-  t_ours <- seconds(function() best_assignments(cost, k))
+  t_ours <- time_per_call(function() best_assignments(cost, k))
   t_naive <- seconds(function() naive_best(cost, k), runs = 3)
   data.frame(
     n = n, k = k,
@@ -81,6 +81,6 @@ rows <- do.call(rbind, lapply(seq_len(nrow(grid)), function(g) {
 
 write_table(rows, file.path("bench", "kbest.md"),
   "The k best assignments: best_assignments() against the naive form of Murty's method",
-  c("Median time per call on n x n matrices of uniform costs (a single run where one took over 3 s); ratios are best_assignments' time over the naive form's.",
+  c("Median time per call on n x n matrices of uniform costs (for the naive form a single run where one took over 3 s); ratios are best_assignments' time over the naive form's.",
     "naive Murty: bench/kbest.R, the same partitioning in R with solve_assignment() on every subproblem's reduced matrix; both give the same totals, checked in the run.",
     "Goal: k = 100 on 100 x 100 at most 0.1 of the naive form's time."))
