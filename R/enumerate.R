@@ -63,10 +63,20 @@ list_columns <- function(what, args, count, from, to, index, from_missing,
                          to_missing, call) {
   columns <- enumeration_columns(what, args$n, args$k, count, from, to, index,
                                  from_missing, to_missing, call)
-  out <- .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
-               args$replace, columns$from, columns$to, columns$index, args$threads,
-               PACKAGE = "quorvel")
-  item_matrix(out, args$values)
+  item_matrix(listing_matrix(what, args, columns), args$values)
+}
+
+# The library's matrix of item numbers for checked columns.  A result that
+# holds no item is the same whatever n, so it needs no item numbers and n
+# may be past .Machine$integer.max (as count_combinations(3e9, 0) is 1,
+# combinations(3e9, 0) is its one empty column).
+listing_matrix <- function(what, args, columns) {
+  if (args$k == 0 || columns$ncols == 0) {
+    return(matrix(integer(0), args$k, columns$ncols))
+  }
+  .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
+        args$replace, columns$from, columns$to, columns$index, args$threads,
+        PACKAGE = "quorvel")
 }
 
 # The columns to list: from/to as doubles, or the positions in `index`
@@ -88,6 +98,9 @@ enumeration_columns <- function(what, n, k, count, from, to, index, from_missing
       quorvel_error("give either `index` or `from` and `to`, not both.",
                     "quorvel_invalid_argument", call)
     }
+    # The size first: checking the values of a vector too long to be the
+    # result's columns would take memory in proportion to it.
+    refuse_too_large(what, n, k, length(index), call)
     index <- position_arg(index, "index", count, call)
     from <- 1
     to <- 0
@@ -105,6 +118,14 @@ enumeration_columns <- function(what, n, k, count, from, to, index, from_missing
     }
     ncols <- to - from + 1
   }
+  refuse_too_large(what, n, k, ncols, call)
+  list(from = from, to = to, index = index, ncols = ncols)
+}
+
+# Refuses `ncols` columns of k rows that an R integer matrix cannot hold,
+# and items past .Machine$integer.max where the result would hold one.
+# `what` names the listing.
+refuse_too_large <- function(what, n, k, ncols, call) {
   if (k > max_extent || ncols > max_extent || k * ncols > max_elements ||
       (n > max_extent && k > 0 && ncols > 0)) {
     quorvel_error(
@@ -113,14 +134,15 @@ enumeration_columns <- function(what, n, k, count, from, to, index, from_missing
       "quorvel_too_large", call
     )
   }
-  list(from = from, to = to, index = index)
 }
 
-# Whole positions 1 .. count, at most 2^53, as doubles.
+# Whole positions 1 .. count, at most 2^53, as doubles.  Every value is
+# compared, so a vector whose metadata claims it has no NA (an ALTREP
+# wrapper) is judged by its values.
 position_arg <- function(x, name, count, call, single = FALSE) {
   if (is.object(x)) x <- unclass_numbers(x)
-  if (!(is.double(x) || is.integer(x)) || (single && length(x) != 1L) || anyNA(x) ||
-      any(x != floor(x)) || any(x < 1 | x > min(count, max_position))) {
+  if (!(is.double(x) || is.integer(x)) || (single && length(x) != 1L) ||
+      !isTRUE(all(x >= 1 & x <= min(count, max_position) & x == floor(x)))) {
     quorvel_error(
       sprintf("`%s` must be %s from 1 to the number of columns (%.15g) and at most 2^53.",
               name, if (single) "a single whole number" else "whole numbers", count),
@@ -143,12 +165,15 @@ enumeration_items <- function(items, n, n_missing, call) {
   if (!is.atomic(items)) {
     quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
   }
+  # Plain vectors are kept as they are: a compact sequence such as 1:1e9
+  # stays compact, and only the items the result uses are read.
   values <- if (inherits(items, "factor")) {
     as.character(unclass(attr(items, "levels", exact = TRUE)))[unclass(items)]
-  } else {
+  } else if (is.object(items)) {
     unclass(items)
+  } else {
+    items
   }
-  attributes(values) <- NULL
   if (!n_missing && !identical(count_arg(n, "n", call),
                                as.double(length(values)))) {
     quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
@@ -156,13 +181,18 @@ enumeration_items <- function(items, n, n_missing, call) {
   list(n = as.double(length(values)), values = values)
 }
 
-# The library's matrix of item numbers, or the items themselves.
+# The library's matrix of item numbers, or the items themselves, without
+# the attributes of `values` (a plain vector index: a matrix of item
+# numbers would index a matrix of items by its rows).
 item_matrix <- function(out, values) {
   if (is.null(values)) {
     return(out)
   }
+  dims <- dim(out)
+  dim(out) <- NULL
   result <- values[out]
-  dim(result) <- dim(out)
+  attributes(result) <- NULL
+  dim(result) <- dims
   result
 }
 

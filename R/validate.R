@@ -134,9 +134,21 @@ threads_arg <- function(x, call = sys.call(-1)) {
 }
 
 allowed_threads <- function() {
-  cores <- parallel::detectCores()
-  if (is.na(cores)) cores <- 1L
+  cores <- machine_cores()
   limit <- Sys.getenv("_R_CHECK_LIMIT_CORES_", "")
   if (nzchar(limit) && !identical(tolower(limit), "false")) cores <- min(cores, 2L)
   as.double(cores)
 }
+
+# The machine's cores, asked once per session: parallel::detectCores() runs
+# a shell command on Linux, about 4 ms, more than a small listing takes.
+machine_cores <- local({
+  cores <- NULL
+  function() {
+    if (is.null(cores)) {
+      found <- parallel::detectCores()
+      cores <<- if (is.na(found)) 1L else found
+    }
+    cores
+  }
+})

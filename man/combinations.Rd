@@ -62,8 +62,9 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   Columns are numbered \code{1, \dots, count} in this order.
   \code{from}, \code{to} and \code{index} pick columns by number without
   going through the ones before them, so a slice of a listing far too large
-  to hold is quick to get, and \code{index = sample(count, m)} draws
-  \code{m} combinations at random. Positions are doubles, so they go up to
+  to hold is quick to get (\code{\link{sample_combinations}()} draws
+  columns at random positions, \code{\link{rank_combinations}()} gives the
+  positions of given columns). Positions are doubles, so they go up to
   \eqn{2^{53}}, the largest whole number whose neighbours a double holds
   exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
 
@@ -77,7 +78,10 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
 
   The size of the result is computed exactly before anything is allocated.
   A result R cannot hold is refused: more than \code{.Machine$integer.max}
-  rows or columns, or more than \eqn{2^{52}} elements. Results of more than
+  rows or columns, or more than \eqn{2^{52}} elements. Items past
+  \code{.Machine$integer.max} are refused where the result would hold one;
+  a result with no rows or no columns is given for any \code{n}, as its
+  count is. Results of more than
   \eqn{2^{31} - 1} elements are long vectors. A long call can be
   interrupted.
 }
@@ -104,6 +108,8 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
 }
 \seealso{
   \code{\link{count_combinations}} for the number of columns;
+  \code{\link{sample_combinations}} and \code{\link{rank_combinations}} for random
+  columns and the positions of given ones;
   \code{\link{permutations}} for ordered selections;
   \code{\link[utils]{combn}} and \code{\link{choose}}.
 }

@@ -61,8 +61,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   Columns are numbered \code{1, \dots, count} in this order.
   \code{from}, \code{to} and \code{index} pick columns by number without
   going through the ones before them, so a slice of a listing far too large
-  to hold is quick to get, and \code{index = sample(count, m)} draws
-  \code{m} sequences at random. Positions are doubles, so they go up to
+  to hold is quick to get (\code{\link{sample_permutations}()} draws
+  columns at random positions, \code{\link{rank_permutations}()} gives the
+  positions of given columns). Positions are doubles, so they go up to
   \eqn{2^{53}}, the largest whole number whose neighbours a double holds
   exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
 
@@ -76,7 +77,10 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
 
   The size of the result is computed exactly before anything is allocated.
   A result R cannot hold is refused: more than \code{.Machine$integer.max}
-  rows or columns, or more than \eqn{2^{52}} elements. Results of more than
+  rows or columns, or more than \eqn{2^{52}} elements. Items past
+  \code{.Machine$integer.max} are refused where the result would hold one;
+  a result with no rows or no columns is given for any \code{n}, as its
+  count is. Results of more than
   \eqn{2^{31} - 1} elements are long vectors. A long call can be
   interrupted.
 }
@@ -103,6 +107,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
 }
 \seealso{
   \code{\link{count_permutations}} for the number of columns;
+  \code{\link{sample_permutations}} and \code{\link{rank_permutations}} for random
+  columns and the positions of given ones;
   \code{\link{combinations}} for unordered selections;
   \code{\link{expand.grid}}.
 }

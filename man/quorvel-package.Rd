@@ -38,6 +38,12 @@
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}
+    \item{\code{\link{sample_combinations}()},
+      \code{\link{sample_permutations}()}}{columns at random positions of
+      those listings, reproducible from \code{set.seed()}.}
+    \item{\code{\link{rank_combinations}()},
+      \code{\link{rank_permutations}()}}{the positions of given columns in
+      them.}
   }
 }
 \section{Random numbers}{

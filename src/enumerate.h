@@ -28,6 +28,13 @@ SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP 
                     SEXP index, SEXP threads);
 SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace);
 
+// The 1-based positions, as doubles, of the `ncol` columns of k rows in `x`
+// (integer or double) in the listing of items 1 .. n, NA for a column of no
+// such listing; and `size` random positions of a listing of `count`
+// columns, as sample.int(count, size, replace = size > count) draws them.
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol);
+SEXP R_qv_sample_positions(SEXP count, SEXP size);
+
 } // extern "C"
 
 #endif

@@ -57,3 +57,15 @@ wait_for_file <- function(path, timeout) {
     Sys.sleep(0.02)
   }
 }
+
+# Runs `code` as run_in_child() does, under a limit of `kb` kilobytes of
+# virtual memory (ulimit -v): what needs more fails there.
+run_in_child_limited <- function(code, kb, timeout = 120) {
+  command <- sprintf("ulimit -v %d && exec %s --vanilla %s", as.integer(kb),
+                     shQuote(rscript()), shQuote(child_script(code)))
+  out <- suppressWarnings(system2("bash", c("-c", shQuote(command)),
+    stdout = TRUE, stderr = TRUE, env = child_env(), timeout = timeout
+  ))
+  list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"),
+       output = out)
+}

@@ -468,3 +468,78 @@ test_that("Ctrl-C stops a long enumeration within a second, R still usable", {
     expect_identical(got$after, 55, label = paste(got$output, collapse = "\n"))
   }
 })
+
+test_that("Ctrl-C stops a listing of one long column within a second", {
+  # 1.6 GB in the child: a column of 4e8 rows took 3.5 s as one piece.
+  got <- interrupt_child("", "permutations(1, 4e8, replace = TRUE)", after = 0.3)
+  expect_lt(got$latency, 1)
+  expect_identical(got$after, 55, label = paste(got$output, collapse = "\n"))
+})
+
+test_that("columns of more than 2^20 rows are those of the short listings", {
+  expect_identical(permutations(1, 2^21 + 3, TRUE)[c(1, 2^21 + 3), 1], c(1L, 1L))
+  expect_identical(combinations(2^21 + 5, 2^21 + 5), matrix(seq_len(2^21 + 5)))
+  long <- combinations(2^21 + 2, 2^21 + 1, index = c(2, 2^21 + 2))
+  expect_identical(long[, 1], seq_len(2^21 + 2)[-2]) # the largest but one lacks item 2
+  expect_identical(long[, 2], seq_len(2^21 + 1))
+})
+
+test_that("listings of distinct items from many need memory for their columns alone", {
+  # The exchange's pool of n items took 4 GB here.
+  got <- run_in_child_limited(c("x <- permutations(1e9, 2, to = 3)",
+                                "y <- permutations(2e9, 2, index = c(1, 2^53), threads = 2)",
+                                "cat(x, y, sep = ',')"), kb = 1e6)
+  # Column 2^53 by hand: 2^53 - 1 = 4503599 (2e9 - 1) + 1259244590.
+  expect_identical(got$output, "1,2,1,3,1,4,1,2,4503600,1259244592")
+})
+
+test_that("runs without a pool follow the exchange from any column", {
+  for (n in c(4097, 5000)) {
+    count <- count_permutations(n, 2)
+    for (from in c(1, n - 3, 2 * (n - 1) - 2, count - 5)) {
+      m <- permutations(n, 2, from = from, to = from + 5)
+      got <- vapply(seq_len(ncol(m)), function(j) exchange_position(m[, j], n), 0)
+      expect_identical(got, from + 0:5, label = sprintf("n = %d from %.0f", n, from))
+    }
+  }
+  m <- permutations(5000, 3, from = 4.2e6, to = 4.2e6 + 12000, threads = 3)
+  expect_identical(m, permutations(5000, 3, index = 4.2e6 + 0:12000))
+})
+
+test_that("sizes are checked before the items or positions are read", {
+  # Each asked for 4 to 24 GB before it got to its answer or its refusal.
+  got <- run_in_child_limited(c(
+    "a <- combinations(items = 1:1e9, k = 2, to = 5)",
+    "b <- permutations(items = 1:3e9, k = 0)",
+    "c <- tryCatch(combinations(40, 10, index = 1:3e9), quorvel_too_large = function(e) 'refused')",
+    "cat(a[, 5], dim(b), c, sep = ',')"), kb = 1.5e6)
+  expect_identical(got$output, "999999995,1000000000,0,1,refused")
+})
+
+test_that("a listing whose result holds no item is returned for any n", {
+  cases <- list(
+    list(combinations(3e9, 0), 0L, 1L, count_combinations(3e9, 0)),
+    list(permutations(2^31, 0), 0L, 1L, count_permutations(2^31, 0)),
+    list(combinations(3e9, 0, TRUE), 0L, 1L, count_combinations(3e9, 0, TRUE)),
+    list(combinations(3e9, 2, index = numeric(0)), 2L, 0L, 0),
+    list(permutations(3e9, 0, from = 1, to = 1), 0L, 1L, 1)
+  )
+  for (case in cases) {
+    expect_identical(case[[1]], matrix(integer(0), case[[2]], case[[3]]))
+    expect_identical(ncol(case[[1]]), as.integer(case[[4]]))
+  }
+  expect_error(combinations(3e9, 1, index = 1), class = "quorvel_too_large")
+})
+
+test_that("positions are judged by their values, whatever the vector claims", {
+  # Claims sorted with no NA, and holds an NA.
+  lying <- .Internal(wrap_meta(c(5, NA, 1, 2), 1L, 1L))
+  lying_int <- .Internal(wrap_meta(c(5L, NA, 1L, 2L), 1L, 1L))
+  for (index in list(lying, lying_int)) {
+    expect_error(combinations(5, 2, index = index), class = "quorvel_invalid_argument")
+  }
+  honest <- .Internal(wrap_meta(c(5, 3, 1, 2), 0L, 1L))
+  expect_identical(combinations(5, 2, index = honest), combinations(5, 2)[, c(5, 3, 1, 2)])
+  expect_error(combinations(5, 2, from = .Internal(wrap_meta(NA_real_, 1L, 1L))),
+               class = "quorvel_invalid_argument")
+})

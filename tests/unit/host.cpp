@@ -157,6 +157,10 @@ double unif_rand(void) {
     return u;
 }
 
+// R's index draw as its "Rounding" sample kind takes it: one scripted
+// uniform per index.
+double R_unif_index(double dn) { return std::floor(dn * unif_rand()); }
+
 int R_IsNA(double x) {
     if (x == x)
         return 0;

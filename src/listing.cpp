@@ -1,0 +1,473 @@
+// The enumeration's .Call faces: listings, which allocate the R matrix
+// themselves and write the 1-based items straight into it (the whole
+// listing, a contiguous slice of it or the columns at given positions, on
+// one thread or several); the exact count of a listing; the positions of
+// given columns; and random positions.
+//
+// A slice starts by unranking its first column, so no column before it is
+// walked.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include "counts.h"
+#include "enumerate.h"
+#include "enumerate_kernels.h"
+#include "interrupt.h"
+#include "unrank.h"
+
+using std::size_t;
+using std::uint64_t;
+
+namespace {
+
+// Arguments come from the R functions, which give classed
+// errors; the checks here only keep a direct call from reaching memory it
+// should not, and come before anything is allocated.
+
+// Positions are doubles: whole numbers are exact, neighbours included, up
+// to 2^53.
+constexpr double kMaxPosition = 9007199254740992.0;
+
+// Elements per chunk: the R thread polls for Ctrl-C between its chunks, and
+// a slice or a thread starts each chunk by unranking its first column.
+constexpr size_t kChunkElements = size_t(1) << 20;
+// Several threads share a listing in at least four chunks each, none
+// smaller than this: a thread's start costs about as much as filling it.
+constexpr size_t kLeastChunkElements = size_t(1) << 15;
+// Positions given one by one are each unranked, so their chunks are shorter.
+constexpr size_t kIndexChunkColumns = size_t(1) << 14;
+constexpr size_t kLeastIndexChunkColumns = size_t(1) << 9;
+// A column of more rows than this is written by blocks of rows on the R
+// thread, which polls between them.
+constexpr size_t kLongColumnRows = kChunkElements;
+// Listings of distinct items from at most this many keep the exchange's
+// pool (this many ints per thread); beyond, runs of the last row are long
+// and written without one.
+constexpr int kPoolItems = 1 << 12;
+// Results from this size on get the huge-page advice.
+constexpr size_t kHugeAdviceBytes = size_t(1) << 22;
+
+double whole_arg(SEXP x, const char *what, double most) {
+    const double v = XLENGTH(x) == 1 ? Rf_asReal(x) : R_NaReal;
+    if (!(v >= 0 && v <= most && v == std::floor(v)))
+        Rf_error("`%s` must be a whole number from 0 to %.0f", what, most);
+    return v;
+}
+
+bool flag_arg(SEXP x, const char *what) {
+    const int v = XLENGTH(x) == 1 ? Rf_asLogical(x) : NA_LOGICAL;
+    if (v == NA_LOGICAL)
+        Rf_error("`%s` must be TRUE or FALSE", what);
+    return v != 0;
+}
+
+struct Scratch {
+    int *tuple;  // the current column; the exchange's prefix
+    int *pool;   // the exchange's items, 1 .. n, when it keeps one
+    int *digits; // the exchange's choices at each depth
+};
+
+struct Job {
+    Family family;
+    int n, k;
+    uint64_t count;       // columns of the whole listing
+    uint64_t first;       // rank of the result's column 0, without `index`
+    const double *index;  // 1-based positions of the result's columns, or null
+    Binomials binomials;  // for combinations
+    int *out;
+    size_t ncols;         // columns of the result
+    size_t chunk;         // columns per chunk
+    size_t chunks;
+    std::atomic<size_t> next; // the next chunk to claim
+    std::atomic<bool> stop;   // set when the user interrupts
+};
+
+// Combinations of n items are k-subsets of this many, see unrank.h.
+uint64_t colex_items(Family family, int n, int k) {
+    return static_cast<uint64_t>(n) + (family == Family::multisets ? k - 1 : 0);
+}
+
+int colex_spread(Family family) { return family == Family::multisets ? 1 : 0; }
+
+// Column `rank` into `column`.
+void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
+    const int n = job.n, k = job.k;
+    switch (job.family) {
+    case Family::subsets:
+    case Family::multisets:
+        unrank_colex(colex_items(job.family, n, k), k, job.count, rank, job.binomials,
+                     colex_spread(job.family), 1, column);
+        return;
+    case Family::sequences:
+        unrank_sequence(n, k, job.count, rank, 1, column);
+        return;
+    case Family::distinct:
+        unrank_exchange(n, k, rank, s.digits);
+        exchange_column(k, s.digits, 1, column);
+        return;
+    }
+}
+
+// Writes the m columns from `rank` on: a single one straight from its
+// rank, more from their first column on.
+void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
+    const int n = job.n, k = job.k;
+    if (job.family == Family::distinct && k == 1) { // the items in ascending order
+        for (size_t c = 0; c < m; c++)
+            out[c] = static_cast<int>(rank + c) + 1;
+        return;
+    }
+    if (m == 1) {
+        unrank_into(job, s, rank, out);
+        return;
+    }
+    if (job.family != Family::distinct) {
+        unrank_into(job, s, rank, s.tuple);
+        count_down_columns(job.family, n, k, 1, s.tuple, out, m);
+        return;
+    }
+    unrank_exchange(n, k, rank, s.digits);
+    if (s.pool)
+        exchange_columns(s.pool, s.tuple, n, k, s.digits, out, m);
+    else
+        exchange_runs(n, k, s.digits, 1, out, m);
+}
+
+void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
+    const size_t begin = chunk * job.chunk, end = std::min(job.ncols, begin + job.chunk);
+    const size_t k = static_cast<size_t>(job.k);
+    if (!job.index) {
+        fill_from(job, s, job.first + begin, job.out + begin * k, end - begin);
+        return;
+    }
+    // Runs of consecutive positions are written as slices.
+    for (size_t c = begin; c < end;) {
+        size_t e = c + 1;
+        while (e < end && job.index[e] == job.index[e - 1] + 1)
+            e++;
+        fill_from(job, s, static_cast<uint64_t>(job.index[c]) - 1, job.out + c * k, e - c);
+        c = e;
+    }
+}
+
+// Writes `chunk` and every chunk it can claim after it, until none is left
+// or the job is stopped.  Only the R thread may poll for Ctrl-C.
+void work(Job &job, Scratch s, bool poll, size_t chunk) {
+    while (chunk < job.chunks && !job.stop.load(std::memory_order_relaxed)) {
+        fill_chunk(job, s, chunk);
+        if (poll && interrupt_requested())
+            job.stop.store(true);
+        chunk = job.next.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void worker(Job &job, Scratch s) { work(job, s, false, job.next.fetch_add(1)); }
+
+// Runs the job on the R thread and up to `threads` - 1 workers, which never
+// call R.  True when the user interrupted it; every worker has been joined
+// either way, and nothing of this function is left.
+bool run(Job &job, const Scratch *scratch, int threads) {
+    // The R thread claims the first chunk before any worker exists, so it
+    // always polls at least once.
+    const size_t first = job.next.fetch_add(1);
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(static_cast<size_t>(threads) - 1);
+        for (int t = 1; t < threads; t++)
+            workers.emplace_back(worker, std::ref(job), scratch[t]);
+    } catch (...) {
+        // The system gave fewer threads than asked: the chunks of the
+        // missing ones go to the others.
+    }
+    work(job, scratch[0], true, first);
+    for (std::thread &w : workers)
+        w.join();
+    return job.stop.load();
+}
+
+// A fresh large vector is backed by pages the kernel zeroes on first touch;
+// asking for huge pages makes that 512 times fewer faults (2 MB, not 4 KB,
+// per fault).  Advice only: where it is refused or unknown nothing changes.
+void advise_huge_pages(int *data, size_t elements) {
+#if defined(MADV_HUGEPAGE)
+    const size_t bytes = elements * sizeof(int);
+    if (bytes < kHugeAdviceBytes)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)elements;
+#endif
+}
+
+int *r_alloc_ints(size_t count) {
+    return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
+}
+
+// Columns of more than kLongColumnRows rows, each unranked straight into
+// the result by blocks of rows, with a poll after each; only listings of
+// one or a few columns have them, so they are not shared out to threads.
+// True when interrupted.
+bool fill_long_columns(const Job &job) {
+    const size_t k = static_cast<size_t>(job.k);
+    const int block = static_cast<int>(kLongColumnRows);
+    for (size_t c = 0; c < job.ncols; c++) {
+        const uint64_t rank = job.index ? static_cast<uint64_t>(job.index[c]) - 1 : job.first + c;
+        int *column = job.out + c * k;
+        if (job.family == Family::sequences) {
+            SequenceCursor cursor = sequence_cursor(job.count, rank);
+            while (cursor.row < job.k) {
+                sequence_rows(cursor, std::min(block, job.k - cursor.row), job.n, 1, column);
+                if (interrupt_requested())
+                    return true;
+            }
+        } else {
+            ColexCursor cursor =
+                colex_cursor(colex_items(job.family, job.n, job.k), job.k, job.count, rank);
+            while (cursor.row > 0) {
+                colex_rows(cursor, std::min(block, cursor.row), job.binomials,
+                           colex_spread(job.family), 1, column);
+                if (interrupt_requested())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Columns per chunk: a bounded number of elements, and with threads small
+// enough to give each several chunks.
+size_t chunk_columns(size_t ncols, int k, bool index, double threads) {
+    size_t elements = kChunkElements;
+    if (threads > 1) {
+        const double shared = static_cast<double>(ncols) * k / (4 * threads);
+        elements = static_cast<size_t>(
+            std::clamp(shared, static_cast<double>(kLeastChunkElements),
+                       static_cast<double>(kChunkElements)));
+    }
+    size_t columns = std::max<size_t>(1, elements / static_cast<size_t>(k));
+    if (index) {
+        const size_t shared = static_cast<size_t>(static_cast<double>(ncols) / (4 * threads));
+        columns = std::min(columns, std::clamp(shared, kLeastIndexChunkColumns,
+                                               kIndexChunkColumns));
+    }
+    return columns;
+}
+
+// The binomial table when positions come one by one and it pays.
+Binomials binomials_for(Family family, int n, int k, size_t positions) {
+    if (family != Family::subsets && family != Family::multisets)
+        return Binomials{nullptr, 0};
+    const uint64_t items = colex_items(family, n, k);
+    const size_t size = binomial_table_size(items, k);
+    if (size == 0 || size > 16 * positions * static_cast<size_t>(k))
+        return Binomials{nullptr, 0};
+    uint64_t *table = reinterpret_cast<uint64_t *>(R_alloc(size, sizeof(uint64_t)));
+    fill_binomial_table(items, k, table);
+    return Binomials{table, items};
+}
+
+// Fills `out` by the job's chunks; true when interrupted.  Scratch comes
+// from R_alloc, so R reclaims it whatever happens.
+bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
+                  const double *index, int *out, size_t ncols, double threads) {
+    const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
+    if (static_cast<size_t>(k) > kLongColumnRows) {
+        Job job{family, n, k, count, first, index, binomials, out, ncols, 1, ncols, {0}, {false}};
+        return fill_long_columns(job);
+    }
+    const size_t chunk = chunk_columns(ncols, k, index != nullptr, threads);
+    const size_t chunks = (ncols + chunk - 1) / chunk;
+    const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
+    const bool exchanges = family == Family::distinct && k > 1;
+    Scratch *scratch = reinterpret_cast<Scratch *>(
+        R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
+    for (int t = 0; t < used; t++) {
+        scratch[t].tuple = r_alloc_ints(static_cast<size_t>(k));
+        scratch[t].pool = scratch[t].digits = nullptr;
+        if (exchanges) {
+            scratch[t].digits = r_alloc_ints(static_cast<size_t>(k));
+            if (n <= kPoolItems) {
+                scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
+                for (int i = 0; i < n; i++)
+                    scratch[t].pool[i] = i + 1;
+            }
+        }
+    }
+    Job job{family, n, k, count, first, index, binomials, out, ncols, chunk, chunks, {0}, {false}};
+    return run(job, scratch, used);
+}
+
+bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
+
+SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg,
+                  SEXP index, SEXP threads_arg) {
+    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
+    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    const double threads = whole_arg(threads_arg, "threads", R_PosInf);
+    if (threads < 1)
+        Rf_error("`threads` must be at least 1");
+    const uint64_t count =
+        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+    if (count > kCountCap)
+        Rf_error("a listing of more than %.0f columns is not numbered",
+                 static_cast<double>(kCountCap));
+    const double most = std::min(kMaxPosition, static_cast<double>(count));
+    uint64_t first = 0;
+    size_t ncols = 0;
+    const double *positions = nullptr;
+    if (Rf_isNull(index)) {
+        const double from = whole_arg(from_arg, "from", kMaxPosition);
+        const double to = whole_arg(to_arg, "to", kMaxPosition);
+        if (from < 1 || to > most || to < from - 1)
+            Rf_error("columns %.0f to %.0f are not in the listing", from, to);
+        first = static_cast<uint64_t>(from) - 1;
+        ncols = static_cast<size_t>(to - from + 1);
+    } else {
+        if (TYPEOF(index) != REALSXP)
+            Rf_error("`index` must be a double vector");
+        positions = REAL(index);
+        ncols = static_cast<size_t>(XLENGTH(index));
+        for (size_t c = 0; c < ncols; c++)
+            if (!is_position(positions[c], most))
+                Rf_error("position %.0f is not in the listing", positions[c]);
+    }
+    if (ncols > INT_MAX ||
+        (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
+        Rf_error("the result would be too large for an R matrix");
+
+    SEXP result = PROTECT(Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
+    const size_t elements = static_cast<size_t>(k) * ncols;
+    if (elements > 0) {
+        advise_huge_pages(INTEGER(result), elements);
+        if (fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
+            UNPROTECT(1);
+            raise_interrupt();
+            // R holds interrupts back and raises this one later; the result
+            // is half-written, so there is none.
+            Rf_error("the enumeration was interrupted");
+        }
+    }
+    UNPROTECT(1);
+    return result;
+}
+
+Family family_of(SEXP ordered, SEXP replace) {
+    const bool sequences = flag_arg(ordered, "ordered"), repeats = flag_arg(replace, "replace");
+    if (sequences)
+        return repeats ? Family::sequences : Family::distinct;
+    return repeats ? Family::multisets : Family::subsets;
+}
+
+
+// Positions (1-based) of the k-row columns of `x` in the listing, NA for
+// a column of no listing of this kind.  True when interrupted.
+bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t ncols,
+                  double *ranks) {
+    const bool ints = TYPEOF(x) == INTSXP;
+    const Binomials binomials = binomials_for(family, n, k, ncols);
+    double *column = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(k) + 1, sizeof(double)));
+    for (size_t c = 0; c < ncols; c++) {
+        const size_t at = c * static_cast<size_t>(k);
+        for (int i = 0; i < k; i++) {
+            const int v = ints ? INTEGER(x)[at + i] : 0;
+            column[i] = ints ? (v == NA_INTEGER ? R_NaReal : v) : REAL(x)[at + i];
+        }
+        uint64_t rank = 0;
+        bool member = false;
+        switch (family) {
+        case Family::subsets:
+        case Family::multisets:
+            member = rank_colex(static_cast<uint64_t>(n), k, count, binomials,
+                                colex_spread(family), 1, column, &rank);
+            break;
+        case Family::sequences:
+            member = rank_sequence(static_cast<uint64_t>(n), k, count, 1, column, &rank);
+            break;
+        case Family::distinct:
+            member = rank_exchange(static_cast<uint64_t>(n), k, 1, column, &rank);
+            break;
+        }
+        ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
+        if ((c + 1) % kIndexChunkColumns == 0 && interrupt_requested())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
+                    SEXP index, SEXP threads) {
+    return list_columns(family_of(ordered, replace), n, k, from, to, index, threads);
+}
+
+SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
+    const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
+    return Rf_ScalarReal(count_as_double(family_of(ordered, replace), n, k));
+}
+
+SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP ncol_arg) {
+    const Family family = family_of(ordered, replace);
+    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
+    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    const double ncols = whole_arg(ncol_arg, "ncol", R_XLEN_T_MAX);
+    if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP)
+        Rf_error("`x` must be an integer or double vector");
+    if (static_cast<double>(XLENGTH(x)) != ncols * k)
+        Rf_error("`x` must hold %.0f columns of %d rows", ncols, k);
+    const uint64_t count =
+        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+    if (count > kCountCap)
+        Rf_error("a listing of more than %.0f columns is not numbered",
+                 static_cast<double>(kCountCap));
+    SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
+    const bool interrupted =
+        rank_columns(family, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
+    UNPROTECT(1);
+    if (interrupted) {
+        raise_interrupt();
+        Rf_error("the ranking was interrupted");
+    }
+    return ranks;
+}
+
+SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
+    const double count = whole_arg(count_arg, "count", kMaxPosition);
+    const double size = whole_arg(size_arg, "size", INT_MAX);
+    if (count == 0 && size > 0)
+        Rf_error("there is no column to draw");
+    SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
+    void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
+    GetRNGstate();
+    const bool drawn = sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions));
+    PutRNGstate();
+    UNPROTECT(1);
+    if (!drawn) {
+        raise_interrupt();
+        Rf_error("the draw was interrupted");
+    }
+    return positions;
+}

@@ -1,0 +1,187 @@
+# The four listings by name: the listing itself, its rank and its sample,
+# each as a function of n and k.
+listings <- list(
+  subsets = list(list = function(n, k, ...) combinations(n, k, FALSE, ...),
+                 rank = function(x, n) rank_combinations(x, n),
+                 sample = function(n, k, ...) sample_combinations(n, k, ...),
+                 count = function(n, k) count_combinations(n, k)),
+  multisets = list(list = function(n, k, ...) combinations(n, k, TRUE, ...),
+                   rank = function(x, n) rank_combinations(x, n, replace = TRUE),
+                   sample = function(n, k, ...) sample_combinations(n, k, replace = TRUE, ...),
+                   count = function(n, k) count_combinations(n, k, TRUE)),
+  sequences = list(list = function(n, k, ...) permutations(n, k, TRUE, ...),
+                   rank = function(x, n) rank_permutations(x, n, replace = TRUE),
+                   sample = function(n, k, ...) sample_permutations(n, k, replace = TRUE, ...),
+                   count = function(n, k) count_permutations(n, k, TRUE)),
+  distinct = list(list = function(n, k, ...) permutations(n, k, FALSE, ...),
+                  rank = function(x, n) rank_permutations(x, n),
+                  sample = function(n, k, ...) sample_permutations(n, k, ...),
+                  count = function(n, k) count_permutations(n, k))
+)
+
+test_that("every column of a small listing ranks to its position", {
+  for (name in names(listings)) for (n in 1:6) for (k in 0:5) {
+    l <- listings[[name]]
+    m <- l$list(n, k)
+    if (ncol(m) == 0) next
+    expect_identical(l$rank(m, n), as.double(seq_len(ncol(m))),
+                     label = sprintf("%s n = %d k = %d", name, n, k))
+  }
+  # One vector is one column; integer and double columns rank alike.
+  expect_identical(rank_combinations(c(1, 2), 4), 6)
+  expect_identical(rank_permutations(3:1, 3), rank_permutations(c(3, 2, 1), 3))
+  expect_identical(rank_combinations(matrix(integer(0), 2, 0), 4), numeric(0))
+})
+
+test_that("rank of index equals the positions, at the ends and near 2^31 and 2^53", {
+  cases <- list(
+    list(listings$subsets, 2^27, 2), list(listings$subsets, 645, 7),
+    list(listings$subsets, 60, 10), list(listings$multisets, 2^27 - 1, 2),
+    list(listings$multisets, 60, 10), list(listings$sequences, 2, 53),
+    list(listings$sequences, 46341, 2), list(listings$distinct, 208064, 3),
+    list(listings$distinct, 46341, 2), list(listings$distinct, 19, 13)
+  )
+  for (case in cases) {
+    l <- case[[1]]
+    n <- case[[2]]
+    k <- case[[3]]
+    count <- l$count(n, k)
+    p <- c(1, 2, 2^31 - 1, 2^31, 2^31 + 1, 2^52, 2^53 - 1, 2^53, count - 1, count)
+    p <- unique(p[p >= 1 & p <= min(count, 2^53)])
+    expect_identical(l$rank(l$list(n, k, index = p), n), p,
+                     label = sprintf("n = %.0f k = %.0f", n, k))
+  }
+})
+
+test_that("a column of no listing of its kind is refused by class", {
+  bad <- list(
+    quote(rank_combinations(c(2, 1), 5)), quote(rank_combinations(c(1, 1), 5)),
+    quote(rank_combinations(c(1, 6), 5)), quote(rank_combinations(c(0, 2), 5)),
+    quote(rank_combinations(c(1.5, 2), 5)), quote(rank_combinations(c(NA, 2), 5)),
+    quote(rank_combinations(c(2L, NA), 5)), quote(rank_combinations(c(2, 1), 5, TRUE)),
+    quote(rank_permutations(c(1, 1), 5)), quote(rank_permutations(c(3, 2, 3), 5)),
+    quote(rank_permutations(c(4, 6), 5, TRUE)), quote(rank_permutations(c(-1, 2), 5, TRUE)),
+    quote(rank_permutations(cbind(c(1, 2), c(2, 2)), 3)),
+    quote(rank_combinations(1, 0))
+  )
+  for (call in bad) {
+    expect_error(eval(call), class = "quorvel_not_in_listing", label = deparse(call))
+  }
+})
+
+test_that("bad arguments to rank and sample are refused by class", {
+  invalid <- list(
+    quote(rank_combinations("1", 3)), quote(rank_combinations(list(1, 2), 3)),
+    quote(rank_combinations(data.frame(a = 1:2), 3)), quote(rank_combinations(1, -1)),
+    quote(rank_permutations(1, 3, replace = NA)), quote(rank_permutations(1, c(3, 4))),
+    quote(sample_combinations(5, 2, size = -1)), quote(sample_combinations(5, 2, size = 1.5)),
+    quote(sample_combinations(5, 2, size = NA)), quote(sample_permutations(5, size = "2")),
+    quote(sample_combinations(2, 3, size = 1)), quote(sample_permutations(3, 2, 1, replace = 2)),
+    quote(sample_combinations(k = 2, size = 1, items = list(1, 2)))
+  )
+  for (call in invalid) {
+    expect_error(eval(call), class = "quorvel_invalid_argument", label = deparse(call))
+  }
+  expect_error(rank_combinations(n = 3), class = "quorvel_missing_argument")
+  expect_error(rank_permutations(1:2), class = "quorvel_missing_argument")
+  expect_error(sample_combinations(5, size = 2), class = "quorvel_missing_argument")
+  expect_error(sample_permutations(5, 2), class = "quorvel_missing_argument")
+  expect_error(sample_combinations(5, 2, 1, seed = 2), class = "quorvel_unknown_argument")
+  too_large <- list(
+    quote(sample_combinations(70, 20, 1)),             # more than 2^53 columns
+    quote(sample_combinations(3e9, 1, 1)),             # items past integer range
+    quote(sample_permutations(2, 31, 2^31, TRUE)),     # more columns than R holds
+    quote(rank_combinations(1:30, 200)),               # too many to number
+    quote(rank_permutations(1, 3e9))
+  )
+  for (call in too_large) {
+    expect_error(eval(call), class = "quorvel_too_large", label = deparse(call))
+  }
+  err <- tryCatch(rank_combinations(c(2, 1), 5), error = identity)
+  expect_identical(conditionCall(err), quote(rank_combinations(c(2, 1), 5)))
+})
+
+test_that("samples are the columns at the positions sample.int() draws", {
+  cases <- list(
+    list(listings$subsets, 10, 3, 7),        # a shuffle of all positions
+    list(listings$subsets, 10, 3, 120),      # every column once
+    list(listings$multisets, 60, 10, 500),   # fresh draws in a large listing
+    list(listings$sequences, 3, 2, 20),      # more than there are: repeats
+    list(listings$distinct, 2e4, 3, 100),
+    list(listings$subsets, 80, 15, 50)       # past 4.5e15, where sample.int() stops
+  )
+  for (case in cases) {
+    l <- case[[1]]
+    n <- case[[2]]
+    k <- case[[3]]
+    size <- case[[4]]
+    count <- l$count(n, k)
+    set.seed(42)
+    got <- l$sample(n, k, size = size)
+    if (count <= 4.5e15) {
+      set.seed(42)
+      expect_identical(attr(got, "positions"),
+                       as.double(sample.int(count, size, replace = size > count)))
+    }
+    p <- attr(got, "positions")
+    expect_identical(structure(got, positions = NULL), l$list(n, k, index = p))
+    expect_true(size > count || !anyDuplicated(p))
+    # Reproducible, on any number of threads.
+    set.seed(42)
+    expect_identical(l$sample(n, k, size = size, threads = 3), got)
+  }
+  set.seed(1)
+  all <- sample_combinations(10, 3, size = 120)
+  expect_setequal(attr(all, "positions"), 1:120)
+})
+
+test_that("samples take items and keep to the edges of their listings", {
+  set.seed(5)
+  got <- sample_permutations(k = 2, size = 4, items = c("a", "b", "c"))
+  expect_identical(structure(got, positions = NULL),
+                   permutations(k = 2, items = c("a", "b", "c"), index = attr(got, "positions")))
+  expect_identical(attr(got, "positions"), { set.seed(5); as.double(sample.int(6, 4)) })
+  empty <- sample_combinations(3e9, 0, size = 2)
+  expect_identical(dim(empty), c(0L, 2L))
+  expect_identical(attr(empty, "positions"), c(1, 1))
+  none <- sample_combinations(5, 2, size = 0)
+  expect_identical(dim(none), c(2L, 0L))
+  expect_identical(attr(none, "positions"), numeric(0))
+  rm(".Random.seed", envir = globalenv())
+  sample_combinations(2, 3, size = 0)
+  expect_false(exists(".Random.seed", envir = globalenv()))
+})
+
+test_that("samples are uniform over the listing", {
+  set.seed(2024)
+  # With repeats: 12000 draws over the 12 sequences of 2 from 4.
+  p <- attr(sample_permutations(4, 2, size = 12000), "positions")
+  expect_gt(stats::chisq.test(tabulate(p, 12))$p.value, 1e-3)
+  # Without: the first two of 3 distinct positions out of C(6, 3) = 20,
+  # over 4000 samples, are uniform over the 380 ordered pairs.
+  pairs <- vapply(1:4000, function(i) {
+    p <- attr(sample_combinations(6, 3, size = 3), "positions")
+    (p[1] - 1) * 20 + p[2]
+  }, 0)
+  counts <- tabulate(pairs, 400)[-(0:19 * 21 + 1)]
+  expect_gt(stats::chisq.test(counts)$p.value, 1e-3)
+})
+
+test_that("Ctrl-C stops a long draw within a second, R still usable", {
+  got <- interrupt_child("", "sample_permutations(2, 1, size = 2e8)", after = 0.5)
+  expect_lt(got$latency, 1)
+  expect_identical(got$after, 55, label = paste(got$output, collapse = "\n"))
+})
+
+test_that("direct .Call misuse of rank and draws is refused, not obeyed", {
+  rank <- function(...) .Call("R_qv_rank", FALSE, ..., PACKAGE = "quorvel")
+  expect_error(rank(5, 2, FALSE, c(1, 2, 3), 2))        # not 2 columns of 2
+  expect_error(rank(5, 2, FALSE, c("1", "2"), 1))
+  expect_error(rank(-1, 2, FALSE, c(1, 2), 1))
+  expect_error(rank(200, 30, FALSE, as.double(1:30), 1)) # not numbered
+  draw <- function(...) .Call("R_qv_sample_positions", ..., PACKAGE = "quorvel")
+  expect_error(draw(2^60, 1))
+  expect_error(draw(0, 1))
+  expect_error(draw(10, -1))
+  expect_error(draw(10, 2^31))
+})
