@@ -7,6 +7,7 @@
 #include <Rinternals.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 
 #include "interrupt.h"
@@ -23,8 +24,10 @@ extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
     const int nx = Rf_asInteger(nx_), ny = Rf_asInteger(ny_);
     if (TYPEOF(x) != INTSXP || TYPEOF(y) != INTSXP || XLENGTH(x) != XLENGTH(y))
         Rf_error("the labelings must be integer codes of equal length");
-    if (nx == NA_INTEGER || ny == NA_INTEGER || nx < 0 || ny < 0)
-        Rf_error("the numbers of labels must be non-negative");
+    // A row and a column more than the labels, for NA, must still be counted.
+    if (nx == NA_INTEGER || ny == NA_INTEGER || nx < 0 || ny < 0 || nx == INT_MAX ||
+        ny == INT_MAX)
+        Rf_error("the numbers of labels must be non-negative and below .Machine$integer.max");
     const int rows = nx + 1;
     SEXP result = PROTECT(Rf_allocMatrix(REALSXP, rows, ny + 1));
     double *count = REAL(result);
