@@ -37,12 +37,13 @@ extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
     for (R_xlen_t start = 0; start < length; start += OBJECTS_PER_POLL) {
         const R_xlen_t end = std::min(length, start + OBJECTS_PER_POLL);
         for (R_xlen_t k = start; k < end; k++) {
+            const bool x_out = a[k] != NA_INTEGER && (a[k] < 1 || a[k] > nx);
+            if (x_out || (b[k] != NA_INTEGER && (b[k] < 1 || b[k] > ny))) {
+                UNPROTECT(1);
+                return Rf_ScalarInteger(x_out ? 1 : 2);
+            }
             const int i = a[k] == NA_INTEGER ? nx : a[k] - 1;
             const int j = b[k] == NA_INTEGER ? ny : b[k] - 1;
-            if (i < 0 || i > nx || j < 0 || j > ny) {
-                UNPROTECT(1);
-                return Rf_ScalarInteger(i < 0 || i > nx ? 1 : 2);
-            }
             count[i + std::size_t(rows) * j] += 1.0;
         }
         if (end < length && interrupt_requested())

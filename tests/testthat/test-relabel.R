@@ -105,7 +105,7 @@ test_that("relabel() refuses what it cannot read, by class, in the user's call",
     quorvel_invalid_labels = quote(relabel(list(1, 2), 1:2)),
     quorvel_invalid_labels = quote(relabel(c(TRUE, FALSE), 1:2)),
     quorvel_invalid_labels = quote(relabel(1:2, c(1, Inf))),
-    quorvel_invalid_labels = quote(relabel(structure(c(1L, 5L), levels = "a", class = "factor"), 1:2)),
+    quorvel_invalid_labels = quote(relabel(structure(c(1L, 2L), levels = "a", class = "factor"), 1:2)),
     quorvel_invalid_argument = quote(relabel(1:2, 1:2, method = "best"))
   )
   for (i in seq_along(refused)) {
