@@ -61,6 +61,11 @@ short_deparse <- function(expr, width = 30L) {
 # integer and, with `logical = TRUE`, logical storage itself.  A data frame
 # is refused with a hint to as.matrix().  Errors carry `class`, the
 # caller's class for a bad value of this argument.
+#
+# dim<- stores the dimensions as checked integers, but an object from
+# readRDS() or unserialize() may hold any dim attribute: it must be two
+# whole counts, and counts stored as doubles come back as integers, so
+# that every caller may hand dim() on to compiled code.
 matrix_arg <- function(x, name, class, logical = FALSE, call = sys.call(-1)) {
   if (is.object(x)) {
     if (inherits(x, "data.frame")) {
@@ -79,10 +84,39 @@ matrix_arg <- function(x, name, class, logical = FALSE, call = sys.call(-1)) {
       class, call = call
     )
   }
+  if (!is.integer(dims) || anyNA(dims) || any(dims < 0L)) {
+    x <- with_integer_dims(x, dims, name, class, call)
+    dims <- dim(x)
+  }
   if (length(x) != as.double(dims[[1L]]) * dims[[2L]]) {
     quorvel_error(
       sprintf("`%s` has %.0f values, not the %d x %d its dimensions say.",
               name, as.double(length(x)), dims[[1L]], dims[[2L]]),
+      class, call = call
+    )
+  }
+  x
+}
+
+# x with its dimensions `dims` stored as integers (and its dimnames kept),
+# when they are two whole counts up to .Machine$integer.max; else refused.
+with_integer_dims <- function(x, dims, name, class, call) {
+  counts <- !is.object(dims) && (is.double(dims) || is.integer(dims)) &&
+    all(is.finite(dims) & dims >= 0 & dims <= .Machine$integer.max & dims == trunc(dims))
+  dimnames <- attr(x, "dimnames")
+  if (counts) {
+    attr(x, "dim") <- as.integer(dims)
+    x <- tryCatch({
+      attr(x, "dimnames") <- dimnames
+      x
+    }, error = function(e) NULL)
+  }
+  if (!counts || is.null(x)) {
+    quorvel_error(
+      sprintf(paste(
+        "`%s` has malformed dimensions (%s): a matrix has two whole counts",
+        "of rows and columns, with names to match."
+      ), name, toString(unclass(dims))),
       class, call = call
     )
   }

@@ -62,6 +62,14 @@
   \code{quorvel_missing_argument}, an argument a function does not have
   \code{quorvel_unknown_argument}.
 }
+\section{Interrupts and time limits}{
+  Long calls check for a user interrupt (Ctrl-C) and for the limits of
+  \code{\link{setTimeLimit}()} as they go, and meet them as R code does:
+  an interrupt reaches \code{tryCatch(interrupt = )} and calling handlers,
+  a handler that resumes lets the call carry on, and a time limit is an
+  ordinary error that \code{tryCatch(error = )} and \code{\link{try}()}
+  catch. Memory and threads the call held are given back first.
+}
 \examples{
 munkres(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))
 combinations(4, 2)

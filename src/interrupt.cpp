@@ -5,19 +5,6 @@
 
 #include "interrupt.h"
 
-// R's own interrupt: the condition goes to the caller's handlers and then
-// control returns to the top level.  Exported by libR, declared only in
-// front-end headers.
-extern "C" void Rf_onintr(void);
-
-static void check_interrupt(void *) { R_CheckUserInterrupt(); }
-
-// R_ToplevelExec runs the check in a context of its own, so the jump that
-// an interrupt makes ends there and comes back to us as FALSE.
-bool interrupt_requested(void) {
-    return !R_ToplevelExec(check_interrupt, nullptr);
-}
-
 namespace {
 
 struct Release {
@@ -25,22 +12,27 @@ struct Release {
     void *data;
 };
 
-SEXP interrupt_now(void *) {
-    Rf_onintr();
+SEXP check_interrupt(void *) {
+    R_CheckUserInterrupt();
     return R_NilValue;
 }
 
-void release_on_unwind(void *data, Rboolean jump) {
-    const Release *r = static_cast<const Release *>(data);
-    if (jump && r->release != nullptr)
+void release_on_jump(void *data, Rboolean jump) {
+    if (jump) {
+        const Release *r = static_cast<const Release *>(data);
         r->release(r->data);
+    }
 }
 
 } // namespace
 
-void raise_interrupt(void (*release)(void *), void *data) {
+void poll_interrupt(void (*release)(void *), void *data) {
+    if (release == nullptr) {
+        R_CheckUserInterrupt();
+        return;
+    }
     Release r = {release, data};
     SEXP cont = PROTECT(R_MakeUnwindCont());
-    R_UnwindProtect(interrupt_now, nullptr, release_on_unwind, &r, cont);
+    R_UnwindProtect(check_interrupt, nullptr, release_on_jump, &r, cont);
     UNPROTECT(1);
 }

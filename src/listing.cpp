@@ -19,8 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <thread>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -97,7 +97,7 @@ struct Job {
     size_t chunk;         // columns per chunk
     size_t chunks;
     std::atomic<size_t> next; // the next chunk to claim
-    std::atomic<bool> stop;   // set when the user interrupts
+    std::atomic<bool> stop;   // set when R jumps out of a poll
 };
 
 // Combinations of n items are k-subsets of this many, see unrank.h.
@@ -168,39 +168,65 @@ void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
     }
 }
 
+// The workers of a job.  The threads live in R_alloc'd room rather than in
+// a std::vector, whose destructor R's jump would skip; threads[0, started)
+// are running until joined.
+struct Crew {
+    Job *job;
+    std::thread *threads;
+    int started;
+};
+
+void join_crew(Crew &crew) {
+    for (int t = 0; t < crew.started; t++) {
+        crew.threads[t].join();
+        crew.threads[t].~thread();
+    }
+    crew.started = 0;
+}
+
+// Should R jump out of a poll: every worker stops after its chunk and is
+// joined before the jump goes on (their scratch and the result are R's).
+void stop_crew(void *data) {
+    Crew &crew = *static_cast<Crew *>(data);
+    crew.job->stop.store(true);
+    join_crew(crew);
+}
+
 // Writes `chunk` and every chunk it can claim after it, until none is left
-// or the job is stopped.  Only the R thread may poll for Ctrl-C.
-void work(Job &job, Scratch s, bool poll, size_t chunk) {
+// or the job is stopped.  Only the R thread, which has the crew, polls.
+void work(Job &job, Scratch s, Crew *crew, size_t chunk) {
     while (chunk < job.chunks && !job.stop.load(std::memory_order_relaxed)) {
         fill_chunk(job, s, chunk);
-        if (poll && interrupt_requested())
-            job.stop.store(true);
+        if (crew)
+            poll_interrupt(stop_crew, crew);
         chunk = job.next.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void worker(Job &job, Scratch s) { work(job, s, false, job.next.fetch_add(1)); }
+void worker(Job &job, Scratch s) { work(job, s, nullptr, job.next.fetch_add(1)); }
 
 // Runs the job on the R thread and up to `threads` - 1 workers, which never
-// call R.  True when the user interrupted it; every worker has been joined
-// either way, and nothing of this function is left.
-bool run(Job &job, const Scratch *scratch, int threads) {
+// call R.  Every worker has been joined when it returns, and when R jumps
+// out of it.
+void run(Job &job, const Scratch *scratch, int threads) {
     // The R thread claims the first chunk before any worker exists, so it
     // always polls at least once.
     const size_t first = job.next.fetch_add(1);
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(static_cast<size_t>(threads) - 1);
-        for (int t = 1; t < threads; t++)
-            workers.emplace_back(worker, std::ref(job), scratch[t]);
-    } catch (...) {
-        // The system gave fewer threads than asked: the chunks of the
-        // missing ones go to the others.
+    void *room = R_alloc(static_cast<size_t>(threads), sizeof(std::thread));
+    Crew crew = {&job, static_cast<std::thread *>(room), 0};
+    for (int t = 1; t < threads; t++) {
+        try {
+            new (&crew.threads[crew.started]) std::thread(worker, std::ref(job), scratch[t]);
+        } catch (...) {
+            // The system gave fewer threads than asked: the chunks of the
+            // missing ones go to the others.
+            break;
+        }
+        crew.started++;
     }
-    work(job, scratch[0], true, first);
-    for (std::thread &w : workers)
-        w.join();
-    return job.stop.load();
+    work(job, scratch[0], &crew, first);
+    join_crew(crew);
 }
 
 // A fresh large vector is backed by pages the kernel zeroes on first touch;
@@ -229,8 +255,7 @@ int *r_alloc_ints(size_t count) {
 // Columns of more than kLongColumnRows rows, each unranked straight into
 // the result by blocks of rows, with a poll after each; only listings of
 // one or a few columns have them, so they are not shared out to threads.
-// True when interrupted.
-bool fill_long_columns(const Job &job) {
+void fill_long_columns(const Job &job) {
     const size_t k = static_cast<size_t>(job.k);
     const int block = static_cast<int>(kLongColumnRows);
     for (size_t c = 0; c < job.ncols; c++) {
@@ -240,8 +265,7 @@ bool fill_long_columns(const Job &job) {
             SequenceCursor cursor = sequence_cursor(job.count, rank);
             while (cursor.row < job.k) {
                 sequence_rows(cursor, std::min(block, job.k - cursor.row), job.n, 1, column);
-                if (interrupt_requested())
-                    return true;
+                poll_interrupt();
             }
         } else {
             ColexCursor cursor =
@@ -249,12 +273,10 @@ bool fill_long_columns(const Job &job) {
             while (cursor.row > 0) {
                 colex_rows(cursor, std::min(block, cursor.row), job.binomials,
                            colex_spread(job.family), 1, column);
-                if (interrupt_requested())
-                    return true;
+                poll_interrupt();
             }
         }
     }
-    return false;
 }
 
 // Columns per chunk: a bounded number of elements, and with threads small
@@ -289,14 +311,15 @@ Binomials binomials_for(Family family, int n, int k, size_t positions) {
     return Binomials{table, items};
 }
 
-// Fills `out` by the job's chunks; true when interrupted.  Scratch comes
-// from R_alloc, so R reclaims it whatever happens.
-bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
+// Fills `out` by the job's chunks.  Scratch comes from R_alloc, so R
+// reclaims it whatever happens.
+void fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
                   const double *index, int *out, size_t ncols, double threads) {
     const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
     if (static_cast<size_t>(k) > kLongColumnRows) {
         Job job{family, n, k, count, first, index, binomials, out, ncols, 1, ncols, {0}, {false}};
-        return fill_long_columns(job);
+        fill_long_columns(job);
+        return;
     }
     const size_t chunk = chunk_columns(ncols, k, index != nullptr, threads);
     const size_t chunks = (ncols + chunk - 1) / chunk;
@@ -317,7 +340,7 @@ bool fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
         }
     }
     Job job{family, n, k, count, first, index, binomials, out, ncols, chunk, chunks, {0}, {false}};
-    return run(job, scratch, used);
+    run(job, scratch, used);
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
@@ -362,13 +385,7 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
     const size_t elements = static_cast<size_t>(k) * ncols;
     if (elements > 0) {
         advise_huge_pages(INTEGER(result), elements);
-        if (fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads)) {
-            UNPROTECT(1);
-            raise_interrupt();
-            // R holds interrupts back and raises this one later; the result
-            // is half-written, so there is none.
-            Rf_error("the enumeration was interrupted");
-        }
+        fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads);
     }
     UNPROTECT(1);
     return result;
@@ -383,8 +400,8 @@ Family family_of(SEXP ordered, SEXP replace) {
 
 
 // Positions (1-based) of the k-row columns of `x` in the listing, NA for
-// a column of no listing of this kind.  True when interrupted.
-bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t ncols,
+// a column of no listing of this kind.
+void rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t ncols,
                   double *ranks) {
     const bool ints = TYPEOF(x) == INTSXP;
     const Binomials binomials = binomials_for(family, n, k, ncols);
@@ -411,11 +428,13 @@ bool rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t nc
             break;
         }
         ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
-        if ((c + 1) % kIndexChunkColumns == 0 && interrupt_requested())
-            return true;
+        if ((c + 1) % kIndexChunkColumns == 0)
+            poll_interrupt();
     }
-    return false;
 }
+
+// The draws so far stay drawn should R jump out of a poll.
+void put_stream(void *) { PutRNGstate(); }
 
 } // namespace
 
@@ -444,13 +463,8 @@ SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP 
         Rf_error("a listing of more than %.0f columns is not numbered",
                  static_cast<double>(kCountCap));
     SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
-    const bool interrupted =
-        rank_columns(family, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
+    rank_columns(family, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
     UNPROTECT(1);
-    if (interrupted) {
-        raise_interrupt();
-        Rf_error("the ranking was interrupted");
-    }
     return ranks;
 }
 
@@ -462,12 +476,9 @@ SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
     SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
     void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
     GetRNGstate();
-    const bool drawn = sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions));
+    sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), put_stream,
+                     nullptr);
     PutRNGstate();
     UNPROTECT(1);
-    if (!drawn) {
-        raise_interrupt();
-        Rf_error("the draw was interrupted");
-    }
     return positions;
 }

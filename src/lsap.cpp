@@ -60,6 +60,8 @@ struct solver {
     int *predcol;      // by column, once scanned: its final pred
     int *rows;         // the rows scanned by the current search, in order
     long long cells;   // cells scanned since the last poll
+    void (*release)(void *); // the caller's, should R jump out of a poll
+    void *release_data;
 };
 
 inline void swap_positions(solver &s, int p, int q) {
@@ -69,11 +71,11 @@ inline void swap_positions(solver &s, int p, int q) {
     std::swap(s.pred[p], s.pred[q]);
 }
 
-enum { NO_PATH = -1, STOPPED = -2 };
+enum { NO_PATH = -1 };
 
 // The result of a search: the free column reached and the path length to it.
 struct path_end {
-    int sink;     // position of the free column, or NO_PATH, or STOPPED
+    int sink;     // position of the free column, or NO_PATH
     int left;     // the scanned assigned columns are at positions [left, assigned)
     int nrows;    // rows[0, nrows) were scanned
     double length;
@@ -127,10 +129,7 @@ path_end shortest_path(solver &s, int root) {
         swap_positions(s, best, --end.left);
         if (s.cells >= CELLS_PER_POLL) {
             s.cells = 0;
-            if (interrupt_requested()) {
-                end.sink = STOPPED;
-                return end;
-            }
+            poll_interrupt(s.release, s.release_data);
         }
         // Scan the row that the column just taken is assigned to.
         const double reached = lowest;
@@ -199,7 +198,8 @@ void augment(solver &s, const path_end &end) {
 } // namespace
 
 lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
-                       double *work_doubles, int *work_ints) {
+                       double *work_doubles, int *work_ints,
+                       void (*release)(void *), void *release_data) {
     solver s;
     s.a = a;
     s.m = m;
@@ -215,6 +215,8 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
     s.rows = s.predcol + m;
     s.col4row = col4row;
     s.cells = 0;
+    s.release = release;
+    s.release_data = release_data;
     for (int i = 0; i < n; i++) {
         s.u[i] = 0.0;
         s.col4row[i] = -1;
@@ -228,8 +230,6 @@ lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
         const path_end end = shortest_path(s, root);
         if (end.sink == NO_PATH)
             return LSAP_INFEASIBLE;
-        if (end.sink == STOPPED)
-            return LSAP_INTERRUPTED;
         augment(s, end);
     }
     return LSAP_SOLVED;
@@ -242,8 +242,9 @@ const double *lsap_column_potentials(const double *work_doubles, int n, int) {
 }
 
 // The R face.  Its scratch is one block taken after the result vector and
-// given back before anything can make R jump, so an error or an interrupt
-// leaves nothing behind.
+// given back before anything can make R jump, or by the solver's polls
+// should R jump out of one, so an error or an interrupt leaves nothing
+// behind.
 
 namespace {
 
@@ -255,6 +256,8 @@ enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3 };
 // forbidding infinity is always +Inf.  NA comes back as NaN.
 inline double as_cost(double x, double sign) { return sign * x; }
 inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
+
+void free_block(void *block) { R_chk_free(block); }
 
 // Calls f with the matrix's elements: double, integer or logical.
 template <class F> auto with_elements(SEXP cost, F f) {
@@ -397,18 +400,15 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
     const cost_range range =
         with_elements(cost, [&](auto x) { return read_costs(x, nr, nc, sign, copy); });
     int why = 0;
-    lsap_status status = LSAP_SOLVED;
     if (!range.valid) {
         why = INVALID_COST;
     } else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n)) {
         why = RANGE_TOO_WIDE;
-    } else {
-        status = lsap_solve(in_place ? REAL(cost) : copy, n, m, col4row,
-                            block + copy_doubles, col4row + n);
-        if (status == LSAP_INFEASIBLE)
-            why = NO_ASSIGNMENT;
+    } else if (lsap_solve(in_place ? REAL(cost) : copy, n, m, col4row, block + copy_doubles,
+                          col4row + n, free_block, block) == LSAP_INFEASIBLE) {
+        why = NO_ASSIGNMENT;
     }
-    if (status == LSAP_SOLVED && why == 0) {
+    if (why == 0) {
         int *column = INTEGER(result);
         if (by_columns) {
             std::fill(column, column + nr, NA_INTEGER);
@@ -421,11 +421,5 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
     }
     R_chk_free(block);
     UNPROTECT(1);
-    if (status == LSAP_INTERRUPTED) {
-        raise_interrupt();
-        // A handler chose to resume, but the scratch is gone: say so rather
-        // than return no assignment.
-        Rf_error("the assignment was interrupted");
-    }
     return why ? Rf_ScalarInteger(why) : result;
 }

@@ -18,10 +18,10 @@
 // one would.  Larger tables, or a copy there is no memory for, take the
 // plain way.
 //
-// Ctrl-C is noted where the work polls for it and passed on to R at the next
-// pass boundary, the one point where a call that R's handler resumes can go
-// on as if nothing had happened: everything is released first and taken
-// again for the block that is left.
+// The work polls for Ctrl-C and time limits as it goes.  Pairs are made by
+// exchanges only, so both index vectors are permutations whenever R may
+// jump; the stream is stored back and every block freed first.  Should a
+// handler resume, the pass simply goes on.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -97,16 +97,6 @@ static void consider(Selection *sel, double c, int observed, std::ptrdiff_t cell
         sel->choice = cell;
 }
 
-// Polls for Ctrl-C once every POLL_CELLS cells until a request is noted in
-// *interrupted.
-static void note_interrupt(std::size_t *cells, std::size_t done, bool *interrupted) {
-    *cells += done;
-    if (*cells < POLL_CELLS || *interrupted)
-        return;
-    *cells = 0;
-    *interrupted = interrupt_requested();
-}
-
 // Count of the cell at active positions (s, t).  The active rows and
 // columns are named by the leading entries of the index vectors.
 static inline int count_at(const int *tab, int nr, const int *row_index,
@@ -125,14 +115,27 @@ struct Block {
 
 // What a call holds: the host's scratch for the row margins and column
 // shares, the compact block when the fast way is taken (memory null: the
-// plain way), whether the random stream is loaded, and the polling state.
+// plain way), whether the random stream is loaded, and the cells rated
+// since the last poll.
 struct Work {
     double *margin, *share;
     Block block;
     bool rng_loaded;
     std::size_t cells;
-    bool interrupted;
 };
+
+static void release_work(Work *w);
+
+static void release_on_jump(void *w) { release_work(static_cast<Work *>(w)); }
+
+// Polls for Ctrl-C once every POLL_CELLS cells.
+static void poll_now_and_then(Work *w, std::size_t done) {
+    w->cells += done;
+    if (w->cells < POLL_CELLS)
+        return;
+    w->cells = 0;
+    poll_interrupt(release_on_jump, w);
+}
 
 // ---- The plain way: through the index vectors, sums afresh -----------------
 
@@ -168,7 +171,7 @@ static std::ptrdiff_t plain_pass(const int *tab, int nr, const int *row_index,
                 consider(&sel, c, observed, s + static_cast<std::ptrdiff_t>(t) * p,
                          &w->rng_loaded);
         }
-        note_interrupt(&w->cells, static_cast<std::size_t>(q), &w->interrupted);
+        poll_now_and_then(w, static_cast<std::size_t>(q));
     }
     return sel.choice;
 }
@@ -204,7 +207,7 @@ static void take_block(Work *w, const int *tab, int nr, const int *row_index,
             magnitude += static_cast<std::uint64_t>(std::llabs(count));
         }
         w->margin[s] = sum;
-        note_interrupt(&w->cells, cols, &w->interrupted);
+        poll_now_and_then(w, cols);
     }
     if (magnitude > EXACT_LIMIT) {
         std::free(b->memory);
@@ -257,7 +260,7 @@ static std::ptrdiff_t fast_pass(int p, int q, Work *w) {
                 lowered = lowered_threshold(sel);
             }
         }
-        note_interrupt(&w->cells, static_cast<std::size_t>(q), &w->interrupted);
+        poll_now_and_then(w, static_cast<std::size_t>(q));
     }
     return sel.choice;
 }
@@ -288,16 +291,16 @@ static void remove_pair(Block *b, int p, int q, int s, int t, double *margin) {
 
 // Both scratch blocks are taken before the dimensions are looked at, so a
 // failed allocation leaves the caller's vectors untouched; the compact block
-// only when there is a pass to run on the p x q block that is left.
+// only when there is a pass to run.
 static void take_work(Work *w, const int *tab, int nr, int nc, const int *row_index,
-                      const int *col_index, int p, int q) {
+                      const int *col_index) {
     w->margin = static_cast<double *>(
         R_chk_calloc(static_cast<std::size_t>(nr), sizeof(double)));
     w->share = static_cast<double *>(
         R_chk_calloc(static_cast<std::size_t>(nc), sizeof(double)));
     w->block.memory = nullptr;
-    if (p > 1 && q > 1)
-        take_block(w, tab, nr, row_index, col_index, p, q);
+    if (nr > 1 && nc > 1)
+        take_block(w, tab, nr, row_index, col_index, nr, nc);
 }
 
 // The stream is stored back once, and only by a call that drew from it.
@@ -316,19 +319,10 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
     Work w;
     w.rng_loaded = false;
     w.cells = 0;
-    w.interrupted = false;
-    take_work(&w, tab, rows, cols, row_index, col_index, rows, cols);
+    take_work(&w, tab, rows, cols, row_index, col_index);
 
     // A single row or column leaves nothing to pair: no pass runs.
     for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
-        if (w.interrupted) {
-            // Both vectors are permutations and the passes so far final:
-            // R may jump now.  Resumed, the call goes on with what is left.
-            release_work(&w);
-            raise_interrupt();
-            w.interrupted = false;
-            take_work(&w, tab, rows, cols, row_index, col_index, p, q);
-        }
         const std::ptrdiff_t cell = w.block.memory
                                         ? fast_pass(p, q, &w)
                                         : plain_pass(tab, rows, row_index, col_index, p, q, &w);
@@ -345,9 +339,5 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
             remove_pair(&w.block, p, q, s, t, w.margin);
     }
 
-    const bool interrupted = w.interrupted;
     release_work(&w);
-    // A request during the last pass: the work is done, R may have it now.
-    if (interrupted)
-        raise_interrupt();
 }

@@ -30,6 +30,15 @@ int *path_col = nullptr;
 int path0_row = 0;
 int path0_col = 0;
 
+// The state is bound while the driver holds its three blocks (or a caller
+// has set every pointer by hand).  Outside that, C, R_cov and C_cov may
+// still point at vectors that R has taken back, so every visible routine
+// then returns at once, without effect: a step gives 0, which names no
+// step, a search -1, find_smallest +Inf, and the dump prints nothing.
+static inline bool state_bound(void) {
+    return M != nullptr && path_row != nullptr && path_col != nullptr;
+}
+
 static inline double &cost_at(int i, int j) { return C[i + j * rn]; }
 static inline int &mark_at(int i, int j) { return M[i + j * rn]; }
 
@@ -37,6 +46,8 @@ enum { UNMARKED = 0, STAR = 1, PRIME = 2 };
 
 // Row reduction: subtract each row's smallest element from the row.
 int step1(void) {
+    if (!state_bound())
+        return 0;
     if (cn == 0)
         return 2;
     for (int i = 0; i < rn; i++) {
@@ -54,6 +65,8 @@ int step1(void) {
 // The covers start as the caller passed them, so a non-zero entry keeps its
 // row or column from being starred here.
 int step2(void) {
+    if (!state_bound())
+        return 0;
     for (int i = 0; i < rn; i++)
         for (int j = 0; j < cn; j++)
             if (cost_at(i, j) == 0.0 && C_cov[j] == 0 && R_cov[i] == 0) {
@@ -67,6 +80,8 @@ int step2(void) {
 
 // Cover every starred column; done once rn columns are covered.
 int step3(void) {
+    if (!state_bound())
+        return 0;
     int count = 0;
     for (int j = 0; j < cn; j++) {
         for (int i = 0; i < rn; i++)
@@ -108,6 +123,8 @@ static int find_star_in_row(int row) {
 // Prime uncovered zeros until a prime has no star in its row (augment, 5)
 // or no uncovered zero is left (adjust the costs, 6).
 int step4(void) {
+    if (!state_bound())
+        return 0;
     int r, c;
     while (find_uncovered_zero(&r, &c)) {
         mark_at(r, c) = PRIME;
@@ -127,6 +144,8 @@ int step4(void) {
 
 // Augment along the alternating prime-star path that starts at path0.
 int step5(void) {
+    if (!state_bound())
+        return 0;
     int k = 0;
     path_row[0] = path0_row;
     path_col[0] = path0_col;
@@ -151,6 +170,8 @@ int step5(void) {
 // stored as x + m first and only then reduced: (x + m) - m, rounded twice,
 // is the result callers see, so the two updates must stay separate.
 int step6(void) {
+    if (!state_bound())
+        return 0;
     double m = find_smallest();
     for (int i = 0; i < rn; i++) {
         if (R_cov[i] == 1) {
@@ -169,6 +190,8 @@ int step6(void) {
 }
 
 void clear_covers(void) {
+    if (!state_bound())
+        return;
     for (int i = 0; i < rn; i++)
         R_cov[i] = 0;
     for (int j = 0; j < cn; j++)
@@ -178,6 +201,8 @@ void clear_covers(void) {
 // The last star of the column, or -1.
 int find_star_in_col(int col) {
     int row = -1;
+    if (!state_bound())
+        return row;
     for (int i = 0; i < rn; i++)
         if (mark_at(i, col) == STAR)
             row = i;
@@ -187,6 +212,8 @@ int find_star_in_col(int col) {
 // The last prime of the row, or -1.
 int find_prime_in_row(int row) {
     int col = -1;
+    if (!state_bound())
+        return col;
     for (int j = 0; j < cn; j++)
         if (mark_at(row, j) == PRIME)
             col = j;
@@ -195,6 +222,8 @@ int find_prime_in_row(int row) {
 
 // Stars on the path become unmarked, primes become stars.
 void convert_path(int last) {
+    if (!state_bound())
+        return;
     for (int k = 0; k <= last; k++) {
         int &mark = mark_at(path_row[k], path_col[k]);
         mark = mark == STAR ? UNMARKED : STAR;
@@ -202,6 +231,8 @@ void convert_path(int last) {
 }
 
 void erase_primes(void) {
+    if (!state_bound())
+        return;
     const std::size_t cells = static_cast<std::size_t>(rn) * cn;
     for (std::size_t k = 0; k < cells; k++)
         if (M[k] == PRIME)
@@ -212,6 +243,8 @@ void erase_primes(void) {
 // uncovered.
 double find_smallest(void) {
     double m = R_PosInf;
+    if (!state_bound())
+        return m;
     for (int i = 0; i < rn; i++) {
         if (R_cov[i] != 0)
             continue;
@@ -225,6 +258,8 @@ double find_smallest(void) {
 // Diagnostic dump of the whole solver state.  The message is printed as
 // text, never used as a format.
 void PrintMat(const char *message) {
+    if (!state_bound())
+        return;
     Rprintf("%s", message);
     Rprintf("\n");
     for (int i = 0; i < rn; i++) {
@@ -313,7 +348,7 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
 }
 
 // The driver's scratch blocks, released as at every return, and also when
-// R jumps out of a solve on Ctrl-C.
+// R jumps out of a solve (Ctrl-C, a time limit).
 static void release_scratch(void *) {
     R_chk_free(path_row);
     path_row = nullptr;

@@ -3,6 +3,8 @@
 // The steps communicate only through these library-level variables, which
 // stay visible at the library boundary so that each step can be driven and
 // inspected on its own.  One call at a time: R calls from a single thread.
+// The routines work only while the state is bound, that is while M,
+// path_row and path_col are set; otherwise each returns without effect.
 #ifndef QUORVEL_MUNKRES_H
 #define QUORVEL_MUNKRES_H
 

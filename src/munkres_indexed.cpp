@@ -132,12 +132,12 @@ template <class T> T *scratch(int count) {
     return reinterpret_cast<T *>(R_alloc(static_cast<std::size_t>(count) + 1, sizeof(T)));
 }
 
-void poll_interrupt(Machine &s) {
+// Polls once enough work has been done since the last poll.
+void poll_now_and_then(Machine &s) {
     if (s.work < POLL_CELLS)
         return;
     s.work = 0;
-    if (interrupt_requested())
-        raise_interrupt(s.release, s.release_data);
+    poll_interrupt(s.release, s.release_data);
 }
 
 // An uncovered zero at (i, j) joins the search.
@@ -504,11 +504,11 @@ void solve_indexed(const IndexedSolve &p) {
         int r;
         while ((r = prime_zeros(s)) < 0) {
             adjust(s);
-            poll_interrupt(s);
+            poll_now_and_then(s);
         }
         flush(s);
         augment(s, r);
         stars++;
-        poll_interrupt(s);
+        poll_now_and_then(s);
     }
 }

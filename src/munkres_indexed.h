@@ -16,12 +16,12 @@ struct IndexedSolve {
     int *star_col;      // out: the column starred in each row
     int *path0_row;     // out: the start of the last path, left alone
     int *path0_col;     //   when there was none
-    void (*release)(void *); // what R must let go of, should it jump on
-    void *release_data;      //   Ctrl-C (or nullptr)
+    void (*release)(void *); // what the caller gives back should R jump
+    void *release_data;      //   out of a poll (or nullptr: nothing)
 };
 
-// Solves the problem.  Long solves poll for Ctrl-C and hand it to R; should
-// a handler resume instead of jumping, the solve carries on.  Its own
+// Solves the problem.  Long solves poll for Ctrl-C and time limits (see
+// interrupt.h); should a handler resume, the solve carries on.  Its own
 // scratch is R_alloc'd, so R's jump loses nothing.
 void solve_indexed(const IndexedSolve &problem);
 

@@ -14,7 +14,6 @@
 #define R_NO_REMAP
 #include <R.h>
 
-#include "interrupt.h"
 #include "tiesort.h"
 
 // The tolerance is this fraction of the smallest value, so it scales with the
@@ -63,9 +62,8 @@ static void reorder_run(double *x, int *index, int s, int m, double *draws,
 extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
     const int len = *n;
     // Ctrl-C is taken during the first sort only, while x and index are
-    // still untouched; should R's handler resume, the sort starts again.
-    while (!sort_as_host(x, index, len, true))
-        raise_interrupt();
+    // still untouched and the call holds nothing else.
+    sort_as_host(x, index, len, true);
     if (len < 2)
         return;
 

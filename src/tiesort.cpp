@@ -99,33 +99,43 @@ static bool take_scratch(Scratch *s, int n) {
     return true;
 }
 
+// Whether to poll for Ctrl-C, the elements handled since the last poll, and
+// what the sort holds should R jump out of a poll: the scratch and the one
+// block a phase of the sort may take besides (null when none).
 struct Poll {
     bool on;
-    std::size_t work; // elements handled since the last poll
+    std::size_t work;
+    void *scratch;
+    void *extra;
 };
 
-// Whether Ctrl-C was asked for; polls once every POLL_WORK elements.
-static bool stop_requested(Poll *poll, std::size_t done) {
+static void free_blocks(void *data) {
+    const Poll *poll = static_cast<const Poll *>(data);
+    std::free(poll->extra);
+    std::free(poll->scratch);
+}
+
+// Polls once every POLL_WORK elements.  Only scratch has been written
+// before the last pass, so x and labels are as they came should R jump.
+static void poll_now_and_then(Poll *poll, std::size_t done) {
     if (!poll->on)
-        return false;
+        return;
     poll->work += done;
     if (poll->work < POLL_WORK)
-        return false;
+        return;
     poll->work = 0;
-    return interrupt_requested();
+    poll_interrupt(free_blocks, poll);
 }
 
 // Runs body(start, end) over [0, n) in chunks of POLL_WORK, polling after
-// each; false when stopped.
-template <class Body> static bool in_chunks(int n, Poll *poll, Body body) {
+// each.
+template <class Body> static void in_chunks(int n, Poll *poll, Body body) {
     const int chunk = static_cast<int>(POLL_WORK);
     for (int start = 0; start < n; start += chunk) {
         const int end = n - start > chunk ? start + chunk : n;
         body(start, end);
-        if (stop_requested(poll, static_cast<std::size_t>(end - start)))
-            return false;
+        poll_now_and_then(poll, static_cast<std::size_t>(end - start));
     }
-    return true;
 }
 
 // Many equal keys (a few distinct values, many NAs) are common and best left
@@ -152,7 +162,7 @@ static bool sample_has_equal(const double *x, int n, Key *buf) {
 // unless the keys are lopsided.  Every pass is stable: equal keys stay in
 // order of position.
 
-enum Outcome { SORTED, LEFT_TO_HOST, STOPPED };
+enum Outcome { SORTED, LEFT_TO_HOST };
 
 static const std::size_t INSERTION_MAX = 32;
 
@@ -194,12 +204,12 @@ static void starts_of(const std::uint32_t *counts, int buckets, std::uint32_t *n
 
 // One stable counting pass of n elements from `from` into `to`, on the digit
 // of `bits` bits at `shift`, whose histogram is `counts`.
-static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
+static void scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
                     const std::uint32_t *counts, Poll *poll) {
     std::uint32_t next[BUCKETS];
     starts_of(counts, 1 << bits, next);
     const Key mask = (Key(1) << bits) - 1;
-    return in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
+    in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
             const std::uint32_t dst = next[(from.keys[i] >> shift) & mask]++;
             to.keys[dst] = from.keys[i];
@@ -210,14 +220,15 @@ static bool scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
 
 // Sorts n elements of `in` by the key bits below `top` (those above are the
 // same throughout), using `other` as the second buffer; the result goes to
-// `other` when `to_other`, else stays in `in`.  False when stopped.
-static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
+// `other` when `to_other`, else stays in `in`.
+static void sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
                        Poll *poll) {
     if (n <= INSERTION_MAX || top == 0) {
         insertion_sort(in, n);
         if (to_other)
             copy_range(in, other, n);
-        return !stop_requested(poll, n);
+        poll_now_and_then(poll, n);
+        return;
     }
     // Fewer elements than buckets take a digit with about one bucket per
     // element, whose counters cost less to clear and sum.
@@ -231,30 +242,28 @@ static bool sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_
     for (std::size_t i = 0; i < n; i++)
         counts[(in.keys[i] >> shift) & mask]++;
     // A digit that every key shares would only copy them.
-    if (counts[(in.keys[0] >> shift) & mask] == n)
-        return sort_range(in, other, n, shift, to_other, poll);
-    if (!scatter(in, other, n, shift, bits, counts, poll))
-        return false;
+    if (counts[(in.keys[0] >> shift) & mask] == n) {
+        sort_range(in, other, n, shift, to_other, poll);
+        return;
+    }
+    scatter(in, other, n, shift, bits, counts, poll);
     // The buckets now lie in `other`, with `in` as their second buffer.
     std::size_t offset = 0;
     for (int b = 0; b < buckets; offset += counts[b], b++)
-        if (counts[b] > 0 &&
-            !sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll))
-            return false;
-    return true;
+        if (counts[b] > 0)
+            sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll);
 }
 
 // Sorts the keys of x with their positions into the scratch.
 static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     Key any = 0, all = ~Key(0);
-    if (!in_chunks(n, poll, [&](int start, int end) {
-            for (int i = start; i < end; i++) {
-                const Key key = key_of(x[i]);
-                any |= key;
-                all &= key;
-            }
-        }))
-        return STOPPED;
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const Key key = key_of(x[i]);
+            any |= key;
+            all &= key;
+        }
+    });
     int top = 0; // one above the highest bit in which keys differ
     for (Key varying = any ^ all; varying; varying >>= 1)
         top++;
@@ -262,22 +271,22 @@ static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     const int shift = top > DIGIT_BITS ? top - DIGIT_BITS : 0, bits = top - shift;
     const Key mask = (Key(1) << bits) - 1;
     std::uint32_t counts[BUCKETS] = {0};
-    if (!in_chunks(n, poll, [&](int start, int end) {
-            for (int i = start; i < end; i++)
-                counts[(key_of(x[i]) >> shift) & mask]++;
-        }))
-        return STOPPED;
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++)
+            counts[(key_of(x[i]) >> shift) & mask]++;
+    });
     const std::uint32_t largest = *std::max_element(counts, counts + (1 << bits));
     void *spare_block = std::malloc(largest * (sizeof(Key) + sizeof(Pos)));
     if (!spare_block)
         return LEFT_TO_HOST;
+    poll->extra = spare_block;
     const Arrays sorted = {s->keys, s->pos};
     const Arrays spare = {static_cast<Key *>(spare_block),
                           reinterpret_cast<Pos *>(static_cast<Key *>(spare_block) + largest)};
 
     std::uint32_t next[BUCKETS];
     starts_of(counts, 1 << bits, next);
-    bool done = in_chunks(n, poll, [&](int start, int end) {
+    in_chunks(n, poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
             const Key key = key_of(x[i]);
             const std::uint32_t dst = next[(key >> shift) & mask]++;
@@ -286,10 +295,11 @@ static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
         }
     });
     std::size_t offset = 0;
-    for (int b = 0; done && b < (1 << bits); offset += counts[b], b++)
-        done = sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
+    for (int b = 0; b < (1 << bits); offset += counts[b], b++)
+        sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
     std::free(spare_block);
-    return done ? SORTED : STOPPED;
+    poll->extra = nullptr;
+    return SORTED;
 }
 
 // ---- The host's passes over equal keys -------------------------------------
@@ -388,10 +398,10 @@ static inline Pos remainder_of(Pos a, const Divisor &by) {
 // order, becomes its chain plus h times its rank in the chain.  The walk is in
 // key order with equal keys by position, which is the order of the stable
 // insertion sort of every chain.
-static bool shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
+static void shell_pass(Pos *cur, int n, Pos h, Pos *rank, Poll *poll) {
     std::fill(rank, rank + h, Pos(0));
     const Divisor by = divisor_of(h);
-    return in_chunks(n, poll, [=](int start, int end) {
+    in_chunks(n, poll, [=](int start, int end) {
         for (int i = start; i < end; i++) {
             const Pos chain = remainder_of(cur[i], by);
             cur[i] = chain + h * rank[chain]++;
@@ -475,6 +485,7 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
                               sizeof(Pos) * (len + h[0] + 2 * groups));
     if (!block)
         return LEFT_TO_HOST;
+    poll->extra = block;
     std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
     Pos *cur = reinterpret_cast<Pos *>(tmp + room);
     Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
@@ -485,25 +496,23 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
     std::memcpy(cur, orig, sizeof(Pos) * reach);
     // Radix order puts -0 before 0; the host holds them equal, ordered by position.
     sort_groups(cur, orig, bounds, groups, tmp);
-    bool done = true;
-    for (int k = 0; done && k + 1 < increments; k++) { // the last, h = 1, is key order itself
-        done = shell_pass(cur, reach, h[k], rank, poll);
+    for (int k = 0; k + 1 < increments; k++) { // the last, h = 1, is key order itself
+        shell_pass(cur, reach, h[k], rank, poll);
         sort_groups(cur, orig, bounds, groups, tmp);
     }
-    if (done) {
-        gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
-        store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
-    }
+    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
+    store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
     std::free(block);
-    return done ? SORTED : STOPPED;
+    poll->extra = nullptr;
+    return SORTED;
 }
 
 // The host's Shell sort itself, step for step, on keys and positions in the
-// scratch rather than on x and labels: it can then stop for Ctrl-C with both
-// untouched, which the host's own cannot.  Keys compare as the host compares
+// scratch rather than on x and labels: R can then jump out of a poll with
+// both untouched, which the host's own cannot offer.  Keys compare as the host compares
 // values once -0 has the key of 0, and the sorted values and labels come
 // back from the positions, staged in the keys' room.
-static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
+static void shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     Key *keys = s->keys;
     Pos *pos = s->pos;
     for (int i = 0; i < n; i++) {
@@ -514,20 +523,19 @@ static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll 
     const int increments = shell_increments(n, h);
     for (int k = 0; k < increments; k++) {
         const int step = static_cast<int>(h[k]);
-        if (!in_chunks(n - step, poll, [=](int start, int end) {
-                for (int i = start + step; i < end + step; i++) {
-                    const Key v = keys[i];
-                    const Pos p = pos[i];
-                    int j = i;
-                    for (; j >= step && keys[j - step] > v; j -= step) {
-                        keys[j] = keys[j - step];
-                        pos[j] = pos[j - step];
-                    }
-                    keys[j] = v;
-                    pos[j] = p;
+        in_chunks(n - step, poll, [=](int start, int end) {
+            for (int i = start + step; i < end + step; i++) {
+                const Key v = keys[i];
+                const Pos p = pos[i];
+                int j = i;
+                for (; j >= step && keys[j - step] > v; j -= step) {
+                    keys[j] = keys[j - step];
+                    pos[j] = pos[j - step];
                 }
-            }))
-            return STOPPED;
+                keys[j] = v;
+                pos[j] = p;
+            }
+        });
     }
     // Each key is read before its room takes the value it stands for.
     for (int i = 0; i < n; i++) {
@@ -536,31 +544,27 @@ static Outcome shell_sort(double *x, int *labels, int n, const Scratch *s, Poll 
     }
     std::memcpy(x, keys, sizeof(double) * static_cast<std::size_t>(n));
     gather_labels(labels, n, pos, reinterpret_cast<int *>(keys));
-    return SORTED;
 }
 
 static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
     if (sample_has_equal(x, n, s->keys))
         return LEFT_TO_HOST;
-    const Outcome sorted = radix_sort(x, n, s, poll);
-    if (sorted != SORTED)
-        return sorted;
+    if (radix_sort(x, n, s, poll) == LEFT_TO_HOST)
+        return LEFT_TO_HOST;
     for (int i = 1; i < n; i++)
         if (equal_keys(s->keys[i - 1], s->keys[i]))
             return replay_passes(x, labels, n, s, poll);
     return store_distinct(x, labels, n, s);
 }
 
-bool sort_as_host(double *x, int *labels, int n, bool interruptible) {
+void sort_as_host(double *x, int *labels, int n, bool interruptible) {
     Scratch s;
     if (n < FAST_MIN || !take_scratch(&s, n)) {
         rsort_with_index(x, labels, n);
-        return true;
+        return;
     }
-    Poll poll = {interruptible, 0};
-    Outcome outcome = sort_in_scratch(x, labels, n, &s, &poll);
-    if (outcome == LEFT_TO_HOST)
-        outcome = shell_sort(x, labels, n, &s, &poll);
+    Poll poll = {interruptible, 0, s.block, nullptr};
+    if (sort_in_scratch(x, labels, n, &s, &poll) == LEFT_TO_HOST)
+        shell_sort(x, labels, n, &s, &poll);
     std::free(s.block);
-    return outcome != STOPPED;
 }

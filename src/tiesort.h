@@ -5,9 +5,9 @@
 
 // Sorts x ascending with NA and NaN last, moving labels the same way, and
 // leaves x and labels exactly as rsort_with_index(x, labels, n) would, equal
-// keys included.  When `interruptible`, polls for Ctrl-C; at a request it
-// frees its scratch and returns false with x and labels untouched.  Returns
-// true when sorted.
-bool sort_as_host(double *x, int *labels, int n, bool interruptible);
+// keys included.  When `interruptible`, polls for Ctrl-C and time limits
+// (interrupt.h): should R jump out of a poll, the sort frees its scratch
+// and leaves x and labels as they came; should a handler resume, it goes on.
+void sort_as_host(double *x, int *labels, int n, bool interruptible);
 
 #endif

@@ -331,7 +331,10 @@ bool seen_before(uint64_t *slots, size_t mask, uint64_t position) {
     return false;
 }
 
-bool poll_due(size_t i) { return (i + 1) % kDrawsPerPoll == 0 && interrupt_requested(); }
+void poll_now_and_then(size_t i, void (*release)(void *), void *release_data) {
+    if ((i + 1) % kDrawsPerPoll == 0)
+        poll_interrupt(release, release_data);
+}
 
 } // namespace
 
@@ -344,15 +347,15 @@ size_t sample_scratch_bytes(double count, size_t size) {
     return 0;
 }
 
-bool sample_positions(double count, size_t size, void *scratch, double *out) {
+void sample_positions(double count, size_t size, void *scratch, double *out,
+                      void (*release)(void *), void *release_data) {
     switch (draw_kind(count, size)) {
     case Draw::repeats:
         for (size_t i = 0; i < size; i++) {
             out[i] = R_unif_index(count) + 1;
-            if (poll_due(i))
-                return false;
+            poll_now_and_then(i, release, release_data);
         }
-        return true;
+        return;
     case Draw::shuffle: {
         // count < 2 * size <= 2^32 here, or at most kShuffleMost.
         uint32_t *left = static_cast<uint32_t *>(scratch);
@@ -363,10 +366,9 @@ bool sample_positions(double count, size_t size, void *scratch, double *out) {
             const size_t j = static_cast<size_t>(R_unif_index(static_cast<double>(n)));
             out[i] = static_cast<double>(left[j]) + 1;
             left[j] = left[--n];
-            if (poll_due(i))
-                return false;
+            poll_now_and_then(i, release, release_data);
         }
-        return true;
+        return;
     }
     case Draw::fresh: {
         const size_t slots = hash_slots(size);
@@ -376,11 +378,9 @@ bool sample_positions(double count, size_t size, void *scratch, double *out) {
             do
                 out[i] = R_unif_index(count) + 1;
             while (seen_before(drawn, slots - 1, static_cast<uint64_t>(out[i])));
-            if (poll_due(i))
-                return false;
+            poll_now_and_then(i, release, release_data);
         }
-        return true;
+        return;
     }
     }
-    return true;
 }

@@ -99,10 +99,12 @@ bool rank_exchange(std::uint64_t n, int k, int base, const double *column, std::
 // Random positions, as R's sample.int(count, size, replace = size > count)
 // draws them from R's stream (the caller holds GetRNGstate): 1-based, in
 // the order drawn, distinct when size <= count.  `scratch` holds
-// sample_scratch_bytes(count, size) bytes.  Polls for Ctrl-C on the R
-// thread; false when the user interrupted.
+// sample_scratch_bytes(count, size) bytes.  Polls for Ctrl-C and time
+// limits on the R thread (interrupt.h), with release(release_data) to give
+// back what the caller holds (the stream, at least) should R jump.
 
 std::size_t sample_scratch_bytes(double count, std::size_t size);
-bool sample_positions(double count, std::size_t size, void *scratch, double *out);
+void sample_positions(double count, std::size_t size, void *scratch, double *out,
+                      void (*release)(void *), void *release_data);
 
 #endif

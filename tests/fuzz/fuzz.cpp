@@ -20,9 +20,13 @@ void host_failure(const std::string &what) { fuzz_fail("host stand-in: " + what)
 
 void begin_call(FuzzedDataProvider &in) {
     host_reset();
-    // One input in ten presses Ctrl-C at one of the first polls.
-    if (in.ConsumeIntegral<std::uint8_t>() < 26)
+    // One input in ten presses Ctrl-C at one of the first polls, one in
+    // forty reaches a time limit there instead.
+    const std::uint8_t stop = in.ConsumeIntegral<std::uint8_t>();
+    if (stop < 26)
         host_interrupt_at(in.ConsumeIntegralInRange(0, 15));
+    else if (stop < 32)
+        host_time_limit_at(in.ConsumeIntegralInRange(0, 15));
 }
 
 void check_host_after(Outcome outcome) {
@@ -46,8 +50,9 @@ void check_host_after(Outcome outcome) {
         require(h.draws == 0 && h.get_state == 0, "an R error after touching the stream");
         break;
     case Outcome::interrupted:
-        require(h.interrupts_raised == 1,
-                "the interrupt jumped out of a poll instead of being raised after cleanup");
+        require(h.interrupts_raised + h.time_limits_raised == 1,
+                "R jumped out of the call, but not from a poll");
+        require(!h.state_loaded, "R jumped out of a poll with the random stream loaded");
         break;
     }
 }

@@ -32,18 +32,20 @@ template <class T> std::unique_ptr<T[]> exact_vector(std::size_t n) {
     return std::make_unique<T[]>(n);
 }
 
-// How a call ended.
+// How a call ended.  `interrupted`: R jumped out of one of its polls, on
+// Ctrl-C or at a time limit.
 enum class Outcome { returned, refused, interrupted };
 
 // Starts a call on a fresh host record: reads from the input whether, and at
-// which of its polls, the user presses Ctrl-C.  Scripts draws after this.
+// which of its polls, the user presses Ctrl-C or a time limit is reached.
+// Scripts draws after this.
 void begin_call(FuzzedDataProvider &in);
 
 // Checks what every call leaves behind: each block freed exactly once; draws
 // only inside GetRNGstate/PutRNGstate, and that bracket taken once and only
 // by a call that drew; an R error raised before anything was allocated or
-// drawn; an interrupt handed to R only after a poll said so, with every
-// block freed by the time R has unwound.
+// drawn; a jump out of a poll with every block freed and the stream stored
+// back by the time R has unwound.
 void check_host_after(Outcome outcome);
 
 // Runs the entry point, then check_host_after().
@@ -52,7 +54,7 @@ template <class Call> Outcome run_call(Call call) {
     try {
         call();
     } catch (const HostError &) {
-        outcome = Outcome::refused;
+        outcome = host().time_limits_raised ? Outcome::interrupted : Outcome::refused;
     } catch (const HostInterrupt &) {
         outcome = Outcome::interrupted;
     }

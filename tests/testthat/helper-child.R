@@ -25,11 +25,13 @@ run_in_child <- function(code, timeout = 120) {
 # Runs `setup`, then `call`, a call that takes far longer than `after`
 # seconds, and sends the child SIGINT `after` seconds into it.  Returns the
 # seconds from the signal to the child's interrupt handler (NA when the call
-# was never interrupted), what the child evaluated after it, and its output.
+# was never interrupted), what the child evaluated after it (NA when it
+# never got there), its output and its exit status.
 interrupt_child <- function(setup, call, after = 0.5, timeout = 120) {
   ready <- tempfile("ready-")
   done <- tempfile("done-")
   log <- tempfile("log-")
+  status <- tempfile("status-")
   code <- c(
     setup,
     sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(ready)),
@@ -38,16 +40,18 @@ interrupt_child <- function(setup, call, after = 0.5, timeout = 120) {
     # The process must still work after the interrupt.
     sprintf("writeLines(format(c(caught, sum(seq_len(10))), digits = 17), %s)", deparse(done))
   )
-  system2(rscript(), c("--vanilla", child_script(code)),
-    stdout = log, stderr = log, env = child_env(), wait = FALSE
-  )
+  # The shell records the exit status once the child has ended.
+  child <- sprintf("%s --vanilla %s > %s 2>&1; echo $? > %s", shQuote(rscript()),
+                   shQuote(child_script(code)), shQuote(log), shQuote(status))
+  system2("sh", c("-c", shQuote(child)), env = child_env(), wait = FALSE)
   wait_for_file(ready, timeout)
   Sys.sleep(after)
   sent <- as.numeric(Sys.time())
   tools::pskill(as.integer(readLines(ready)), tools::SIGINT)
-  wait_for_file(done, timeout)
-  values <- as.numeric(readLines(done))
-  list(latency = values[1] - sent, after = values[2], output = readLines(log))
+  wait_for_file(status, timeout)
+  values <- if (file.exists(done)) as.numeric(readLines(done)) else c(NA, NA)
+  list(latency = values[1] - sent, after = values[2], output = readLines(log),
+       status = as.integer(readLines(status)))
 }
 
 wait_for_file <- function(path, timeout) {

@@ -343,3 +343,21 @@ test_that("the wrong infinity is named as the problem", {
   expect_error(solve_assignment(matrix(c(1, -Inf, 3, 4), 2)), "Inf marks a forbidden pair")
   expect_error(solve_assignment(matrix(c(NA, Inf, 3, 4), 2), maximum = TRUE), "without NA")
 })
+
+test_that("the solver's visible routines do nothing once a call has returned", {
+  # The state still points at the call's vectors, which R may take back:
+  # each routine called on its own, as .C can, returns without touching it.
+  code <- c(
+    "invisible(.C('R_qv_munkres', as.double(1:400), 20L, 20L, integer(20), integer(20)))",
+    "invisible(gc())",
+    "routines <- c(paste0('step', 1:6), 'clear_covers', 'erase_primes', 'find_smallest',",
+    "              'find_star_in_col', 'find_prime_in_row', 'convert_path')",
+    "for (routine in routines) invisible(.C(routine, 3L))",
+    "cat('dump: [')",
+    "invisible(.C('PrintMat', 'x'))",
+    "cat(']\\n')"
+  )
+  res <- run_in_child(code)
+  expect_identical(res$status, 0L, label = paste(res$output, collapse = "\n"))
+  expect_identical(res$output, "dump: []")
+})

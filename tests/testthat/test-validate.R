@@ -85,6 +85,45 @@ test_that("dimensions and values come from the data, whatever the class says", {
   expect_error(solver(text), class = "quorvel_invalid_cost")
 })
 
+# `values` with the dim attribute `dims` as readRDS() or unserialize() can
+# return it, stored as given: dim<- itself would coerce or refuse.
+with_stored_dims <- function(values, dims, dimnames = NULL) {
+  x <- values
+  attr(x, "dum") <- dims
+  attr(x, "dumnames") <- dimnames
+  text <- rawToChar(serialize(x, NULL, ascii = TRUE))
+  text <- gsub("\ndum\n", "\ndim\n", text, fixed = TRUE)
+  unserialize(charToRaw(gsub("\ndumnames\n", "\ndimnames\n", text, fixed = TRUE)))
+}
+
+test_that("dimensions stored as doubles are read as the counts they are", {
+  values <- c(3L, 1L, 2L, 5L, 4L, 0L)
+  names <- list(c("a", "b"), NULL)
+  plain <- matrix(values, 2, dimnames = names)
+  stored <- with_stored_dims(values, c(2, 3), names)
+  expect_type(attr(stored, "dim"), "double")
+  expect_identical(munkres(stored), munkres(plain))
+  expect_identical(solve_assignment(stored), solve_assignment(plain))
+  expect_identical(greedy_match(stored), greedy_match(plain))
+  expect_identical(greedy_match(with_stored_dims(values, c(3, 2))),
+                   greedy_match(matrix(values, 3)))
+})
+
+test_that("malformed dimensions are refused by every matrix function", {
+  bad <- list(
+    with_stored_dims(as.double(1:10), c(2.5, 4)),
+    with_stored_dims(as.double(1:6), c(-2, -3)),
+    with_stored_dims(as.double(1:6), c(-2L, -3L)),
+    with_stored_dims(as.double(1:6), c(NA, 3)),
+    with_stored_dims(as.double(1:6), c(2, 3), list(letters[1:3], NULL))
+  )
+  for (x in bad) {
+    expect_error(munkres(x), class = "quorvel_invalid_cost")
+    expect_error(solve_assignment(x), class = "quorvel_invalid_cost")
+    expect_error(greedy_match(x), class = "quorvel_invalid_table")
+  }
+})
+
 # Runs in a child R process, so that a crash fails the test and not the run.
 # Every exported function is given data whose class has methods that
 # misreport it; each must answer as for the plain data (or, where the lie is

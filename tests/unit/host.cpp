@@ -25,6 +25,7 @@ void host_reset() {
     host_sexp_reset();
 }
 void host_interrupt_at(int check) { record.interrupt_at = check; }
+void host_time_limit_at(int check) { record.time_limit_at = check; }
 void host_script(std::vector<double> draws) {
     record.script.assign(draws.begin(), draws.end());
 }
@@ -90,24 +91,28 @@ void NORET Rf_error(const char *format, ...) {
     throw HostError(buffer);
 }
 
+// R's check: a pending Ctrl-C goes to the handlers, which may resume (the
+// check returns) or let R jump; a time limit is an R error.
 void R_CheckUserInterrupt(void) {
-    if (record.interrupt_checks++ == record.interrupt_at) {
+    const int check = record.interrupt_checks++;
+    if (check == record.interrupt_at) {
+        record.interrupts_raised++;
         record.events.push_back("interrupt");
-        throw HostInterrupt();
+        if (!record.resume_interrupts) {
+            record.jumped = true;
+            throw HostInterrupt();
+        }
+    }
+    if (check == record.time_limit_at) {
+        record.time_limits_raised++;
+        Rf_error("reached elapsed time limit");
     }
 }
 
-Rboolean R_ToplevelExec(void (*fun)(void *), void *data) {
-    try {
-        fun(data);
-    } catch (const HostInterrupt &) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A jump that unwinds through R_UnwindProtect runs its clean-up first.
-SEXP R_MakeUnwindCont(void) { return Rf_allocVector(INTSXP, 1); }
+// A jump (an interrupt or an error) that unwinds through R_UnwindProtect
+// runs its clean-up first, then goes on.  Exceptions need no continuation
+// token, so the stand-in makes none (R's is a cell, not a vector).
+SEXP R_MakeUnwindCont(void) { return R_NilValue; }
 SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data,
                      void (*cleanfun)(void *data, Rboolean jump), void *cleandata,
                      SEXP) {
@@ -120,15 +125,6 @@ SEXP R_UnwindProtect(SEXP (*fun)(void *data), void *data,
     }
     cleanfun(cleandata, FALSE);
     return result;
-}
-
-void Rf_onintr(void) {
-    record.interrupts_raised++;
-    record.events.push_back("onintr");
-    if (!record.resume_interrupts) {
-        record.jumped = true;
-        throw HostInterrupt();
-    }
 }
 
 void GetRNGstate(void) {

@@ -33,13 +33,15 @@ struct HostRecord {
     std::string console;         // everything Rprintf wrote
     int interrupt_checks = 0;    // R_CheckUserInterrupt calls
     int interrupt_at = -1;       // the check (0, 1, ...) that meets Ctrl-C; -1: none
-    int interrupts_raised = 0;   // Rf_onintr calls
-    bool resume_interrupts = false; // Rf_onintr returns, as after a "resume" restart
+    int interrupts_raised = 0;   // interrupts signalled by a check
+    bool resume_interrupts = false; // the check returns, as after a "resume" restart
+    int time_limit_at = -1;      // the check that reaches a time limit; -1: none
+    int time_limits_raised = 0;  // R errors raised by a check
     int protect_depth = 0;       // PROTECT minus UNPROTECT
     bool jumped = false;         // an R error or interrupt unwound the stack
     int vectors = 0;             // Rf_allocVector calls, Rf_allocMatrix included
     std::vector<std::string> events; // "calloc", "free", "get", "put", "unif", "sort",
-                                     // "error", "interrupt", "onintr", "alloc"
+                                     // "error", "interrupt", "alloc"
 };
 
 HostRecord &host();
@@ -55,12 +57,16 @@ struct HostError : std::runtime_error {
 };
 
 // R's interrupt jump, thrown by R_CheckUserInterrupt at the scripted check
-// (R_ToplevelExec catches it, as R's own does) and by Rf_onintr.
+// unless a handler resumes (resume_interrupts).  Like an R error, it runs
+// the clean-up of every R_UnwindProtect it passes.
 struct HostInterrupt {};
 
 // Makes check number `check` (0-based, counted from the last reset) meet a
 // user interrupt.
 void host_interrupt_at(int check);
+
+// Makes check number `check` reach a time limit: an R error (HostError).
+void host_time_limit_at(int check);
 
 // Vectors made by the SEXP stand-in live until the next reset, as R's
 // garbage collector would keep them while a test looks at them.

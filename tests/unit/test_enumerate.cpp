@@ -473,6 +473,36 @@ TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
         }
 }
 
+// A time limit stops the listing as Ctrl-C does, as an R error; a handler
+// that resumes Ctrl-C gets the whole listing.
+TEST_F(Enumerate, ATimeLimitStopsAndAResumeFinishes) {
+    const std::vector<int> all = call_entry(kFamilies[0], 30, 6); // four chunks
+    const double count = static_cast<double>(all.size() / 6);
+    for (int threads : {1, 4}) {
+        host_reset();
+        host_time_limit_at(0);
+        EXPECT_THROW(call_face(kFamilies[0], 30, 6, 1, count, nullptr, threads), HostError);
+        EXPECT_EQ(host().interrupt_checks, 1) << "polling went on after the time limit";
+
+        host_reset();
+        host_interrupt_at(0);
+        host().resume_interrupts = true;
+        EXPECT_EQ(call_face(kFamilies[0], 30, 6, 1, count, nullptr, threads), all);
+        EXPECT_EQ(host().interrupts_raised, 1);
+    }
+}
+
+// Ctrl-C during a long draw: the draws taken so far are stored back into
+// R's stream as R jumps (the fixture fails on a state left loaded).
+TEST_F(Enumerate, AJumpOutOfADrawStoresTheStreamBack) {
+    const int draws = 1 << 20; // up to the first poll
+    host_script(std::vector<double>(draws, 0.5));
+    host_interrupt_at(0);
+    EXPECT_THROW(R_qv_sample_positions(number(2), number(4 * draws)), HostInterrupt);
+    EXPECT_EQ(host().draws, draws);
+    EXPECT_EQ(host().events.back(), "put");
+}
+
 // A direct call outside what the R functions pass is refused before the
 // result is allocated.
 TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {

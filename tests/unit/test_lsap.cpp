@@ -28,7 +28,8 @@ lsap_status solve(const std::vector<double> &a, int n, int m, std::vector<int> *
     std::vector<double> doubles(lsap_work_doubles(n, m));
     std::vector<int> ints(lsap_work_ints(n, m));
     assigned->assign(n, -1);
-    return lsap_solve(a.data(), n, m, assigned->data(), doubles.data(), ints.data());
+    return lsap_solve(a.data(), n, m, assigned->data(), doubles.data(), ints.data(), nullptr,
+                      nullptr);
 }
 
 // The smallest total over every injective map of rows to columns (Inf when
@@ -197,17 +198,37 @@ std::vector<double> long_solve_costs() {
     return cost;
 }
 
-TEST_F(Lsap, CtrlCGivesTheScratchBackBeforeRaisingTheInterrupt) {
+// Ctrl-C or a time limit: R jumps out of the poll and the face's scratch
+// goes as it does (the fixture fails on a block left behind).
+TEST_F(Lsap, AJumpOutOfAPollGivesTheScratchBack) {
     const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
     host_interrupt_at(0);
     EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum),
                  HostInterrupt);
-    EXPECT_EQ(host().interrupts_raised, 1);
-    const std::vector<std::string> &events = host().events;
-    const auto freed = std::find(events.begin(), events.end(), "free");
     EXPECT_EQ(host().callocs, 1);
-    EXPECT_LT(freed - events.begin(),
-              std::find(events.begin(), events.end(), "onintr") - events.begin());
+    const std::vector<std::string> &events = host().events;
+    // The block is freed last, after the handlers have seen the interrupt.
+    EXPECT_EQ(std::find(events.begin(), events.end(), "free"), events.end() - 1);
+    EXPECT_LT(std::find(events.begin(), events.end(), "interrupt"), events.end() - 1);
+    EXPECT_TRUE(host().live.empty());
+
+    host_reset(); // which takes the arguments back too
+    const call_args again = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
+    host_time_limit_at(0);
+    EXPECT_THROW(R_qv_solve_assignment(again.cost, again.nrow, again.ncol, again.maximum),
+                 HostError);
+    EXPECT_EQ(host().time_limits_raised, 1);
+    EXPECT_EQ(host().frees, 1);
+}
+
+TEST_F(Lsap, AResumedInterruptFinishesTheSolve) {
+    const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
+    host_interrupt_at(0);
+    host().resume_interrupts = true;
+    const std::vector<int> got = call_face(args);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    for (int i = 0; i < LONG_N; i++)
+        EXPECT_EQ(got[i], LONG_N - i);
 }
 
 TEST_F(Lsap, WithoutCtrlCTheLongSolveFinishes) {

@@ -352,16 +352,6 @@ void expect_same_as_today(const std::vector<int> &tab, int nr, int nc,
     EXPECT_EQ(got.events, want.events);
 }
 
-// The host calls of the last call, but for what handing R an interrupt may
-// allocate ("alloc"), which is not the call's own.
-std::vector<std::string> own_events() {
-    std::vector<std::string> events;
-    for (const std::string &e : host().events)
-        if (e != "alloc")
-            events.push_back(e);
-    return events;
-}
-
 bool is_permutation_of_identity(std::vector<int> v) {
     std::sort(v.begin(), v.end());
     for (std::size_t k = 0; k < v.size(); k++)
@@ -395,9 +385,8 @@ TEST_F(Match, TablesBeyondExactSumsEqualTodaysRoutine) {
     expect_same_as_today(tab, nr, nc, uniforms(100, rng));
 }
 
-// Ctrl-C during the passes: the pass under way is finished, then the stream
-// is stored back and every block freed, with both vectors permutations,
-// before R takes over.
+// Ctrl-C during the passes: as R jumps, the stream is stored back and every
+// block freed, with both vectors permutations.
 TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
     const int m = 1100;
     std::vector<int> diagonal(static_cast<std::size_t>(m) * m, 0);
@@ -414,11 +403,11 @@ TEST_F(Match, InterruptDuringThePassesReleasesEverything) {
     EXPECT_TRUE(is_permutation_of_identity(got.rows));
     EXPECT_TRUE(is_permutation_of_identity(got.cols));
     EXPECT_NE(got.rows, identity(m, m).rows); // passes ran before the interrupt
-    const std::vector<std::string> events = own_events();
+    const std::vector<std::string> &events = host().events;
     EXPECT_EQ(events[2], "get");
     EXPECT_EQ(std::count(events.begin(), events.end(), "interrupt"), 1);
     const std::vector<std::string> tail(events.end() - 4, events.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"put", "free", "free", "onintr"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"interrupt", "put", "free", "free"}));
 }
 
 // Ctrl-C while the table is being copied, before any pass.
@@ -433,8 +422,8 @@ TEST_F(Match, InterruptDuringTheCopyLeavesTheVectorsUntouched) {
     Matched untouched = identity(nr, nc);
     EXPECT_EQ(got.rows, untouched.rows);
     EXPECT_EQ(got.cols, untouched.cols);
-    EXPECT_EQ(own_events(),
-              (std::vector<std::string>{"calloc", "calloc", "interrupt", "free", "free", "onintr"}));
+    EXPECT_EQ(host().events,
+              (std::vector<std::string>{"calloc", "calloc", "interrupt", "free", "free"}));
 }
 
 // A handler that resumes the interrupt gets the matching it would have got

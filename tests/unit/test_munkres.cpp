@@ -18,6 +18,7 @@ class SolverState : public HostTest {
   protected:
     std::vector<double> cost;
     std::vector<int> marks, rows, cols, prow, pcol;
+    int no_marks = 0;
 
     void bind(int nrow, int ncol, std::vector<double> c, std::vector<int> m = {},
               std::vector<int> rcov = {}, std::vector<int> ccov = {}) {
@@ -31,7 +32,8 @@ class SolverState : public HostTest {
         rn = nrow;
         cn = ncol;
         C = cost.data();
-        M = marks.data();
+        // The driver's block is never null, not even for no cells.
+        M = marks.empty() ? &no_marks : marks.data();
         R_cov = rows.data();
         C_cov = cols.data();
         path_row = prow.data();
@@ -241,22 +243,55 @@ static std::vector<double> long_problem(int n) {
     return cost;
 }
 
-TEST_F(Solve, CtrlCReleasesTheStateAsRJumps) {
+TEST_F(Solve, CtrlCOrATimeLimitReleasesTheStateAsRJumps) {
     const int n = 300;
-    std::vector<double> cost = long_problem(n);
     std::vector<int> rows(n), cols(n);
     int nr = n, nc = n;
-    host_interrupt_at(1);
-    EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
-                 HostInterrupt);
-    EXPECT_EQ(host().interrupts_raised, 1);
-    EXPECT_EQ(host().frees, 3);
-    EXPECT_EQ(M, nullptr);
-    EXPECT_EQ(path_row, nullptr);
-    EXPECT_EQ(path_col, nullptr);
-    const std::vector<std::string> &events = host().events;
-    EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
-              (std::vector<std::string>{"onintr", "free", "free", "free"}));
+    for (const char *stop : {"interrupt", "error"}) {
+        host_reset();
+        std::vector<double> cost = long_problem(n);
+        if (std::string(stop) == "interrupt") {
+            host_interrupt_at(1);
+            EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
+                         HostInterrupt);
+        } else {
+            host_time_limit_at(1);
+            EXPECT_THROW(R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data()),
+                         HostError);
+        }
+        EXPECT_EQ(host().frees, 3);
+        EXPECT_EQ(M, nullptr);
+        EXPECT_EQ(path_row, nullptr);
+        EXPECT_EQ(path_col, nullptr);
+        const std::vector<std::string> &events = host().events;
+        EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+                  (std::vector<std::string>{stop, "free", "free", "free"}));
+        EXPECT_TRUE(host().live.empty()) << stop;
+    }
+}
+
+// After a call the state still points at the caller's vectors, which R may
+// have taken back by then: every visible routine must leave them alone (the
+// sanitized build sees any read of the freed vectors below).
+TEST_F(Solve, AfterACallTheVisibleRoutinesTouchNothing) {
+    {
+        std::vector<double> cost = {4, 2, 3, 1, 0, 2, 3, 5, 2};
+        std::vector<int> rows(3), cols(3);
+        int nr = 3, nc = 3;
+        R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data());
+    }
+    ASSERT_EQ(rn, 3);
+    for (int (*step)(void) : {step1, step2, step3, step4, step5, step6})
+        EXPECT_EQ(step(), 0);
+    clear_covers();
+    erase_primes();
+    convert_path(2);
+    EXPECT_EQ(find_star_in_col(1), -1);
+    EXPECT_EQ(find_prime_in_row(1), -1);
+    EXPECT_EQ(find_smallest(), INFINITY);
+    PrintMat("after");
+    EXPECT_TRUE(host().console.empty());
+    EXPECT_EQ(host().callocs, 3);
 }
 
 TEST_F(Solve, AResumedInterruptFinishesTheSolve) {

@@ -366,11 +366,6 @@ TEST_F(TieOrder, InterruptDuringTheSortLeavesTheInputUntouched) {
         EXPECT_THROW(R_qv_tieorder(x.data(), index.data(), &len), HostInterrupt);
         EXPECT_TRUE(same_bits(x, values));
         EXPECT_EQ(index, labels);
-        // How R is handed the interrupt may allocate ("alloc"): not the call's own.
-        Events events;
-        for (const std::string &e : host().events)
-            if (e != "alloc")
-                events.push_back(e);
-        EXPECT_EQ(events, (Events{"interrupt", "onintr"}));
+        EXPECT_EQ(host().events, (Events{"interrupt"}));
     }
 }

@@ -244,7 +244,7 @@ TEST_F(Unrank, PositionsAreDrawnAsSampleIntDrawsThem) {
         std::vector<unsigned char> scratch(sample_scratch_bytes(c.count, size));
         std::vector<double> out(size);
         GetRNGstate();
-        EXPECT_TRUE(sample_positions(c.count, size, scratch.data(), out.data()));
+        sample_positions(c.count, size, scratch.data(), out.data(), nullptr, nullptr);
         PutRNGstate();
         EXPECT_EQ(out, c.positions) << c.count;
         EXPECT_EQ(host().draws, static_cast<int>(c.draws.size())) << c.count;
