@@ -469,12 +469,12 @@ cost_range read_costs(const double *x, int nr, int nc, double sign, double *a) {
     return {true, lowest, highest};
 }
 
-bool poll_interrupt(void *) { return interrupt_requested(); }
-
-// Hands R the interrupt; when a handler resumes instead, the work is gone.
-void stop_interrupted() {
-    raise_interrupt();
-    Rf_error("the search for the best assignments was interrupted");
+// On R's thread a Ctrl-C or a time limit jumps straight out of the poll:
+// everything the call holds is R's, so there is nothing to give back, and
+// when a handler resumes the search simply goes on.
+bool poll_r(void *) {
+    poll_interrupt();
+    return false;
 }
 
 } // namespace
@@ -524,13 +524,9 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
         why = INVALID_COST;
     else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n))
         why = RANGE_TOO_WIDE;
-    if (why == 0) {
-        const lsap_status status = lsap_solve(a, n, m, col4row, lsap_doubles_at, lsap_ints_at);
-        if (status == LSAP_INTERRUPTED)
-            stop_interrupted();
-        if (status == LSAP_INFEASIBLE)
-            why = NO_ASSIGNMENT;
-    }
+    if (why == 0 && lsap_solve(a, n, m, col4row, lsap_doubles_at, lsap_ints_at, nullptr,
+                               nullptr) == LSAP_INFEASIBLE)
+        why = NO_ASSIGNMENT;
     if (why) {
         UNPROTECT(2);
         return Rf_ScalarInteger(why);
@@ -538,11 +534,8 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
     const kbest_root root{col4row, lsap_row_potentials(lsap_doubles_at, n, m),
                           lsap_column_potentials(lsap_doubles_at, n, m)};
     int found = 0;
-    const kbest_status status =
-        kbest_solve(a, n, m, k, root, solutions, &found, lsap_doubles_at + lsap_doubles,
-                    solutions + std::size_t(n) * k, poll_interrupt, nullptr);
-    if (status == KBEST_INTERRUPTED)
-        stop_interrupted();
+    kbest_solve(a, n, m, k, root, solutions, &found, lsap_doubles_at + lsap_doubles,
+                solutions + std::size_t(n) * k, poll_r, nullptr);
 
     SEXP result = PROTECT(Rf_allocMatrix(INTSXP, nr, found));
     int *out = INTEGER(result);

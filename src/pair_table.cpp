@@ -46,8 +46,9 @@ extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
             const int j = b[k] == NA_INTEGER ? ny : b[k] - 1;
             count[i + std::size_t(rows) * j] += 1.0;
         }
-        if (end < length && interrupt_requested())
-            raise_interrupt();
+        // The counts are R's: a jump out of the poll leaves nothing behind.
+        if (end < length)
+            poll_interrupt();
     }
     UNPROTECT(1);
     return result;

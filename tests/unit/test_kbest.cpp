@@ -39,7 +39,7 @@ problem solved(int n, int m, std::vector<double> a) {
     problem p{n, m, std::move(a), std::vector<int>(n), std::vector<double>(lsap_work_doubles(n, m)),
               std::vector<int>(lsap_work_ints(n, m)), LSAP_SOLVED};
     p.status = lsap_solve(p.a.data(), n, m, p.col4row.data(), p.lsap_doubles.data(),
-                          p.lsap_ints.data());
+                          p.lsap_ints.data(), nullptr, nullptr);
     return p;
 }
 
