@@ -24,7 +24,7 @@ relabel <- function(x, reference, method = c("optimal", "greedy"), ...) {
   # no object shares is no pairing.
   occurs <- rowSums(counts)[seq_len(nx)] > 0
   tab <- counts[seq_len(nx), seq_len(nr), drop = FALSE]
-  partner <- pair_labels(tab, method)
+  partner <- label_partners(tab, method)
   shared <- tab[cbind(seq_len(nx), partner)]
   partner[!is.na(shared) & shared == 0] <- NA_integer_
 
@@ -54,7 +54,7 @@ relabel <- function(x, reference, method = c("optimal", "greedy"), ...) {
 # For each row of the pair counts, the column it is paired with (NA: none).
 # Only labels that share objects take part: an empty row or column would
 # change no total but would move the greedy ratings.
-pair_labels <- function(tab, method) {
+label_partners <- function(tab, method) {
   partner <- rep(NA_integer_, nrow(tab))
   rows <- which(rowSums(tab) > 0)
   cols <- which(colSums(tab) > 0)
