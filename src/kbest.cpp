@@ -69,9 +69,8 @@ bool taken_after(const candidate &a, const candidate &b) {
 
 bool taken_before(const candidate &a, const candidate &b) { return taken_after(b, a); }
 
-// The queue holds at most twice the k still wanted plus one node's children
-// (see tighten()).
-std::size_t queue_capacity(int n, int k) { return 2 * std::size_t(k) + std::size_t(n); }
+// The queue holds at most twice the k still wanted (see tighten()).
+std::size_t queue_capacity(int k) { return 2 * std::size_t(k); }
 
 // A node's doubles: u (n), v (m) and its total; its ints: free row, parent
 // and the column its free row lost (-1 at the root).
@@ -138,38 +137,55 @@ struct path {
     double dummy_at;    // the path length at which it was
 };
 
-// Relaxes the unscanned columns from a row reached at `reached` with
-// potential `u_row` (costs `row`), or from the dummies when `row` is null,
-// and returns the position of the one now nearest (-1 when none is
-// reachable).  Free columns met in a dummy scan are settled at once: their
-// own dummies lead nowhere new.
-int relax(search &s, const double *row, double reached, double u_row, int from, int *left,
-          double *lowest) {
+// Relaxes the unscanned columns from row `from` (costs `row`, potential
+// u_row), reached at `reached`, and returns the position of the one now
+// nearest (-1 when none is reachable), its length in *lowest.
+int relax_row(search &s, const double *row, double reached, double u_row, int from, int left,
+              double *lowest) {
     const double h = reached - u_row;
     int best = -1;
-    *lowest = INF;
-    for (int p = 0; p < *left;) {
-        double r;
-        if (row) {
-            r = h + (row[s.cols[p]] - s.vpos[p]);
-        } else if (s.row4col[s.cols[p]] < 0) {
-            s.dist[p] = reached;
-            swap_positions(s, p, --*left);
-            continue;
-        } else {
-            r = reached - s.vpos[p];
-        }
+    double nearest = INF;
+    for (int p = 0; p < left; p++) {
+        const double r = h + (row[s.cols[p]] - s.vpos[p]);
         if (r < s.dist[p]) {
             s.dist[p] = r;
             s.pred[p] = from;
         }
-        if (s.dist[p] < *lowest) {
-            *lowest = s.dist[p];
+        if (s.dist[p] < nearest) {
+            nearest = s.dist[p];
+            best = p;
+        }
+    }
+    s.cells += left;
+    *lowest = nearest;
+    return best;
+}
+
+// The same from the dummies, entered at `reached`: each column j at
+// reached - v[j].  The free columns are settled at once, at `reached`: their
+// own dummies lead nowhere new.
+int relax_dummies(search &s, double reached, int *left, double *lowest) {
+    int best = -1;
+    double nearest = INF;
+    for (int p = 0; p < *left;) {
+        if (s.row4col[s.cols[p]] < 0) {
+            s.dist[p] = reached;
+            swap_positions(s, p, --*left);
+            continue;
+        }
+        const double r = reached - s.vpos[p];
+        if (r < s.dist[p]) {
+            s.dist[p] = r;
+            s.pred[p] = FROM_DUMMY;
+        }
+        if (s.dist[p] < nearest) {
+            nearest = s.dist[p];
             best = p;
         }
         p++;
     }
     s.cells += *left;
+    *lowest = nearest;
     return best;
 }
 
@@ -226,13 +242,13 @@ path shortest_path(search &s, const double *u, const double *v, int root, int ta
         double to_target;
         if (i >= 0) {
             const double *next = s.a + std::size_t(i) * m;
-            best = relax(s, next, reached, u[i], i, &left, &lowest);
+            best = relax_row(s, next, reached, u[i], i, left, &lowest);
             to_target = (reached - u[i]) + (next[target] - v[target]);
         } else {
             // The first free column reached: the dummies open every column.
             end.dummy_entry = j;
             end.dummy_at = reached;
-            best = relax(s, nullptr, reached, 0.0, FROM_DUMMY, &left, &lowest);
+            best = relax_dummies(s, reached, &left, &lowest);
             to_target = reached - v[target];
         }
         if (to_target < target_dist) {
@@ -309,8 +325,9 @@ void prepare(const tree &tr, search &s, int node, int t) {
 
 // Keeps only the `wanted` best candidates once the queue holds twice as
 // many (or first holds that many) and bounds the cost of what can still be
-// taken by the last of them.  The queue then never holds more than twice
-// the wanted plus one node's children.
+// taken by the last of them.  Called before each candidate is queued, it
+// keeps the queue below twice the wanted, and the bound tight from the
+// first children on.
 void tighten(tree &tr, std::size_t wanted) {
     if (tr.queued < wanted || (tr.bound < INF && tr.queued < 2 * wanted))
         return;
@@ -324,7 +341,6 @@ void tighten(tree &tr, std::size_t wanted) {
 bool expand(tree &tr, search &s, int node, int found) {
     const int r = tr.free_row(node);
     const int *col = tr.columns(node);
-    tighten(tr, std::size_t(tr.k - found));
     prepare(tr, s, node, r);
     for (int t = r; t < tr.n; t++) {
         if (t > r) {
@@ -334,6 +350,7 @@ bool expand(tree &tr, search &s, int node, int found) {
             if (t == r + 1)
                 mark_bans(tr, s, node, r, 0);
         }
+        tighten(tr, std::size_t(tr.k - found));
         const path end =
             shortest_path(s, tr.u(node), tr.v(node), t, col[t], tr.total(node), tr.bound);
         if (end.status == STOPPED)
@@ -369,7 +386,7 @@ bool solve_child(tree &tr, search &s, candidate c, int node) {
 } // namespace
 
 std::size_t kbest_work_doubles(int n, int m, int k) {
-    return std::size_t(k) * node_doubles(n, m) + 2 * queue_capacity(n, k) + 2 * std::size_t(m);
+    return std::size_t(k) * node_doubles(n, m) + 2 * queue_capacity(k) + 2 * std::size_t(m);
 }
 
 std::size_t kbest_work_ints(int n, int m, int k) {
@@ -394,7 +411,7 @@ kbest_status kbest_solve(const double *a, int n, int m, int k, kbest_root root,
     s.a = a;
     s.n = n;
     s.m = m;
-    s.dist = reinterpret_cast<double *>(tr.queue + queue_capacity(n, k));
+    s.dist = reinterpret_cast<double *>(tr.queue + queue_capacity(k));
     s.vpos = s.dist + m;
     s.row4col = work_ints + NODE_INTS * std::size_t(k);
     s.inactive = s.row4col + m;
