@@ -137,6 +137,19 @@ struct path {
     double dummy_at;    // the path length at which it was
 };
 
+// Shortens the path to position p to length r, entered from `from`, if
+// that is shorter, and keeps the nearest position in *nearest and *best.
+inline void offer(search &s, int p, double r, int from, double *nearest, int *best) {
+    if (r < s.dist[p]) {
+        s.dist[p] = r;
+        s.pred[p] = from;
+    }
+    if (s.dist[p] < *nearest) {
+        *nearest = s.dist[p];
+        *best = p;
+    }
+}
+
 // Relaxes the unscanned columns from row `from` (costs `row`, potential
 // u_row), reached at `reached`, and returns the position of the one now
 // nearest (-1 when none is reachable), its length in *lowest.
@@ -146,15 +159,7 @@ int relax_row(search &s, const double *row, double reached, double u_row, int fr
     int best = -1;
     double nearest = INF;
     for (int p = 0; p < left; p++) {
-        const double r = h + (row[s.cols[p]] - s.vpos[p]);
-        if (r < s.dist[p]) {
-            s.dist[p] = r;
-            s.pred[p] = from;
-        }
-        if (s.dist[p] < nearest) {
-            nearest = s.dist[p];
-            best = p;
-        }
+        offer(s, p, h + (row[s.cols[p]] - s.vpos[p]), from, &nearest, &best);
     }
     s.cells += left;
     *lowest = nearest;
@@ -173,15 +178,7 @@ int relax_dummies(search &s, double reached, int *left, double *lowest) {
             swap_positions(s, p, --*left);
             continue;
         }
-        const double r = reached - s.vpos[p];
-        if (r < s.dist[p]) {
-            s.dist[p] = r;
-            s.pred[p] = FROM_DUMMY;
-        }
-        if (s.dist[p] < nearest) {
-            nearest = s.dist[p];
-            best = p;
-        }
+        offer(s, p, reached - s.vpos[p], FROM_DUMMY, &nearest, &best);
         p++;
     }
     s.cells += *left;
