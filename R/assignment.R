@@ -59,43 +59,130 @@ refuse_cost <- function(x) {
   quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }
 
-solve_assignment <- function(cost, maximum = FALSE, ...) {
+solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
+  if (isS4(cost) && identical(attr(class(cost), "package"), "Matrix")) {
+    return(solve_sparse(cost, maximum, unmatched, sys.call()))
+  }
   x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
+  if (!is.null(unmatched_arg(unmatched))) {
+    quorvel_error("`unmatched` is not yet taken with a dense `cost`; pass a sparse matrix.",
+                  "quorvel_invalid_argument")
+  }
   res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,
                PACKAGE = "quorvel")
   if (is_refusal(res)) refuse_solve(res, x, maximum)
   assignment_from_matrix(res, x)
 }
 
-# The shortest-path faces answer costs they cannot solve with a single
-# negative code instead of the columns.
+# The dense shortest-path faces (solve_assignment(), best_assignments())
+# answer costs they cannot solve with a single negative code instead of the
+# columns.
 is_refusal <- function(res) length(res) == 1L && !is.na(res) && res < 0L
 
-# Says why, in the user's call.
+# Says why, in the user's call, for the plain matrix `x` the face was given.
 refuse_solve <- function(code, x, maximum, call = sys.call(-1)) {
   forbidden <- if (maximum) "-Inf" else "Inf"
   switch(as.character(code),
-    "-1" = quorvel_error(invalid_cost_message(x, maximum), "quorvel_invalid_cost", call),
-    "-2" = quorvel_error(
-      "`cost` spans too wide a range for exact shortest paths: rescale it.",
-      "quorvel_invalid_cost", call),
-    "-3" = quorvel_error(sprintf(
-      "`cost` has no assignment that avoids every forbidden (%s) pair.", forbidden),
-      "quorvel_infeasible", call)
+    "-1" = quorvel_error(invalid_cost_message(anyNA(x), maximum), "quorvel_invalid_cost",
+                         call = call),
+    "-2" = quorvel_error(range_message, "quorvel_invalid_cost", call = call),
+    "-3" = infeasible_error(sprintf("avoids every forbidden (%s) pair", forbidden),
+      .Call("R_qv_assignable", x, dim(x)[1L], dim(x)[2L], maximum, PACKAGE = "quorvel"),
+      dim(x), call)
   )
 }
 
 # Why solve_assignment() refused the costs it read: a missing value, or the
 # infinity that would make a pair infinitely good.
-invalid_cost_message <- function(x, maximum) {
-  if (anyNA(x)) {
+invalid_cost_message <- function(has_na, maximum) {
+  if (has_na) {
     "`cost` must be a numeric matrix without NA or NaN."
   } else if (maximum) {
     "`cost` holds +Inf, a pair worth infinitely much: with `maximum = TRUE`, -Inf marks a forbidden pair."
   } else {
     "`cost` holds -Inf, a pair infinitely cheap: Inf marks a forbidden pair (-Inf with `maximum = TRUE`)."
   }
+}
+
+range_message <- "`cost` spans too wide a range for exact shortest paths: rescale it."
+
+# The refusal of a problem whose allowed pairs cannot serve every row (or,
+# for a matrix with more rows than columns, every column): `assignable` is
+# how many can be served at most.
+infeasible_error <- function(pairs, assignable, dims, call) {
+  side <- if (dims[[1L]] <= dims[[2L]]) {
+    sprintf("%d rows can each be given a column", dims[[1L]])
+  } else {
+    sprintf("%d columns can each be given a row", dims[[2L]])
+  }
+  quorvel_error(sprintf("`cost` has no assignment that %s: at most %d of its %s of their own.",
+                        pairs, assignable, side),
+                "quorvel_infeasible", call = call)
+}
+
+# `unmatched`: NULL, or the price of leaving a row unassigned, a single
+# finite number.
+unmatched_arg <- function(x, call = sys.call(-1)) {
+  if (is.null(x)) return(NULL)
+  if (is.object(x)) x <- unclass_numbers(x)
+  if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x)) {
+    quorvel_error("`unmatched` must be NULL or a single finite number.",
+                  "quorvel_invalid_argument", call = call)
+  }
+  as.double(x)
+}
+
+# solve_assignment() on a matrix of the Matrix package: a stored entry is an
+# allowed pair at its cost (an explicit zero too), an absent one forbidden.
+# The slots of the general sparse classes of doubles, logicals and patterns
+# go to the compiled code as they are; other sparse classes are converted
+# to one of them first, which needs Matrix.
+solve_sparse <- function(cost, maximum, unmatched, call) {
+  maximum <- flag_arg(maximum, "maximum", call)
+  unmatched <- unmatched_arg(unmatched, call)
+  cost <- general_sparse(cost, call)
+  kind <- class(cost)
+  layout <- match(substr(kind, 3L, 3L), c("C", "R", "T")) - 1L
+  outer <- if (layout == 2L) cost@i else cost@p
+  inner <- if (layout == 1L) cost@j else if (layout == 0L) cost@i else cost@j
+  values <- if (startsWith(kind, "n")) NULL else cost@x
+  res <- .Call("R_qv_solve_sparse", layout, outer, inner, values, cost@Dim, maximum,
+               unmatched, PACKAGE = "quorvel")
+  if (is.list(res)) {
+    return(new_assignment(res[[1L]], res[[2L]], cost@Dimnames[[1L]], cost@Dimnames[[2L]]))
+  }
+  forbidden <- if (maximum) "-Inf" else "Inf"
+  switch(as.character(res[[1L]]),
+    "-1" = quorvel_error(invalid_cost_message(TRUE, maximum), "quorvel_invalid_cost",
+                         call = call),
+    "-2" = quorvel_error(range_message, "quorvel_invalid_cost", call = call),
+    "-3" = infeasible_error(sprintf("uses only its stored pairs (and no %s)", forbidden),
+                            res[[2L]], cost@Dim, call),
+    "-4" = quorvel_error(invalid_cost_message(FALSE, maximum), "quorvel_invalid_cost",
+                         call = call),
+    quorvel_error("`cost` is not a valid sparse matrix: its slots disagree.",
+                  "quorvel_invalid_cost", call = call)
+  )
+}
+
+# A Matrix object as one of the classes whose slots the compiled code
+# reads: general, sparse, of doubles, logicals or patterns, by compressed
+# columns, compressed rows or triplets (duplicate triplets are summed, or
+# or-ed for logicals, as Matrix does).
+general_sparse <- function(cost, call) {
+  if (grepl("^[dln]g[CRT]Matrix$", class(cost))) return(cost)
+  if (!requireNamespace("Matrix", quietly = TRUE)) {
+    quorvel_error(sprintf("a `cost` of class \"%s\" needs the Matrix package to be read.",
+                          class(cost)), "quorvel_missing_package", call = call)
+  }
+  if (methods::is(cost, "sparseMatrix")) {
+    cost <- methods::as(methods::as(cost, "CsparseMatrix"), "generalMatrix")
+    if (grepl("^[dln]gCMatrix$", class(cost))) return(cost)
+  }
+  quorvel_error(sprintf(
+    "`cost` of class \"%s\" is neither a base matrix nor a sparse matrix of numbers or logicals; try `as.matrix(cost)`.",
+    class(cost)), "quorvel_invalid_cost", call = call)
 }

@@ -13,9 +13,11 @@
       of the rows of a cost matrix to columns by the Munkres (Hungarian)
       method; among assignments of equal cost the same matrix always gives
       the same one.}
-    \item{\code{\link{solve_assignment}(cost, maximum = FALSE)}}{any optimal
-      assignment, fast on large matrices; \code{Inf} marks a forbidden
-      pair.}
+    \item{\code{\link{solve_assignment}(cost, maximum = FALSE, unmatched = NULL)}}{any
+      optimal assignment, fast on large matrices; \code{Inf} marks a
+      forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
+      it stores, and \code{unmatched} is the price of leaving a row
+      unassigned.}
     \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
       \code{k} assignments with the smallest totals, best first, by Murty's
       method.}

@@ -6,17 +6,26 @@
   matrix with more rows than columns, every column to a row of its own) so
   that the sum of the assigned costs is as small, or with \code{maximum =
   TRUE} as large, as possible. Pairs with an infinite cost are forbidden.
+  A sparse matrix of the \pkg{Matrix} package allows only the pairs it
+  stores, and \code{unmatched} lets rows stay unassigned at a price.
 }
 \usage{
-solve_assignment(cost, maximum = FALSE, ...)
+solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
     marks a pair that must never be assigned (\code{-Inf} when
     \code{maximum = TRUE}); every other cost must be finite, and not
-    \code{NA} or \code{NaN}.}
+    \code{NA} or \code{NaN}. Or a sparse matrix of the \pkg{Matrix}
+    package (see \sQuote{Sparse matrices}).}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
     it.}
+  \item{unmatched}{\code{NULL}, or the price of leaving a row unassigned:
+    a single finite number. Any row may then stay unassigned for that
+    price (a gain of that much with \code{maximum = TRUE}), and the total
+    to minimise (maximise) is that of the assigned pairs plus the price for
+    every row left out. Taken for sparse matrices (see
+    \sQuote{Sparse matrices}).}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -46,6 +55,46 @@ solve_assignment(cost, maximum = FALSE, ...)
   times faster on matrices of more than a few dozen rows, and it accepts
   forbidden pairs.
 }
+\section{Sparse matrices}{
+  A sparse matrix of the \pkg{Matrix} package is a problem in which only
+  the pairs it stores are allowed: a stored entry is an allowed pair at
+  that cost, an explicitly stored zero is an allowed pair of cost 0, and an
+  absent entry is a forbidden pair (so is a stored \code{Inf}, or
+  \code{-Inf} with \code{maximum = TRUE}). The classes of doubles,
+  logicals (\code{TRUE} costs 1, \code{FALSE} 0) and patterns (every
+  stored pair costs 1) compressed by column, by row or as triplets
+  (\code{dgCMatrix}, \code{dgRMatrix}, \code{dgTMatrix},
+  \code{lgCMatrix}, \code{ngCMatrix}, ...) are read from their slots as
+  they are; other sparse classes (symmetric, triangular, diagonal, index
+  matrices) are first converted to one of them, which needs \pkg{Matrix}.
+  Repeated triplets of a \code{TsparseMatrix} follow \pkg{Matrix}'s own
+  rule: they are summed (or-ed for logicals and patterns).
+
+  Memory and time follow the stored entries, never the full size of the
+  matrix: a matrix of a million rows with ten candidates each is solved in
+  seconds. The solver runs shortest augmenting paths over the stored pairs
+  only, each search a Dijkstra with a binary heap, on the same dual
+  potentials and exact comparisons as for dense input. Square problems
+  start from the prices of an auction with \eqn{\epsilon}{epsilon}-scaling
+  and all from Jonker and Volgenant's augmenting row reduction; both only
+  prepare the potentials, so the result is optimal whatever they leave.
+  When the stored pairs cannot serve every row (every column of a matrix
+  with more rows than columns), the error says how many can be served at
+  most: the size of a largest matching, by Hopcroft and Karp's method.
+}
+
+\section{Rows that stay unmatched}{
+  With \code{unmatched = c} a pair costing more than \code{c} (less with
+  \code{maximum = TRUE}) is worse than leaving its row unassigned, and no
+  problem is infeasible any more: a row whose allowed pairs are all taken
+  or too dear stays unassigned. Such a row gets \code{NA}, and its
+  \code{"pair_cost"} is \code{c}, so that the total counts \code{c} for
+  it. This holds for every shape: the rows of a tall matrix that find no
+  column pay \code{c} too. No padded matrix is built: staying unmatched is
+  one more option in each row's search. Among equally good answers (a pair
+  at exactly \code{c}, say) any one may come back.
+}
+
 \value{
   An assignment: an integer vector of class \code{"quorvel_assignment"}
   with one element per row of \code{cost}, the (1-based) column assigned to
@@ -57,11 +106,16 @@ solve_assignment(cost, maximum = FALSE, ...)
 }
 \section{Errors}{
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
-  raise a condition of class \code{"quorvel_invalid_cost"}; an invalid
-  \code{maximum} one of class \code{"quorvel_invalid_argument"}. When the
-  forbidden pairs leave no way to assign every row (or, for a matrix with
-  more rows than columns, every column) the condition has class
-  \code{"quorvel_infeasible"}. A missing \code{cost} raises one of class
+  raise a condition of class \code{"quorvel_invalid_cost"}, and so do a
+  sparse matrix that stores \code{NA} or \code{NaN}, one whose slots
+  disagree and a \pkg{Matrix} class that is not sparse (convert it with
+  \code{as.matrix()}); an invalid \code{maximum} or \code{unmatched} one
+  of class \code{"quorvel_invalid_argument"}. When the forbidden pairs
+  leave no way to assign every row (or, for a matrix with more rows than
+  columns, every column) the condition has class
+  \code{"quorvel_infeasible"}, and its message says how many can be
+  assigned at most. A sparse class that needs converting when \pkg{Matrix}
+  is not installed raises one of class \code{"quorvel_missing_package"}. A missing \code{cost} raises one of class
   \code{"quorvel_missing_argument"}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.
@@ -91,5 +145,26 @@ tryCatch(solve_assignment(rbind(c(1, Inf), c(2, Inf))),
 # Large problems are quick
 x <- matrix(runif(500 * 500), 500)
 system.time(solve_assignment(x))
+
+if (requireNamespace("Matrix", quietly = TRUE)) {
+  # Sparse: only the stored pairs are allowed; the explicit zero is one
+  s <- Matrix::sparseMatrix(i = c(1, 1, 2, 3, 3), j = c(1, 2, 1, 2, 3),
+                            x = c(4, 1, 0, 3, 2), dims = c(3, 3))
+  solve_assignment(s)               # 1 => 2, 2 => 1, 3 => 3, total 3
+
+  # A row stays unmatched when its only pair costs more than 2.5
+  s2 <- Matrix::sparseMatrix(i = c(1, 2, 3), j = c(1, 2, 2), x = c(1, 2, 4),
+                             dims = c(3, 3))
+  a <- solve_assignment(s2, unmatched = 2.5)
+  a                                 # 1 => 1, 2 => 2, row 3 unassigned
+  attr(a, "pair_cost")              # 1 2 2.5, total 5.5
+
+  # Many rows with ten candidates each, one of them planted
+  n <- 1e5                          # try 1e6: seconds, not minutes
+  big <- Matrix::sparseMatrix(i = rep(seq_len(n), 10),
+                              j = c(sample(n), sample(n, 9 * n, TRUE)),
+                              x = runif(10 * n), dims = c(n, n))
+  system.time(solve_assignment(big))
+}
 }
 \keyword{optimize}

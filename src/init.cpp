@@ -12,12 +12,17 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maxi
 extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP count,
                                       SEXP maximum);
 extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
+extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
+                                  SEXP maximum, SEXP unmatched);
+extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
     {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
     {"R_qv_best_assignments", (DL_FUNC) &R_qv_best_assignments, 5},
     {"R_qv_pair_table", (DL_FUNC) &R_qv_pair_table, 4},
+    {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 7},
+    {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
     {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 8},
     {"R_qv_count", (DL_FUNC) &R_qv_count, 4},
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 6},

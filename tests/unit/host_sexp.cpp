@@ -1,5 +1,5 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
-// logical, integer and double vectors with a dim attribute, scalars, the
+// logical, integer and double vectors with a dim attribute, lists, scalars, the
 // PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
 // host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
@@ -46,6 +46,8 @@ static std::size_t element_size(SEXPTYPE type) {
         return sizeof(int);
     case REALSXP:
         return sizeof(double);
+    case VECSXP:
+        return sizeof(SEXP);
     default:
         host_failure("the stand-in makes no vectors of type " + std::to_string(type));
         return sizeof(double);
@@ -65,6 +67,9 @@ SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
     const std::size_t bytes = static_cast<std::size_t>(length) * element_size(type);
     x->data = std::malloc(bytes ? bytes : 1);
     std::memset(x->data, 0xA5, bytes);
+    if (type == VECSXP) // R's lists start out as NULLs
+        for (R_xlen_t k = 0; k < length; k++)
+            static_cast<SEXP *>(x->data)[k] = R_NilValue;
     vectors.push_back(x);
     host().vectors++;
     host().events.push_back("alloc");
@@ -90,6 +95,8 @@ Rboolean(Rf_isNull)(SEXP x) { return x->type == NILSXP ? TRUE : FALSE; }
 int *(INTEGER)(SEXP x) { return static_cast<int *>(x->data); }
 int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
 double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
+SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
 
 SEXP Rf_getAttrib(SEXP x, SEXP name) {
     auto it = x->attributes.find(name);

@@ -1,0 +1,39 @@
+// Linear assignment on sparse costs by shortest augmenting paths over the
+// stored pairs only, searched with a binary heap.
+#ifndef QUORVEL_LSAP_SPARSE_H
+#define QUORVEL_LSAP_SPARSE_H
+
+#include <cstddef>
+
+// n rows and m columns in compressed rows: row i's allowed pairs are the
+// arcs k in [start[i], start[i + 1]), to column column[k] at cost cost[k].
+// Every cost is finite and the range obeys lsap_range_ok(), counting the
+// price of staying unmatched when there is one.  Without one, n <= m.
+struct sparse_costs {
+    int n, m;
+    const int *start;
+    const int *column;
+    const double *cost;
+    bool may_stay_unmatched; // every row may stay unmatched, at `unmatched`
+    double unmatched;
+};
+
+// Scratch for lsap_sparse_solve, owned by the caller.
+std::size_t lsap_sparse_work_doubles(int n, int m);
+std::size_t lsap_sparse_work_ints(int n, int m);
+
+// A row's arc in the result when it stays unmatched.
+const int STAYS_UNMATCHED = -1;
+
+enum sparse_status { SPARSE_SOLVED, SPARSE_INFEASIBLE, SPARSE_STOPPED };
+
+// Writes for each row the arc it is assigned (an index into column and
+// cost) or STAYS_UNMATCHED, at minimum total cost.  Returns
+// SPARSE_INFEASIBLE when not every row can be assigned, and SPARSE_STOPPED
+// when stop(stop_data), polled every few milliseconds, said so; arc4row is
+// then unspecified.  On R's thread the callback polls R (interrupt.h),
+// which may jump out of it; on a worker thread it reads a flag.
+sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
+                                int *work_ints, bool (*stop)(void *), void *stop_data);
+
+#endif

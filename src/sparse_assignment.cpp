@@ -1,0 +1,314 @@
+// The .Call face of solve_assignment() on the sparse matrices of the Matrix
+// package: reads compressed columns, compressed rows or triplets from their
+// slots into the compressed rows the sparse solver takes, and returns each
+// row's column with what its pair costs.
+//
+// Memory is O(entries + rows + columns): one block for the solver's copy of
+// the allowed pairs and its scratch, taken after the result vectors and
+// given back before anything can make R jump, or by the solver's polls
+// should R jump out of one.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "bipartite_matching.h"
+#include "interrupt.h"
+#include "lsap.h"
+#include "lsap_sparse.h"
+
+namespace {
+
+const double INF = std::numeric_limits<double>::infinity();
+
+// How the matrix stores its entries (Matrix's C, R and T representations).
+enum layout { BY_COLUMNS = 0, BY_ROWS = 1, TRIPLETS = 2 };
+
+// Why there is no assignment, returned to R as c(code, detail); the R
+// function turns it into a classed error.
+enum { MISSING_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, WRONG_INFINITY = -4,
+       BAD_SLOTS = -5 };
+
+// The matrix as its slots give it.  `outer` is the column (or row) pointer
+// of a compressed layout, or the row indices of triplets; `inner` the row
+// (or column) indices; `values` doubles, logicals or nothing (a pattern:
+// every entry TRUE).
+struct sparse_input {
+    int layout;
+    int nr, nc;
+    const int *outer, *inner;
+    int entries;
+    SEXP values;
+};
+
+// Calls f(row, column, k) for every stored entry k.
+template <class F> void for_each_entry(const sparse_input &in, F f) {
+    if (in.layout == TRIPLETS) {
+        for (int k = 0; k < in.entries; k++)
+            f(in.outer[k], in.inner[k], k);
+        return;
+    }
+    const int outer_extent = in.layout == BY_COLUMNS ? in.nc : in.nr;
+    for (int o = 0; o < outer_extent; o++) {
+        for (int k = in.outer[o]; k < in.outer[o + 1]; k++) {
+            if (in.layout == BY_COLUMNS)
+                f(in.inner[k], o, k);
+            else
+                f(o, in.inner[k], k);
+        }
+    }
+}
+
+bool in_range(const int *x, R_xlen_t count, int extent) {
+    for (R_xlen_t k = 0; k < count; k++)
+        if (x[k] < 0 || x[k] >= extent)
+            return false;
+    return true;
+}
+
+// True when the slots describe a matrix the solver may read without
+// stepping outside them, as a valid Matrix object always does.
+bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, sparse_input &in) {
+    if (TYPEOF(outer) != INTSXP || TYPEOF(inner) != INTSXP || TYPEOF(dim) != INTSXP ||
+        XLENGTH(dim) != 2 || XLENGTH(inner) > INT_MAX)
+        return false;
+    in.layout = Rf_asInteger(layout_);
+    in.nr = INTEGER(dim)[0];
+    in.nc = INTEGER(dim)[1];
+    in.outer = INTEGER(outer);
+    in.inner = INTEGER(inner);
+    in.entries = int(XLENGTH(inner));
+    in.values = values;
+    if (in.nr == NA_INTEGER || in.nc == NA_INTEGER || in.nr < 0 || in.nc < 0)
+        return false;
+    if (!(Rf_isNull(values) ||
+          ((TYPEOF(values) == REALSXP || TYPEOF(values) == LGLSXP) &&
+           XLENGTH(values) == in.entries)))
+        return false;
+    if (in.layout == TRIPLETS)
+        return XLENGTH(outer) == in.entries && in_range(in.outer, in.entries, in.nr) &&
+               in_range(in.inner, in.entries, in.nc);
+    if (in.layout != BY_COLUMNS && in.layout != BY_ROWS)
+        return false;
+    const int outer_extent = in.layout == BY_COLUMNS ? in.nc : in.nr;
+    const int inner_extent = in.layout == BY_COLUMNS ? in.nr : in.nc;
+    if (XLENGTH(outer) != R_xlen_t(outer_extent) + 1 || in.outer[0] != 0 ||
+        in.outer[outer_extent] != in.entries)
+        return false;
+    for (int o = 0; o < outer_extent; o++)
+        if (in.outer[o + 1] < in.outer[o])
+            return false;
+    return in_range(in.inner, in.entries, inner_extent);
+}
+
+// Entry k's value as a double: NA is NaN, a pattern entry is TRUE.
+double raw_value(const sparse_input &in, int k) {
+    if (Rf_isNull(in.values))
+        return 1.0;
+    if (TYPEOF(in.values) == REALSXP)
+        return REAL(in.values)[k];
+    const int x = LOGICAL(in.values)[k];
+    return x == NA_LOGICAL ? R_NaReal : double(x);
+}
+
+// Matrix's rule for a repeated triplet: doubles are summed, logicals and
+// patterns or-ed (NA unless some copy is TRUE).
+double combine(const sparse_input &in, double a, double b) {
+    if (Rf_isNull(in.values) || TYPEOF(in.values) == LGLSXP)
+        return a == 1.0 || b == 1.0 ? 1.0 : (std::isnan(a) || std::isnan(b) ? R_NaReal : 0.0);
+    return a + b;
+}
+
+// The solver's compressed rows, built in the block.
+struct solver_rows {
+    int n, m;
+    bool transposed; // solver rows are the matrix's columns
+    int *start, *column;
+    double *cost;
+};
+
+// Counting sort of the entries by solver row, keeping their order within
+// a row; `next` has n ints of scratch.
+void gather(const sparse_input &in, solver_rows &s, int *next) {
+    for (int i = 0; i <= s.n; i++)
+        s.start[i] = 0;
+    for_each_entry(in, [&](int row, int col, int) { s.start[(s.transposed ? col : row) + 1]++; });
+    for (int i = 0; i < s.n; i++) {
+        s.start[i + 1] += s.start[i];
+        next[i] = s.start[i];
+    }
+    for_each_entry(in, [&](int row, int col, int k) {
+        const int p = next[s.transposed ? col : row]++;
+        s.column[p] = s.transposed ? row : col;
+        s.cost[p] = raw_value(in, k);
+    });
+}
+
+// Folds repeated pairs of each row into their first copy; `first` has m
+// ints of scratch: the position of a column's copy in the current row.
+void merge_repeats(const sparse_input &in, solver_rows &s, int *first) {
+    for (int j = 0; j < s.m; j++)
+        first[j] = -1;
+    int out = 0;
+    for (int i = 0; i < s.n; i++) {
+        const int begin = s.start[i], end = s.start[i + 1];
+        s.start[i] = out;
+        const int row_begin = out;
+        for (int k = begin; k < end; k++) {
+            const int j = s.column[k];
+            if (first[j] >= row_begin) {
+                s.cost[first[j]] = combine(in, s.cost[first[j]], s.cost[k]);
+            } else {
+                first[j] = out;
+                s.column[out] = j;
+                s.cost[out++] = s.cost[k];
+            }
+        }
+    }
+    s.start[s.n] = out;
+}
+
+// Turns the values into the solver's costs (negated for a maximum), drops
+// the forbidden ones (+Inf as the solver sees them) and checks the rest;
+// returns 0 or the code of what is wrong.
+int to_costs(solver_rows &s, double sign, bool has_unmatched, double unmatched, int n_rows) {
+    double lowest = INF, highest = -INF;
+    if (has_unmatched)
+        lowest = highest = unmatched;
+    int out = 0;
+    for (int i = 0; i < s.n; i++) {
+        const int begin = s.start[i], end = s.start[i + 1];
+        s.start[i] = out;
+        for (int k = begin; k < end; k++) {
+            const double c = sign * s.cost[k];
+            if (std::isnan(c))
+                return MISSING_COST;
+            if (c == -INF)
+                return WRONG_INFINITY;
+            if (c == INF)
+                continue;
+            lowest = c < lowest ? c : lowest;
+            highest = c > highest ? c : highest;
+            s.column[out] = s.column[k];
+            s.cost[out++] = c;
+        }
+    }
+    s.start[s.n] = out;
+    if (lowest <= highest && !lsap_range_ok(lowest, highest, n_rows))
+        return RANGE_TOO_WIDE;
+    return 0;
+}
+
+void free_block(void *block) { R_chk_free(block); }
+
+// The solver's stop callback on R's thread: polls for Ctrl-C and time
+// limits, and should R jump out, the block goes first.  It never asks the
+// solver to stop: after a handler resumes, the solve goes on.
+bool poll_r(void *block) {
+    poll_interrupt(free_block, block);
+    return false;
+}
+
+SEXP failure(int code, int detail) {
+    SEXP out = Rf_allocVector(INTSXP, 2);
+    INTEGER(out)[0] = code;
+    INTEGER(out)[1] = detail;
+    return out;
+}
+
+} // namespace
+
+// The assignment of a sparse nr x nc matrix given by its slots (see
+// sparse_input; `layout` 0, 1 or 2 for compressed columns, compressed rows
+// or triplets, indices 0-based): list(columns, pair_cost), the 1-based
+// column of each row (NA for none) and what its pair costs in the matrix's
+// own numbers (the price of staying unmatched for a row left so).  An absent
+// entry is a forbidden pair, and so is a stored +Inf (-Inf when `maximum`).
+// `unmatched`, NULL or a finite double, lets every row stay unmatched at
+// that price.  Without a solution it returns c(code, detail) (see above;
+// the detail of NO_ASSIGNMENT is how many rows, or columns of a tall
+// matrix, can be assigned at most).
+extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
+                                  SEXP maximum, SEXP unmatched) {
+    sparse_input in;
+    const int maximise = Rf_asLogical(maximum);
+    const bool has_unmatched = !Rf_isNull(unmatched);
+    const double price = has_unmatched ? Rf_asReal(unmatched) : 0.0;
+    if (!read_slots(layout, outer, inner, values, dim, in))
+        return failure(BAD_SLOTS, 0);
+    if (maximise == NA_LOGICAL || !std::isfinite(price))
+        Rf_error("`maximum` must be TRUE or FALSE and `unmatched` finite");
+    const double sign = maximise ? -1.0 : 1.0;
+
+    // Rows that may stay unmatched are always the solver's rows; otherwise
+    // the shorter side is.
+    solver_rows s;
+    s.transposed = !has_unmatched && in.nr > in.nc;
+    s.n = s.transposed ? in.nc : in.nr;
+    s.m = s.transposed ? in.nr : in.nc;
+
+    SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
+    SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
+    const std::size_t entries = std::size_t(in.entries);
+    const std::size_t doubles = entries + lsap_sparse_work_doubles(s.n, s.m);
+    std::size_t scratch = lsap_sparse_work_ints(s.n, s.m);
+    if (matching_work_ints(s.n, s.m) > scratch)
+        scratch = matching_work_ints(s.n, s.m);
+    const std::size_t ints = std::size_t(s.n) + 1 + entries + std::size_t(s.n) + scratch;
+    double *block =
+        static_cast<double *>(R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
+    s.cost = block;
+    double *work_doubles = block + entries;
+    s.start = reinterpret_cast<int *>(block + doubles);
+    s.column = s.start + s.n + 1;
+    int *arc4row = s.column + entries;
+    int *work_ints = arc4row + s.n;
+
+    gather(in, s, work_ints);
+    if (in.layout == TRIPLETS)
+        merge_repeats(in, s, work_ints);
+    int why = to_costs(s, sign, has_unmatched, sign * price, s.n);
+    int assignable = 0;
+    if (why == 0) {
+        const sparse_costs costs{s.n, s.m, s.start, s.column, s.cost, has_unmatched, sign * price};
+        if (lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, block) ==
+            SPARSE_INFEASIBLE) {
+            why = NO_ASSIGNMENT;
+            assignable = max_matching_sparse(s.n, s.m, s.start, s.column, work_ints, poll_r, block);
+        }
+    }
+    if (why == 0) {
+        int *column = INTEGER(columns);
+        double *paid = REAL(pair_cost);
+        for (int r = 0; r < in.nr; r++) {
+            column[r] = NA_INTEGER;
+            paid[r] = NA_REAL;
+        }
+        for (int i = 0; i < s.n; i++) {
+            const int arc = arc4row[i];
+            if (arc == STAYS_UNMATCHED) {
+                paid[i] = price;
+            } else if (s.transposed) {
+                column[s.column[arc]] = i + 1;
+                paid[s.column[arc]] = sign * s.cost[arc];
+            } else {
+                column[i] = s.column[arc] + 1;
+                paid[i] = sign * s.cost[arc];
+            }
+        }
+    }
+    R_chk_free(block);
+    if (why) {
+        UNPROTECT(2);
+        return failure(why, assignable);
+    }
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(result, 0, columns);
+    SET_VECTOR_ELT(result, 1, pair_cost);
+    UNPROTECT(3);
+    return result;
+}
