@@ -1,41 +1,48 @@
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1, ...) {
+                         index = NULL, items = NULL, freq = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
-  count <- .Call("R_qv_count", FALSE, args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
+                       freq, missing(replace))
+  count <- listing_count(FALSE, args$n, args$k, args$replace, args$freq, call)
   list_columns("combinations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, threads = 1, ...) {
+                         index = NULL, items = NULL, freq = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
-  count <- .Call("R_qv_count", TRUE, args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
+                       freq, missing(replace))
+  count <- listing_count(TRUE, args$n, args$k, args$replace, args$freq, call)
   list_columns("permutations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
-count_combinations <- function(n, k, replace = FALSE, ...) {
+count_combinations <- function(n, k, replace = FALSE, freq = NULL, ...) {
   if (...length()) unknown_arguments(...)
-  if (missing(n)) missing_argument("n")
+  if (missing(n) && is.null(freq)) missing_argument("n")
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  .Call("R_qv_count", FALSE, count_arg(n, "n", call), count_arg(k, "k", call),
-        flag_arg(replace, "replace", call), PACKAGE = "quorvel")
+  args <- count_args(n, missing(n), k, FALSE, replace, missing(replace), freq, call)
+  listing_count(FALSE, args$n, args$k, args$replace, args$freq, call)
 }
 
-count_permutations <- function(n, k = n, replace = FALSE, ...) {
+count_permutations <- function(n, k = n, replace = FALSE, freq = NULL, ...) {
   if (...length()) unknown_arguments(...)
-  if (missing(n)) missing_argument("n")
+  if (missing(n) && is.null(freq)) missing_argument("n")
   call <- sys.call()
-  .Call("R_qv_count", TRUE, count_arg(n, "n", call), count_arg(k, "k", call),
-        flag_arg(replace, "replace", call), PACKAGE = "quorvel")
+  args <- count_args(n, missing(n), k, missing(k), replace, missing(replace), freq, call)
+  listing_count(TRUE, args$n, args$k, args$replace, args$freq, call)
+}
+
+# The checked arguments of a count: as those of a listing, with no items.
+count_args <- function(n, n_missing, k, k_is_n, replace, replace_missing, freq, call) {
+  args <- listing_args(NULL, n, n_missing, k, k_is_n, replace, 1, call, freq,
+                       replace_missing)
+  args[c("n", "k", "replace", "freq")]
 }
 
 # What R can hold: a matrix has at most .Machine$integer.max rows and
@@ -47,14 +54,24 @@ max_elements <- 2^52
 max_position <- 2^53
 max_numbered <- 2^62
 
-# The checked arguments of a listing: n (the number of `items` when left
-# out), k (n itself when `k_is_n`), replace, threads and the item values.
-listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call) {
-  items <- enumeration_items(items, n, n_missing, call)
-  list(n = items$n, values = items$values,
-       k = if (k_is_n) items$n else count_arg(k, "k", call),
-       replace = flag_arg(replace, "replace", call),
-       threads = threads_arg(threads, call))
+# The checked arguments of a listing: n (the number of `items`, or of
+# `freq`, when left out), k (when `k_is_n`, n itself, or all the copies of a
+# multiset), replace, threads, the item values and the frequencies of a
+# multiset (NULL for none), which `items` may give as a table.
+listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
+                         freq = NULL, replace_missing = TRUE) {
+  multiset <- multiset_args(items, freq, replace_missing, call)
+  if (!is.null(multiset$freq) && is.null(multiset$items) && n_missing) {
+    n <- length(multiset$freq)
+    n_missing <- FALSE
+  }
+  items <- enumeration_items(multiset$items, n, n_missing, call)
+  k <- if (k_is_n) NULL else count_arg(k, "k", call)
+  freq <- freq_arg(multiset$freq, items$n, if (is.null(k)) 0 else k, call)
+  if (is.null(k)) k <- if (is.null(freq)) items$n else sum(freq)
+  list(n = items$n, values = items$values, k = k,
+       replace = is.null(freq) && flag_arg(replace, "replace", call),
+       threads = threads_arg(threads, call), freq = freq)
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at
@@ -76,7 +93,7 @@ listing_matrix <- function(what, args, columns) {
   }
   .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
         args$replace, columns$from, columns$to, columns$index, args$threads,
-        PACKAGE = "quorvel")
+        args$freq, PACKAGE = "quorvel")
 }
 
 # The columns to list: from/to as doubles, or the positions in `index`

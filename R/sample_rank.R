@@ -2,53 +2,57 @@
 # ways: the positions of given columns (rank_*) and columns at random
 # positions (sample_*).
 
-rank_combinations <- function(x, n, replace = FALSE, ...) {
+rank_combinations <- function(x, n, replace = FALSE, freq = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
-  if (missing(n)) missing_argument("n")
-  rank_listing("combinations", x, n, replace, sys.call())
+  if (missing(n) && is.null(freq)) missing_argument("n")
+  rank_listing("combinations", x, n, missing(n), replace, missing(replace), freq, sys.call())
 }
 
-rank_permutations <- function(x, n, replace = FALSE, ...) {
+rank_permutations <- function(x, n, replace = FALSE, freq = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
-  if (missing(n)) missing_argument("n")
-  rank_listing("permutations", x, n, replace, sys.call())
+  if (missing(n) && is.null(freq)) missing_argument("n")
+  rank_listing("permutations", x, n, missing(n), replace, missing(replace), freq, sys.call())
 }
 
 sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
-                                threads = 1, ...) {
+                                freq = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call)
+  args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
+                       freq, missing(replace))
   sample_listing("combinations", args, size, call)
 }
 
 sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
-                                threads = 1, ...) {
+                                freq = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call)
+  args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
+                       freq, missing(replace))
   sample_listing("permutations", args, size, call)
 }
 
 # The positions of the columns of `x` (a matrix, or one vector) in the
-# listing `what` of items 1..n with nrow(x) rows.
-rank_listing <- function(what, x, n, replace, call) {
-  n <- count_arg(n, "n", call)
-  replace <- flag_arg(replace, "replace", call)
+# listing `what` of items 1..n (or of the multiset of frequencies `freq`)
+# with nrow(x) rows.
+rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, call) {
   x <- column_matrix(x, call)
   k <- as.double(nrow(x))
+  args <- count_args(n, n_missing, k, FALSE, replace, replace_missing, freq, call)
+  n <- args$n
+  replace <- args$replace
   ncols <- as.double(ncol(x))
   if (k == 0) {
     return(rep(1, ncols)) # the one empty column, whatever n
   }
-  count <- .Call("R_qv_count", what == "permutations", n, k, replace, PACKAGE = "quorvel")
+  count <- listing_count(what == "permutations", n, k, replace, args$freq, call)
   listing <- sprintf("`%s(n = %.15g, k = %.15g%s)`", what, n, k,
-                     if (replace) ", replace = TRUE" else "")
+                     if (replace) ", replace = TRUE" else if (!is.null(args$freq)) ", freq" else "")
   if (n > max_extent || count >= max_numbered) {
     quorvel_error(
       sprintf("%s has %.4g columns%s, too many to be numbered.", listing, count,
@@ -56,7 +60,7 @@ rank_listing <- function(what, x, n, replace, call) {
       "quorvel_too_large", call
     )
   }
-  ranks <- .Call("R_qv_rank", what == "permutations", n, k, replace, x, ncols,
+  ranks <- .Call("R_qv_rank", what == "permutations", n, k, replace, x, ncols, args$freq,
                  PACKAGE = "quorvel")
   stray <- which(is.na(ranks))
   if (length(stray)) {
@@ -82,8 +86,8 @@ column_matrix <- function(x, call) {
 # drawn, with the positions as attribute "positions".
 sample_listing <- function(what, args, size, call) {
   size <- count_arg(size, "size", call)
-  count <- .Call("R_qv_count", what == "permutations", args$n, args$k, args$replace,
-                 PACKAGE = "quorvel")
+  count <- listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
+                         call)
   listing <- sprintf("`%s(n = %.15g, k = %.15g)`", what, args$n, args$k)
   if (count == 0 && size > 0) {
     quorvel_error(sprintf("%s has no column to draw.", listing),

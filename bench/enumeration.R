@@ -23,7 +23,12 @@ cases <- list(
   list(name = "P(10, 7)", n = 10, k = 7, replace = FALSE, comb = FALSE),
   list(name = "P(8, 7) with replacement", n = 8, k = 7, replace = TRUE, comb = FALSE),
   list(name = "C(30, 15)", n = 30, k = 15, replace = FALSE, comb = TRUE, huge = TRUE,
-       no_arrangements = TRUE)
+       no_arrangements = TRUE),
+  # Multisets: item i at most freq[i] times.
+  list(name = "C(k = 10, freq = rep(3, 20))", n = 20, k = 10, freq = rep(3, 20), comb = TRUE),
+  list(name = "P(freq = c(1, 4, 4, 2)), MISSISSIPPI", n = 4, k = 11, freq = c(1, 4, 4, 2),
+       comb = FALSE),
+  list(name = "P(freq = rep(2, 6))", n = 6, k = 12, freq = rep(2, 6), comb = FALSE)
 )
 
 available_memory <- function() {
@@ -58,26 +63,41 @@ rows <- list()
 for (case in cases) {
   n <- case$n
   k <- case$k
-  replace <- case$replace
-  count <- if (case$comb) count_combinations(n, k, replace) else count_permutations(n, k, replace)
+  replace <- isTRUE(case$replace)
+  freq <- case$freq
+  count <- if (is.null(freq)) {
+    if (case$comb) count_combinations(n, k, replace) else count_permutations(n, k, replace)
+  } else {
+    if (case$comb) count_combinations(n, k, freq = freq) else count_permutations(n, k, freq = freq)
+  }
   elements <- k * count
   if (isTRUE(case$huge) && available_memory() < 2 * 4 * elements) next
   timer <- if (isTRUE(case$huge)) time_large else time_per_call
+  # A multiset's listings take freq (RcppAlgos: freqs) and no replace.
   ours <- function(threads) {
-    if (case$comb) {
+    if (!is.null(freq)) {
+      list_it <- if (case$comb) quorvel::combinations else quorvel::permutations
+      function() list_it(n, k, freq = freq, threads = threads)
+    } else if (case$comb) {
       function() quorvel::combinations(n, k, replace, threads = threads)
     } else {
       function() quorvel::permutations(n, k, replace, threads = threads)
     }
   }
   algos <- function(threads) {
-    if (case$comb) {
+    if (!is.null(freq)) {
+      list_it <- if (case$comb) RcppAlgos::comboGeneral else RcppAlgos::permuteGeneral
+      function() list_it(n, k, freqs = freq, nThreads = threads)
+    } else if (case$comb) {
       function() RcppAlgos::comboGeneral(n, k, replace, nThreads = threads)
     } else {
       function() RcppAlgos::permuteGeneral(n, k, replace, nThreads = threads)
     }
   }
-  arrangements <- if (case$comb) {
+  arrangements <- if (!is.null(freq)) {
+    list_it <- if (case$comb) arrangements::combinations else arrangements::permutations
+    function() list_it(n, k, freq = freq, layout = "column")
+  } else if (case$comb) {
     function() arrangements::combinations(n, k, replace = replace, layout = "column")
   } else {
     function() arrangements::permutations(n, k, replace = replace, layout = "column")
@@ -159,7 +179,9 @@ lines <- c(
         "`integer(N)` allocates and zeroes a vector of as many elements: the",
         "cost of fresh memory with ordinary pages. The goals: serially at most",
         "0.5 x the faster peer from 10 million elements on, 1.0 x below; with",
-        "4 threads at most 1.0 x RcppAlgos with 4 threads."),
+        "4 threads at most 1.0 x RcppAlgos with 4 threads. Multisets (`freq`):",
+        "combinations in quorvel's count-down order, permutations in",
+        "lexicographic order, as RcppAlgos lists them."),
   "",
   md_table(r_rows),
   ""

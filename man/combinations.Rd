@@ -1,19 +1,20 @@
 \name{combinations}
 \alias{combinations}
-\title{All Combinations of k Items from n}
+\title{All Combinations of k Items from n, or from a Multiset}
 \description{
   Lists every combination of \code{k} items drawn from the items
   \code{1, \dots, n} (or from the elements of \code{items}), without or with
-  replacement, one combination per column of a matrix; or just the columns
-  at given positions of that listing.
+  replacement, or of a multiset whose items may each appear a given number
+  of times, one combination per column of a matrix; or just the columns at
+  given positions of that listing.
 }
 \usage{
 combinations(n, k, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, threads = 1, ...)
+             index = NULL, items = NULL, freq = NULL, threads = 1, ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number. It may
-    be left out when \code{items} is given.}
+    be left out when \code{items} or \code{freq} is given.}
   \item{k}{the number of items in each combination: a single non-negative
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement (the
@@ -29,7 +30,15 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
     from 1 to \code{count}, in any order, repeats allowed): the columns to
     return, in that order. Not together with \code{from} or \code{to}.}
   \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
-    vector of length \code{n} whose elements are the items.}
+    vector of length \code{n} whose elements are the items. A one-way
+    \code{\link{table}} stands for its names, each as often as its count:
+    \code{items = table(x)} is \code{items = names(table(x))} with
+    \code{freq = table(x)}.}
+  \item{freq}{\code{NULL}, or the combinations of a multiset: a numeric
+    vector of length \code{n} (or a one-way table) of whole numbers from 0
+    to \code{.Machine$integer.max}, how many times each item may appear in
+    a column. \code{n} may then be left out. Not together with
+    \code{replace}.}
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
@@ -73,6 +82,16 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   labels (a character matrix), and other attributes, classes included, are
   dropped.
 
+  With \code{freq}, the combinations are those of a multiset: item
+  \code{i} appears at most \code{freq[i]} times in a column (the distinct
+  hands of a deck with repeated ranks, for instance). They come in the same
+  decreasing colexicographic order, so \code{freq = rep(1, n)} gives
+  exactly \code{combinations(n, k)} and frequencies of \code{k} or more
+  give exactly \code{combinations(n, k, replace = TRUE)}. Their number is
+  counted exactly over the frequencies (\code{\link{count_combinations}()}),
+  and slices, positions and threads work as for the other listings.
+  Frequencies of 0 are allowed, but not all of them when \code{k > 0}.
+
   With \code{threads > 1} the columns are written in blocks by that many
   threads at once; the result is the same.
 
@@ -95,8 +114,12 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
-  \code{threads} that is not a positive whole number, or \code{items} that
-  are not an atomic vector of length \code{n} raise a condition of class
+  \code{threads} that is not a positive whole number, \code{items} that
+  are not an atomic vector of length \code{n} (or a one-way table), a
+  \code{freq} that is not \code{n} whole numbers from 0 to
+  \code{.Machine$integer.max} or lets no item appear, or \code{freq}
+  together with \code{replace} or with a table as \code{items} raise a
+  condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -135,6 +158,15 @@ combinations(50, 25, index = sample(count_combinations(50, 25), 2))
 dim(combinations(3, 0))     # one empty combination
 dim(combinations(2, 3))     # none without replacement
 combinations(2, 3, replace = TRUE)
+
+# A multiset: each item at most as often as its frequency
+combinations(k = 3, freq = c(2, 1, 3))
+combinations(4, 2, freq = rep(1, 4))          # = combinations(4, 2)
+
+# A table of counts as the items: the distinct hands of 3 cards
+cards <- table(c("ace", "ace", "king", "queen", "queen", "queen"))
+cards
+combinations(k = 3, items = cards)
 
 # Refused before anything is allocated
 tryCatch(combinations(100, 50), quorvel_too_large = conditionMessage)

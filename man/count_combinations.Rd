@@ -7,7 +7,7 @@
   replacement.
 }
 \usage{
-count_combinations(n, k, replace = FALSE, ...)
+count_combinations(n, k, replace = FALSE, freq = NULL, ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number.}
@@ -15,6 +15,10 @@ count_combinations(n, k, replace = FALSE, ...)
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement,
     \code{TRUE} for combinations with replacement.}
+  \item{freq}{\code{NULL}, or the frequencies of a multiset, as for
+    \code{\link{combinations}()}: \code{n} whole numbers (or a one-way table), how
+    many times each item may appear. \code{n} may then be left out. Not
+    together with \code{replace}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -25,13 +29,20 @@ count_combinations(n, k, replace = FALSE, ...)
   large arguments \code{\link{choose}} can be off by a few units in the last
   place; this count is not. \code{k > n} without replacement gives 0, and
   \code{k = 0} gives 1.
+
+  With \code{freq} the count is that of the multiset's listing, worked out
+  by a dynamic programme over the frequencies in the same exact integers
+  and rounded once. Its scratch memory grows with \code{min(k, sum(freq) -
+  k)}; a count that would need more than 256 MB of it is refused with an
+  error of class \code{"quorvel_too_large"}.
 }
 \value{
   A single double.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, or
-  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, raises
+  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, or a
+  \code{freq} refused as by \code{\link{combinations}()}, raises
   a condition of class \code{c("quorvel_invalid_argument", "quorvel_error",
   "error")}. A missing \code{n} or \code{k} raises one of class
   \code{"quorvel_missing_argument"}. Every condition also has class
@@ -48,5 +59,6 @@ count_combinations(10, 3, replace = TRUE)
 count_combinations(30, 15)          # times 15 rows: past 2^31 - 1 elements
 count_combinations(67, 33) - choose(67, 33)   # choose() is a few units off here
 count_combinations(2000, 1000)      # past the largest double
+count_combinations(k = 10, freq = rep(3, 20))   # at most 3 of each of 20 items
 }
 \keyword{math}

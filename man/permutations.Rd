@@ -9,13 +9,14 @@
 }
 \usage{
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, threads = 1, ...)
+             index = NULL, items = NULL, freq = NULL, threads = 1, ...)
 }
 \arguments{
   \item{n}{the number of items: a single non-negative whole number. It may
-    be left out when \code{items} is given.}
+    be left out when \code{items} or \code{freq} is given.}
   \item{k}{the length of each sequence: a single non-negative whole number;
-    by default \code{n}, giving all permutations of the \code{n} items.}
+    by default \code{n}, giving all permutations of the \code{n} items (with
+    \code{freq}, \code{sum(freq)}: all arrangements of the multiset).}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
   \item{from, to}{the positions of the first and the last column to return,
@@ -27,7 +28,15 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     from 1 to \code{count}, in any order, repeats allowed): the columns to
     return, in that order. Not together with \code{from} or \code{to}.}
   \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
-    vector of length \code{n} whose elements are the items.}
+    vector of length \code{n} whose elements are the items. A one-way
+    \code{\link{table}} stands for its names, each as often as its count:
+    \code{items = table(x)} is \code{items = names(table(x))} with
+    \code{freq = table(x)}.}
+  \item{freq}{\code{NULL}, or the permutations of a multiset: a numeric
+    vector of length \code{n} (or a one-way table) of whole numbers from 0
+    to \code{.Machine$integer.max}, how many times each item may appear in
+    a column. \code{n} may then be left out. Not together with
+    \code{replace}.}
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
@@ -48,6 +57,19 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \code{(n - 1)! / (n - k)!} consecutive columns, and within a block the
   order is that of the exchanges, not lexicographic. For \code{n = 3} the
   columns are (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,2,1) (3,1,2).
+
+  With \code{freq}, the sequences are those of a multiset: item \code{i}
+  appears at most \code{freq[i]} times in a column, and by default every
+  copy is placed (\code{k = sum(freq)}), giving the distinct arrangements
+  of the multiset, such as those of the letters of MISSISSIPPI. They come
+  in lexicographic order, the first row the most significant: the
+  exchanges that order the listing without replacement have no form for
+  repeated items, so these listings do not reduce to it, while their
+  numbering, slices, positions and threads work as for the others. With
+  \code{freq = rep(1, n)} they are the permutations without replacement in
+  lexicographic order. Their number is counted exactly over the
+  frequencies (\code{\link{count_permutations}()}). Frequencies of 0 are
+  allowed, but not all of them when \code{k > 0}.
 
   The edge cases follow from the counts:
   \itemize{
@@ -94,8 +116,12 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
-  \code{threads} that is not a positive whole number, or \code{items} that
-  are not an atomic vector of length \code{n} raise a condition of class
+  \code{threads} that is not a positive whole number, \code{items} that
+  are not an atomic vector of length \code{n} (or a one-way table), a
+  \code{freq} that is not \code{n} whole numbers from 0 to
+  \code{.Machine$integer.max} or lets no item appear, or \code{freq}
+  together with \code{replace} or with a table as \code{items} raise a
+  condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -125,6 +151,17 @@ permutations(items = c("x", "y", "z"))
 permutations(20, from = 1, to = 2)
 set.seed(1)
 permutations(items = letters[1:12], index = sample(count_permutations(12), 3))
+
+# The arrangements of a multiset, in lexicographic order
+permutations(freq = c(2, 1, 1))
+
+# The distinct arrangements of the letters of MISSISSIPPI: a table of
+# counts as the items
+letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
+letters_of
+words <- permutations(items = letters_of)
+ncol(words)                 # 11! / (1! 4! 4! 2!) = 34650
+apply(words[, c(1:3, 34650)], 2, paste, collapse = "")
 
 # Edge cases
 dim(permutations(3, 0))     # one empty sequence

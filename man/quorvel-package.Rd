@@ -35,8 +35,9 @@
       column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
       sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items}
-      and \code{threads}.}
+      Both also take \code{from}, \code{to}, \code{index}, \code{items},
+      \code{threads} and \code{freq}, the frequencies of a multiset's
+      items (a table as \code{items} gives them too).}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}

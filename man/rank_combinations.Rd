@@ -8,8 +8,8 @@
   of their \code{index} argument.
 }
 \usage{
-rank_combinations(x, n, replace = FALSE, ...)
-rank_permutations(x, n, replace = FALSE, ...)
+rank_combinations(x, n, replace = FALSE, freq = NULL, ...)
+rank_permutations(x, n, replace = FALSE, freq = NULL, ...)
 }
 \arguments{
   \item{x}{a numeric matrix with one combination (or sequence) per column,
@@ -18,6 +18,9 @@ rank_permutations(x, n, replace = FALSE, ...)
   \item{n}{the number of items: a single non-negative whole number.}
   \item{replace}{\code{FALSE} or \code{TRUE}, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}.}
+  \item{freq}{\code{NULL}, or the frequencies of a multiset, as for
+    \code{combinations()} and \code{permutations()}; \code{n} may then be
+    left out. Not together with \code{replace}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -31,7 +34,8 @@ rank_permutations(x, n, replace = FALSE, ...)
   A combination without replacement must hold distinct items in
   ascending order, one with replacement items in non-decreasing order, as
   \code{combinations()} writes them; a sequence without replacement must
-  hold distinct items. Positions are exact up to \eqn{2^{53}}; beyond,
+  hold distinct items. With \code{freq}, no item may appear more often
+  than its frequency. Positions are exact up to \eqn{2^{53}}; beyond,
   they are the nearest double. A listing of \eqn{2^{62}} or more columns
   cannot be numbered.
 
@@ -70,6 +74,11 @@ rank_combinations(combinations(60, 10, index = 12345678901), 60)
 
 rank_permutations(permutations(4, 2), 4)
 rank_permutations(c(2, 2, 1), 3, replace = TRUE)
+
+# Words among the arrangements of MISSISSIPPI (I, M, P, S)
+letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
+word <- strsplit("MISSISSIPPI", "")[[1]]
+rank_permutations(match(word, names(letters_of)), freq = letters_of)
 
 # Not a combination: its items are not in ascending order
 tryCatch(rank_combinations(c(3, 1), 5),

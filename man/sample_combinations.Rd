@@ -9,14 +9,16 @@
 }
 \usage{
 sample_combinations(n, k, size, replace = FALSE, items = NULL,
-                    threads = 1, ...)
+                    freq = NULL, threads = 1, ...)
 sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
-                    threads = 1, ...)
+                    freq = NULL, threads = 1, ...)
 }
 \arguments{
-  \item{n, k, replace, items}{the listing, as for \code{\link{combinations}()}
-    and \code{\link{permutations}()}: \code{replace} says whether an item
-    may occur more than once in a column.}
+  \item{n, k, replace, items, freq}{the listing, as for
+    \code{\link{combinations}()} and \code{\link{permutations}()}:
+    \code{replace} says whether an item may occur more than once in a
+    column, \code{freq} (or a table as \code{items}) how often each item
+    of a multiset may.}
   \item{size}{the number of columns to draw: a single non-negative whole
     number.}
   \item{threads}{the number of threads that write the columns, as for
@@ -66,6 +68,11 @@ set.seed(1)
 sample.int(count_combinations(60, 10), 3)
 
 sample_permutations(k = 2, size = 4, items = c("ant", "bee", "cat"))
+
+# Three random arrangements of the letters of MISSISSIPPI
+letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
+words <- sample_permutations(items = letters_of, size = 3)
+apply(words, 2, paste, collapse = "")
 
 # More than there are: columns repeat
 sample_combinations(3, 2, size = 5)

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "counts.h"
+#include "wide.h"
 
 using std::uint32_t;
 using std::uint64_t;
@@ -64,6 +65,9 @@ uint64_t listing_count(Family family, uint64_t n, uint64_t k) {
         return k == 0 || n == 1 ? 1 : n == 0 ? 0 : product_capped(k, [n](uint64_t) { return n; });
     case Family::distinct:
         return k > n ? 0 : product_capped(k, [n](uint64_t i) { return n - i; });
+    case Family::submultisets:
+    case Family::multiset_sequences:
+        break; // counted from their frequencies, see multiset.h
     }
     return 0;
 }
@@ -71,125 +75,9 @@ uint64_t listing_count(Family family, uint64_t n, uint64_t k) {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Counts as doubles.  Every loop below multiplies a growing value by factors of the form
-// x + s or x - s (x a whole double, s small), so it stops as soon as the
-// value passes 2^1025, beyond the largest double; no product then needs
-// more than kWideDigits 32-bit digits.
-
-constexpr int kWideDigits = 66;
-constexpr int kWideStop = 1026; // bits: the value is then past every double
-
-struct Wide {
-    uint32_t d[kWideDigits]; // little endian
-    int used;                // digits in use; d[used ..] are zero
-};
-
-int wide_bits(const Wide &a) {
-    if (a.used == 0)
-        return 0;
-    int bits = 32 * (a.used - 1);
-    for (uint32_t top = a.d[a.used - 1]; top; top >>= 1)
-        bits++;
-    return bits;
-}
-
-void wide_trim(Wide &a) {
-    while (a.used > 0 && a.d[a.used - 1] == 0)
-        a.used--;
-}
-
-// A whole double below 2^1024, exactly.
-Wide wide_of(double x) {
-    Wide a{};
-    int exponent;
-    const double fraction = std::frexp(x, &exponent); // x = fraction * 2^exponent
-    uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-    int shift = exponent - 53;
-    if (shift < 0) { // x < 2^53: the mantissa holds it with spare low zeros
-        mantissa >>= -shift;
-        shift = 0;
-    }
-    const int digit = shift / 32, bit = shift % 32;
-    const uint64_t low = mantissa << bit, high = bit ? mantissa >> (64 - bit) : 0;
-    a.d[digit] = static_cast<uint32_t>(low);
-    a.d[digit + 1] = static_cast<uint32_t>(low >> 32);
-    a.d[digit + 2] = static_cast<uint32_t>(high);
-    a.used = digit + 3;
-    wide_trim(a);
-    return a;
-}
-
-Wide wide_plus(Wide a, uint32_t s) {
-    uint64_t carry = s;
-    for (int i = 0; carry; i++) {
-        carry += a.d[i];
-        a.d[i] = static_cast<uint32_t>(carry);
-        carry >>= 32;
-        a.used = std::max(a.used, i + 1);
-    }
-    return a;
-}
-
-// a - s for a >= s.
-Wide wide_minus(Wide a, uint32_t s) {
-    uint64_t borrow = s;
-    for (int i = 0; borrow; i++) {
-        const uint64_t digit = a.d[i];
-        a.d[i] = static_cast<uint32_t>(digit - borrow);
-        borrow = digit < borrow ? 1 : 0;
-    }
-    wide_trim(a);
-    return a;
-}
-
-// a * b; the caller keeps both below 2^kWideStop.
-Wide wide_times(const Wide &a, const Wide &b) {
-    Wide p{};
-    for (int i = 0; i < a.used; i++) {
-        uint64_t carry = 0;
-        for (int j = 0; j < b.used; j++) {
-            carry += static_cast<uint64_t>(a.d[i]) * b.d[j] + p.d[i + j];
-            p.d[i + j] = static_cast<uint32_t>(carry);
-            carry >>= 32;
-        }
-        p.d[i + b.used] = static_cast<uint32_t>(carry);
-    }
-    p.used = a.used + b.used;
-    wide_trim(p);
-    return p;
-}
-
-// a / s for an s that divides a.
-Wide wide_over(Wide a, uint32_t s) {
-    uint64_t rest = 0;
-    for (int i = a.used - 1; i >= 0; i--) {
-        rest = (rest << 32) | a.d[i];
-        a.d[i] = static_cast<uint32_t>(rest / s);
-        rest %= s;
-    }
-    wide_trim(a);
-    return a;
-}
-
-// The nearest double, ties to even: the top 64 bits with every lower bit
-// folded into the last of them round exactly as the whole number does.
-double wide_double(const Wide &a) {
-    const int bits = wide_bits(a);
-    if (bits >= kWideStop)
-        return R_PosInf;
-    uint64_t top = 0;
-    bool sticky = false;
-    for (int i = bits - 1, taken = 0; i >= 0; i--, taken++) {
-        const bool bit = (a.d[i / 32] >> (i % 32)) & 1u;
-        if (taken < 64)
-            top = (top << 1) | bit;
-        else
-            sticky = sticky || bit;
-    }
-    if (sticky)
-        top |= 1;
-    return std::ldexp(static_cast<double>(top), std::max(bits - 64, 0));
-}
+// Counts as doubles.  Every loop below multiplies a growing value by factors
+// of the form x + s or x - s (x a whole double, s small), so it stops as soon
+// as the value passes 2^kWideStop, beyond the largest double (wide.h).
 
 // value * factor(1) / 1 * factor(2) / 2 ... up to `terms`, each quotient a
 // binomial C(m + t, t) that never decreases.
@@ -274,6 +162,8 @@ double count_as_double(Family family, double n, double k) {
     case Family::multisets: return multichoose_double(n, k);
     case Family::sequences: return power_double(n, k);
     case Family::distinct: return falling_double(n, k);
+    case Family::submultisets:
+    case Family::multiset_sequences: break; // see multiset.h
     }
     return 0;
 }

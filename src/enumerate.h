@@ -23,16 +23,19 @@ void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
 // of the listing (1-based positions, doubles), or the columns at the
 // positions in `index` when it is not NULL, written by `threads` threads;
 // and the number of columns of the listing as a double, exact up to 2^53,
-// the nearest double beyond (infinite past the largest).
+// the nearest double beyond (infinite past the largest).  With `freq` (n
+// whole doubles, else NULL) the listing is that of the multiset in which
+// item i may appear freq[i] times, `replace` unread; its count is NaN when
+// counting it would take too much memory.
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads);
-SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace);
+                    SEXP index, SEXP threads, SEXP freq);
+SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP freq);
 
 // The 1-based positions, as doubles, of the `ncol` columns of k rows in `x`
-// (integer or double) in the listing of items 1 .. n, NA for a column of no
-// such listing; and `size` random positions of a listing of `count`
+// (integer or double) in the listing of items 1 .. n (with `freq`, of that
+// multiset), NA for a column of no such listing; and `size` random positions of a listing of `count`
 // columns, as sample.int(count, size, replace = size > count) draws them.
-SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol);
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol, SEXP freq);
 SEXP R_qv_sample_positions(SEXP count, SEXP size);
 
 } // extern "C"

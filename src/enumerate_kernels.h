@@ -6,9 +6,10 @@
 
 #include <cstddef>
 
-// The four listings: k-subsets and k-multisets of n items, sequences of k
-// items with and without repeats.
-enum class Family { subsets, multisets, sequences, distinct };
+// The listings: k-subsets and k-multisets of n items, sequences of k items
+// with and without repeats, and the k-multisets and sequences of k items
+// that keep to given frequencies of the items (multiset.h).
+enum class Family { subsets, multisets, sequences, distinct, submultisets, multiset_sequences };
 
 // Writes up to `ncols` columns of a count-down listing (every family but
 // `distinct`) to `out`, the first being `tuple`, whose items carry the

@@ -23,9 +23,9 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_pair_table", (DL_FUNC) &R_qv_pair_table, 4},
     {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 7},
     {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
-    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 8},
-    {"R_qv_count", (DL_FUNC) &R_qv_count, 4},
-    {"R_qv_rank", (DL_FUNC) &R_qv_rank, 6},
+    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 9},
+    {"R_qv_count", (DL_FUNC) &R_qv_count, 5},
+    {"R_qv_rank", (DL_FUNC) &R_qv_rank, 7},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
     {nullptr, nullptr, 0},
 };

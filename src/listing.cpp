@@ -31,6 +31,7 @@
 #include "enumerate.h"
 #include "enumerate_kernels.h"
 #include "interrupt.h"
+#include "multiset.h"
 #include "unrank.h"
 
 using std::size_t;
@@ -83,6 +84,17 @@ struct Scratch {
     int *tuple;  // the current column; the exchange's prefix
     int *pool;   // the exchange's items, 1 .. n, when it keeps one
     int *digits; // the exchange's choices at each depth
+    int *written;     // a multiset's current column as written
+    int *left;        // the copies of each of its items not in the column
+    uint64_t *counts; // the programme that counts its sequences
+};
+
+// A multiset's listing: its items and, for combinations, the table that
+// numbers them and the last column.
+struct MultisetJob {
+    Multiset set;
+    SubmultisetTable table;
+    const int *least;
 };
 
 struct Job {
@@ -92,6 +104,7 @@ struct Job {
     uint64_t first;       // rank of the result's column 0, without `index`
     const double *index;  // 1-based positions of the result's columns, or null
     Binomials binomials;  // for combinations
+    const MultisetJob *multiset; // for the listings of a multiset
     int *out;
     size_t ncols;         // columns of the result
     size_t chunk;         // columns per chunk
@@ -123,6 +136,25 @@ void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
         unrank_exchange(n, k, rank, s.digits);
         exchange_column(k, s.digits, 1, column);
         return;
+    case Family::submultisets:
+        unrank_submultiset(job.multiset->set, job.multiset->table, rank, s.tuple, column);
+        return;
+    case Family::multiset_sequences:
+        unrank_arrangement(job.multiset->set, rank, s.tuple, s.left, column, s.counts);
+        return;
+    }
+}
+
+// A multiset's columns: the first unranked into the kernel's state, which
+// steps on from there.
+void fill_multiset(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
+    const MultisetJob &multiset = *job.multiset;
+    if (job.family == Family::submultisets) {
+        unrank_submultiset(multiset.set, multiset.table, rank, s.tuple, s.written);
+        submultiset_columns(multiset.set, multiset.least, s.tuple, s.written, out, m);
+    } else {
+        unrank_arrangement(multiset.set, rank, s.tuple, s.left, s.written, s.counts);
+        arrangement_columns(multiset.set, s.tuple, s.left, s.written, out, m);
     }
 }
 
@@ -130,6 +162,10 @@ void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
 // rank, more from their first column on.
 void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
     const int n = job.n, k = job.k;
+    if (job.multiset) {
+        fill_multiset(job, s, rank, out, m);
+        return;
+    }
     if (job.family == Family::distinct && k == 1) { // the items in ascending order
         for (size_t c = 0; c < m; c++)
             out[c] = static_cast<int>(rank + c) + 1;
@@ -311,13 +347,25 @@ Binomials binomials_for(Family family, int n, int k, size_t positions) {
     return Binomials{table, items};
 }
 
+// What a face lists: a family of n items in columns of k rows, its count,
+// and for a multiset its items.
+struct Listing {
+    Family family;
+    int n, k;
+    uint64_t count;
+    const MultisetJob *multiset;
+};
+
 // Fills `out` by the job's chunks.  Scratch comes from R_alloc, so R
 // reclaims it whatever happens.
-void fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
-                  const double *index, int *out, size_t ncols, double threads) {
+void fill_listing(const Listing &l, uint64_t first, const double *index, int *out, size_t ncols,
+                  double threads) {
+    const Family family = l.family;
+    const int n = l.n, k = l.k;
     const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
-    if (static_cast<size_t>(k) > kLongColumnRows) {
-        Job job{family, n, k, count, first, index, binomials, out, ncols, 1, ncols, {0}, {false}};
+    if (static_cast<size_t>(k) > kLongColumnRows && !l.multiset) {
+        Job job{family, n, k, l.count, first, index, binomials, nullptr, out, ncols, 1, ncols,
+                {0}, {false}};
         fill_long_columns(job);
         return;
     }
@@ -325,39 +373,127 @@ void fill_listing(Family family, int n, int k, uint64_t count, uint64_t first,
     const size_t chunks = (ncols + chunk - 1) / chunk;
     const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
     const bool exchanges = family == Family::distinct && k > 1;
+    const bool sequences = family == Family::multiset_sequences;
     Scratch *scratch = reinterpret_cast<Scratch *>(
         R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
     for (int t = 0; t < used; t++) {
-        scratch[t].tuple = r_alloc_ints(static_cast<size_t>(k));
-        scratch[t].pool = scratch[t].digits = nullptr;
+        Scratch &s = scratch[t];
+        s = Scratch{r_alloc_ints(static_cast<size_t>(k)), nullptr, nullptr, nullptr, nullptr,
+                    nullptr};
         if (exchanges) {
-            scratch[t].digits = r_alloc_ints(static_cast<size_t>(k));
+            s.digits = r_alloc_ints(static_cast<size_t>(k));
             if (n <= kPoolItems) {
-                scratch[t].pool = r_alloc_ints(static_cast<size_t>(n));
+                s.pool = r_alloc_ints(static_cast<size_t>(n));
                 for (int i = 0; i < n; i++)
-                    scratch[t].pool[i] = i + 1;
+                    s.pool[i] = i + 1;
             }
         }
+        if (l.multiset)
+            s.written = r_alloc_ints(static_cast<size_t>(k));
+        if (sequences) {
+            s.left = r_alloc_ints(static_cast<size_t>(l.multiset->set.n) + 1);
+            s.counts = reinterpret_cast<uint64_t *>(
+                R_alloc(arrangement_scratch(k), sizeof(uint64_t)));
+        }
     }
-    Job job{family, n, k, count, first, index, binomials, out, ncols, chunk, chunks, {0}, {false}};
+    Job job{family, n, k, l.count, first, index, binomials, l.multiset, out, ncols, chunk, chunks,
+            {0}, {false}};
     run(job, scratch, used);
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
 
-SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_arg,
-                  SEXP index, SEXP threads_arg) {
-    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
-    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
-    const double threads = whole_arg(threads_arg, "threads", R_PosInf);
-    if (threads < 1)
-        Rf_error("`threads` must be at least 1");
-    const uint64_t count =
-        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+void refuse_unnumbered(uint64_t count) {
     if (count > kCountCap)
         Rf_error("a listing of more than %.0f columns is not numbered",
                  static_cast<double>(kCountCap));
-    const double most = std::min(kMaxPosition, static_cast<double>(count));
+}
+
+// The frequencies of a face's multiset, n whole numbers up to INT_MAX.
+const double *frequencies(SEXP freq, double n) {
+    if (TYPEOF(freq) != REALSXP || static_cast<double>(XLENGTH(freq)) != n)
+        Rf_error("`freq` must be a double vector of %.0f frequencies", n);
+    const double *f = REAL(freq);
+    for (R_xlen_t i = 0; i < XLENGTH(freq); i++)
+        if (!(f[i] >= 0 && f[i] <= INT_MAX && f[i] == std::floor(f[i])))
+            Rf_error("`freq` must hold whole numbers from 0 to %d", INT_MAX);
+    return f;
+}
+
+// The columns of a multiset's listing in 64 bits, capped.
+uint64_t multiset_capped_count(bool ordered, const double *f, size_t n, double k) {
+    const size_t bytes = multiset_count_bytes(ordered, f, n, k, false);
+    if (bytes > kMaxCountBytes)
+        Rf_error("counting these columns would take more than %.0f MB",
+                 static_cast<double>(kMaxCountBytes >> 20));
+    return multiset_count_capped(ordered, f, n, k, R_alloc(bytes, 1));
+}
+
+// A multiset's items, and for combinations the table that numbers them.
+const MultisetJob *multiset_job(Family family, const double *f, int n, int k, uint64_t count) {
+    MultisetJob *job = reinterpret_cast<MultisetJob *>(R_alloc(1, sizeof(MultisetJob)));
+    const int items = multiset_items(f, static_cast<size_t>(n));
+    int *freq = r_alloc_ints(static_cast<size_t>(items) + 1);
+    int *value = r_alloc_ints(static_cast<size_t>(items) + 1);
+    compact_multiset(f, static_cast<size_t>(n), k, 1, freq, value);
+    job->set = Multiset{items, k, freq, value};
+    job->table = SubmultisetTable{nullptr, nullptr, nullptr};
+    job->least = nullptr;
+    if (family != Family::submultisets || count == 0)
+        return job;
+    const size_t cells = submultiset_table_cells(job->set);
+    if (cells == 0)
+        Rf_error("the table that numbers these combinations would hold more than %.0f values",
+                 static_cast<double>(kMaxTableCells));
+    uint64_t *ways = reinterpret_cast<uint64_t *>(R_alloc(cells, sizeof(uint64_t)));
+    size_t *start = reinterpret_cast<size_t *>(
+        R_alloc(static_cast<size_t>(items) + 1, sizeof(size_t)));
+    int *low = r_alloc_ints(static_cast<size_t>(items) + 1);
+    uint64_t *sums = reinterpret_cast<uint64_t *>(
+        R_alloc(static_cast<size_t>(k) + 1, sizeof(uint64_t)));
+    fill_submultiset_table(job->set, ways, start, low, sums);
+    int *least = r_alloc_ints(static_cast<size_t>(k) + 1);
+    least_submultiset(job->set, least);
+    job->table = SubmultisetTable{ways, start, low};
+    job->least = least;
+    return job;
+}
+
+Family family_of(SEXP ordered, SEXP replace, SEXP freq) {
+    const bool sequences = flag_arg(ordered, "ordered");
+    if (!Rf_isNull(freq))
+        return sequences ? Family::multiset_sequences : Family::submultisets;
+    const bool repeats = flag_arg(replace, "replace");
+    if (sequences)
+        return repeats ? Family::sequences : Family::distinct;
+    return repeats ? Family::multisets : Family::subsets;
+}
+
+// The listing that a face's arguments name, numbered in 64 bits.
+Listing listing_of(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
+    const Family family = family_of(ordered, replace, freq);
+    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
+    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+    if (Rf_isNull(freq)) {
+        const uint64_t count =
+            listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
+        refuse_unnumbered(count);
+        return Listing{family, n, k, count, nullptr};
+    }
+    const double *f = frequencies(freq, n);
+    const uint64_t count = multiset_capped_count(family == Family::multiset_sequences, f,
+                                                 static_cast<size_t>(n), k);
+    refuse_unnumbered(count);
+    return Listing{family, n, k, count, multiset_job(family, f, n, k, count)};
+}
+
+SEXP list_columns(const Listing &l, SEXP from_arg, SEXP to_arg, SEXP index,
+                  SEXP threads_arg) {
+    const int k = l.k;
+    const double threads = whole_arg(threads_arg, "threads", R_PosInf);
+    if (threads < 1)
+        Rf_error("`threads` must be at least 1");
+    const double most = std::min(kMaxPosition, static_cast<double>(l.count));
     uint64_t first = 0;
     size_t ncols = 0;
     const double *positions = nullptr;
@@ -385,27 +521,48 @@ SEXP list_columns(Family family, SEXP n_arg, SEXP k_arg, SEXP from_arg, SEXP to_
     const size_t elements = static_cast<size_t>(k) * ncols;
     if (elements > 0) {
         advise_huge_pages(INTEGER(result), elements);
-        fill_listing(family, n, k, count, first, positions, INTEGER(result), ncols, threads);
+        fill_listing(l, first, positions, INTEGER(result), ncols, threads);
     }
     UNPROTECT(1);
     return result;
 }
 
-Family family_of(SEXP ordered, SEXP replace) {
-    const bool sequences = flag_arg(ordered, "ordered"), repeats = flag_arg(replace, "replace");
-    if (sequences)
-        return repeats ? Family::sequences : Family::distinct;
-    return repeats ? Family::multisets : Family::subsets;
+// The position of `column` in the listing, or false for a column of no
+// listing of this kind.
+bool rank_column(const Listing &l, const Binomials &binomials, const double *column,
+                 const Scratch &s, uint64_t *rank) {
+    const uint64_t n = static_cast<uint64_t>(l.n);
+    const int k = l.k;
+    switch (l.family) {
+    case Family::subsets:
+    case Family::multisets:
+        return rank_colex(n, k, l.count, binomials, colex_spread(l.family), 1, column, rank);
+    case Family::sequences:
+        return rank_sequence(n, k, l.count, 1, column, rank);
+    case Family::distinct:
+        return rank_exchange(n, k, 1, column, rank);
+    case Family::submultisets:
+        return l.count > 0 &&
+               rank_submultiset(l.multiset->set, l.multiset->table, column, s.tuple, rank);
+    case Family::multiset_sequences:
+        return rank_arrangement(l.multiset->set, column, s.left, s.counts, rank);
+    }
+    return false;
 }
-
 
 // Positions (1-based) of the k-row columns of `x` in the listing, NA for
 // a column of no listing of this kind.
-void rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t ncols,
-                  double *ranks) {
+void rank_columns(const Listing &l, SEXP x, size_t ncols, double *ranks) {
+    const int k = l.k;
     const bool ints = TYPEOF(x) == INTSXP;
-    const Binomials binomials = binomials_for(family, n, k, ncols);
+    const Binomials binomials = binomials_for(l.family, l.n, k, ncols);
     double *column = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(k) + 1, sizeof(double)));
+    Scratch s{r_alloc_ints(static_cast<size_t>(k) + 1), nullptr, nullptr, nullptr, nullptr,
+              nullptr};
+    if (l.family == Family::multiset_sequences) {
+        s.left = r_alloc_ints(static_cast<size_t>(l.multiset->set.n) + 1);
+        s.counts = reinterpret_cast<uint64_t *>(R_alloc(arrangement_scratch(k), sizeof(uint64_t)));
+    }
     for (size_t c = 0; c < ncols; c++) {
         const size_t at = c * static_cast<size_t>(k);
         for (int i = 0; i < k; i++) {
@@ -413,24 +570,26 @@ void rank_columns(Family family, int n, int k, uint64_t count, SEXP x, size_t nc
             column[i] = ints ? (v == NA_INTEGER ? R_NaReal : v) : REAL(x)[at + i];
         }
         uint64_t rank = 0;
-        bool member = false;
-        switch (family) {
-        case Family::subsets:
-        case Family::multisets:
-            member = rank_colex(static_cast<uint64_t>(n), k, count, binomials,
-                                colex_spread(family), 1, column, &rank);
-            break;
-        case Family::sequences:
-            member = rank_sequence(static_cast<uint64_t>(n), k, count, 1, column, &rank);
-            break;
-        case Family::distinct:
-            member = rank_exchange(static_cast<uint64_t>(n), k, 1, column, &rank);
-            break;
-        }
+        const bool member = rank_column(l, binomials, column, s, &rank);
         ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
         if ((c + 1) % kIndexChunkColumns == 0)
             poll_interrupt();
     }
+}
+
+// The columns of a multiset's listing as the nearest double; NaN when
+// counting them would take too much memory.
+double multiset_count(bool ordered, const double *f, size_t n, double k) {
+    size_t bytes = multiset_count_bytes(ordered, f, n, k, false);
+    if (bytes <= kMaxCountBytes) {
+        const uint64_t count = multiset_count_capped(ordered, f, n, k, R_alloc(bytes, 1));
+        if (count <= kCountCap)
+            return static_cast<double>(count);
+    }
+    bytes = multiset_count_bytes(ordered, f, n, k, true);
+    if (bytes > kMaxCountBytes)
+        return R_NaN;
+    return multiset_count_as_double(ordered, f, n, k, R_alloc(bytes, 1));
 }
 
 // The draws so far stay drawn should R jump out of a poll.
@@ -439,31 +598,29 @@ void put_stream(void *) { PutRNGstate(); }
 } // namespace
 
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads) {
-    return list_columns(family_of(ordered, replace), n, k, from, to, index, threads);
+                    SEXP index, SEXP threads, SEXP freq) {
+    return list_columns(listing_of(ordered, n, k, replace, freq), from, to, index, threads);
 }
 
-SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace) {
+SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
     const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
-    return Rf_ScalarReal(count_as_double(family_of(ordered, replace), n, k));
+    const Family family = family_of(ordered, replace, freq);
+    if (Rf_isNull(freq))
+        return Rf_ScalarReal(count_as_double(family, n, k));
+    const double *f = frequencies(freq, n);
+    return Rf_ScalarReal(multiset_count(family == Family::multiset_sequences, f,
+                                        static_cast<size_t>(n), k));
 }
 
-SEXP R_qv_rank(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP x, SEXP ncol_arg) {
-    const Family family = family_of(ordered, replace);
-    const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
-    const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg, SEXP freq) {
+    const Listing l = listing_of(ordered, n, k, replace, freq);
     const double ncols = whole_arg(ncol_arg, "ncol", R_XLEN_T_MAX);
     if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP)
         Rf_error("`x` must be an integer or double vector");
-    if (static_cast<double>(XLENGTH(x)) != ncols * k)
-        Rf_error("`x` must hold %.0f columns of %d rows", ncols, k);
-    const uint64_t count =
-        listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
-    if (count > kCountCap)
-        Rf_error("a listing of more than %.0f columns is not numbered",
-                 static_cast<double>(kCountCap));
+    if (static_cast<double>(XLENGTH(x)) != ncols * l.k)
+        Rf_error("`x` must hold %.0f columns of %d rows", ncols, l.k);
     SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
-    rank_columns(family, n, k, count, x, static_cast<size_t>(ncols), REAL(ranks));
+    rank_columns(l, x, static_cast<size_t>(ncols), REAL(ranks));
     UNPROTECT(1);
     return ranks;
 }

@@ -421,7 +421,7 @@ test_that("bad positions, threads and items are refused by class", {
 })
 
 test_that("direct .Call misuse is refused, not obeyed", {
-  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., PACKAGE = "quorvel")
+  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., NULL, PACKAGE = "quorvel")
   expect_error(call(5, 2, NA, 1, 10, NULL, 1))
   expect_error(call(-1, 2, FALSE, 1, 1, NULL, 1))
   expect_error(call(5, 2, FALSE, 1, 11, NULL, 1))
@@ -430,10 +430,11 @@ test_that("direct .Call misuse is refused, not obeyed", {
   expect_error(call(5, 2, FALSE, 1, 3, c(1, 11), 1))
   expect_error(call(5, 2, FALSE, 1, 3, NULL, 0))
   expect_error(call(5, 2e9, FALSE, 1, 0, NULL, 1), NA)
-  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1,
+  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1, NULL,
                      PACKAGE = "quorvel"))
-  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, PACKAGE = "quorvel"))
-  expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, NULL,
+                     PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, NULL, PACKAGE = "quorvel"))
 })
 
 # /proc/meminfo's estimate of what can be allocated without swapping, in

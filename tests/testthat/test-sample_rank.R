@@ -174,7 +174,7 @@ test_that("Ctrl-C stops a long draw within a second, R still usable", {
 })
 
 test_that("direct .Call misuse of rank and draws is refused, not obeyed", {
-  rank <- function(...) .Call("R_qv_rank", FALSE, ..., PACKAGE = "quorvel")
+  rank <- function(...) .Call("R_qv_rank", FALSE, ..., NULL, PACKAGE = "quorvel")
   expect_error(rank(5, 2, FALSE, c(1, 2, 3), 2))        # not 2 columns of 2
   expect_error(rank(5, 2, FALSE, c("1", "2"), 1))
   expect_error(rank(-1, 2, FALSE, c(1, 2), 1))

@@ -380,7 +380,8 @@ std::vector<int> call_face(const Family &f, int n, int k, double from, double to
                            const std::vector<double> *index = nullptr, int threads = 1) {
     SEXP result = R_qv_enumerate(Rf_ScalarLogical(f.ordered), number(n), number(k),
                                  Rf_ScalarLogical(f.replace), number(from), number(to),
-                                 index ? positions(*index) : R_NilValue, number(threads));
+                                 index ? positions(*index) : R_NilValue, number(threads),
+                                 R_NilValue);
     const int *v = INTEGER(result);
     return std::vector<int>(v, v + XLENGTH(result));
 }
@@ -464,7 +465,7 @@ TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
             host_interrupt_at(check);
             SEXP n = number(40), k = number(6), no = Rf_ScalarLogical(0), from = number(1),
                  to = number(3838380), workers = number(threads);
-            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers),
+            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers, R_NilValue),
                          HostInterrupt);
             EXPECT_EQ(host().interrupts_raised, 1);
             EXPECT_EQ(host().interrupt_checks, check + 1) << "polling went on after Ctrl-C";
@@ -530,7 +531,7 @@ TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
                        c.use_index ? positions(c.index) : R_NilValue, number(c.threads)};
         const int before = host().vectors;
         EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
-                                    args[6], args[7]),
+                                    args[6], args[7], R_NilValue),
                      HostError)
             << c.n << " " << c.k << " " << c.from << " " << c.to;
         EXPECT_EQ(host().vectors, before);

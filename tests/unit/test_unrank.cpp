@@ -58,6 +58,9 @@ std::vector<int> unranked(Family f, int n, int k, uint64_t count, uint64_t rank,
         unrank_exchange(n, k, rank, digit.data());
         exchange_column(k, digit.data(), 0, column.data());
         break;
+    case Family::submultisets:
+    case Family::multiset_sequences:
+        break; // test_multiset.cpp
     }
     return column;
 }
@@ -72,6 +75,9 @@ bool ranked(Family f, int n, int k, uint64_t count, const std::vector<double> &c
         return rank_sequence(n, k, count, 0, column.data(), rank);
     case Family::distinct:
         return rank_exchange(n, k, 0, column.data(), rank);
+    case Family::submultisets:
+    case Family::multiset_sequences:
+        break; // test_multiset.cpp
     }
     return false;
 }
