@@ -62,36 +62,37 @@ refuse_cost <- function(x) {
 solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
-  if (isS4(cost) && identical(attr(class(cost), "package"), "Matrix")) {
-    return(solve_sparse(cost, maximum, unmatched, sys.call()))
+  # Plain arguments are checked, solved and wrapped in one compiled step
+  # (NULL: not plain), so that a small problem costs little more than its
+  # solve; others are explained or unclassed here first.
+  res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
+  if (is.null(res)) {
+    if (isS4(cost) && identical(attr(class(cost), "package"), "Matrix")) {
+      return(solve_sparse(cost, maximum, unmatched, sys.call()))
+    }
+    cost <- cost_matrix_arg(cost)
+    maximum <- flag_arg(maximum, "maximum")
+    unmatched <- unmatched_arg(unmatched)
+    res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
   }
-  x <- cost_matrix_arg(cost)
-  maximum <- flag_arg(maximum, "maximum")
-  if (!is.null(unmatched_arg(unmatched))) {
-    quorvel_error("`unmatched` is not yet taken with a dense `cost`; pass a sparse matrix.",
-                  "quorvel_invalid_argument")
-  }
-  res <- .Call("R_qv_solve_assignment", x, dim(x)[1L], dim(x)[2L], maximum,
-               PACKAGE = "quorvel")
-  if (is_refusal(res)) refuse_solve(res, x, maximum)
-  assignment_from_matrix(res, x)
+  if (is.double(res)) refuse_dense_cost(res, cost, maximum)
+  res
 }
 
-# The dense shortest-path faces (solve_assignment(), best_assignments())
-# answer costs they cannot solve with a single negative code instead of the
-# columns.
-is_refusal <- function(res) length(res) == 1L && !is.na(res) && res < 0L
-
-# Says why, in the user's call, for the plain matrix `x` the face was given.
-refuse_solve <- function(code, x, maximum, call = sys.call(-1)) {
+# The classed error for the code the compiled face answered the plain
+# matrix `x` with.
+refuse_dense_cost <- function(code, x, maximum, call = sys.call(-1)) {
   forbidden <- if (maximum) "-Inf" else "Inf"
   switch(as.character(code),
     "-1" = quorvel_error(invalid_cost_message(anyNA(x), maximum), "quorvel_invalid_cost",
                          call = call),
     "-2" = quorvel_error(range_message, "quorvel_invalid_cost", call = call),
     "-3" = infeasible_error(sprintf("avoids every forbidden (%s) pair", forbidden),
-      .Call("R_qv_assignable", x, dim(x)[1L], dim(x)[2L], maximum, PACKAGE = "quorvel"),
-      dim(x), call)
+      .Call("R_qv_assignable", x, nrow(x), ncol(x), maximum, PACKAGE = "quorvel"),
+      dim(x), call),
+    "-4" = quorvel_error(sprintf(
+      "not enough memory to solve `cost`: its %d x %d costs need about %.0f MB of scratch.",
+      nrow(x), ncol(x), 8 * length(x) / 2^20), "quorvel_out_of_memory", call = call)
   )
 }
 
@@ -107,7 +108,7 @@ invalid_cost_message <- function(has_na, maximum) {
   }
 }
 
-range_message <- "`cost` spans too wide a range for exact shortest paths: rescale it."
+range_message <- "`cost` spans too wide a range: the solver's sums of costs could overflow; rescale it."
 
 # The refusal of a problem whose allowed pairs cannot serve every row (or,
 # for a matrix with more rows than columns, every column): `assignable` is

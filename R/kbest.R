@@ -26,7 +26,14 @@ best_assignments <- function(cost, k, maximum = FALSE, ...) {
   if (!is.double(costs)) storage.mode(costs) <- "double"
   res <- .Call("R_qv_best_assignments", costs, nr, nc, as.integer(k), maximum,
                PACKAGE = "quorvel")
-  if (is_refusal(res)) refuse_solve(res, x, maximum, call)
+  if (is.double(res)) {
+    if (res == -4) {
+      quorvel_error(sprintf(
+        "not enough memory for the %.0f best assignments of a %d x %d matrix: they need about %.0f MB of scratch.",
+        k, nr, nc, 8 * k * (nr + nc + 4) / 2^20), "quorvel_out_of_memory", call = call)
+    }
+    refuse_dense_cost(res, x, maximum, call)
+  }
   in_order(res, x, maximum)
 }
 

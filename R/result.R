@@ -15,9 +15,10 @@
 # The result for columns `columns` of the cost matrix `x` (the user's, as
 # matrix_arg() handed it on): pair costs are read from `x` itself, so they
 # are the user's numbers also when the solver negated or transposed them.
-assignment_from_matrix <- function(columns, x) {
+# A row left unassigned pays `unmatched` when it is given.
+assignment_from_matrix <- function(columns, x, unmatched = NULL) {
   rows <- which(!is.na(columns))
-  pair_cost <- rep(NA_real_, length(columns))
+  pair_cost <- rep(if (is.null(unmatched)) NA_real_ else unmatched, length(columns))
   pair_cost[rows] <- x[cbind(rows, columns[rows])]
   new_assignment(columns, pair_cost, rownames(x), colnames(x))
 }

@@ -7,10 +7,11 @@
 # Environment:
 #   BENCH_CONTESTANTS  comma-separated subset of
 #                      munkres,solve_assignment,clue,hungarian,scipy (all)
-#   BENCH_MAX_N        leave out cases whose larger side exceeds it (2000)
+#   BENCH_MAX_N        leave out cases whose larger side exceeds it (8192)
 #   BENCH_CALL_LIMIT   seconds: a call predicted to take longer, from the
-#                      contestant's time at the previous size and cubic
-#                      growth, is skipped, and so are larger sizes (20)
+#                      contestant's time on the previous case and cubic
+#                      growth in the larger side, is skipped, and so are
+#                      larger sizes (20)
 #   BENCH_OUT          the table's file (bench/assignment.md)
 source(file.path("bench", "common.R"))
 library(quorvel)
@@ -23,7 +24,7 @@ all_contestants <- c("munkres", "solve_assignment", "clue", "hungarian", "scipy"
 contestants <- strsplit(env_or("BENCH_CONTESTANTS", paste(all_contestants, collapse = ",")),
                         ",")[[1]]
 stopifnot(all(contestants %in% all_contestants))
-max_n <- as.numeric(env_or("BENCH_MAX_N", "2000"))
+max_n <- as.numeric(env_or("BENCH_MAX_N", "8192"))
 call_limit <- as.numeric(env_or("BENCH_CALL_LIMIT", "20"))
 peers <- intersect(c("clue", "hungarian"), contestants)
 if ("clue" %in% contestants) use_peer("clue")
@@ -38,57 +39,76 @@ if ("scipy" %in% contestants &&
   }
 }
 
-# Each R contestant returns the total cost of the assignment it found.
+# Each R contestant is timed on its bare call; the total of what it found
+# is worked out afterwards, untimed.
 total_of <- function(cost, col) {
   rows <- which(!is.na(col) & col > 0)
   sum(cost[cbind(rows, col[rows])])
 }
 solvers <- list(
-  munkres = function(cost) total_of(cost, munkres(cost)),
-  solve_assignment = function(cost) total_of(cost, solve_assignment(cost)),
-  clue = function(cost) total_of(cost, as.integer(clue::solve_LSAP(cost))),
-  hungarian = function(cost) RcppHungarian::HungarianSolver(cost)$cost
+  munkres = function(cost) munkres(cost),
+  solve_assignment = function(cost) solve_assignment(cost),
+  clue = function(cost) clue::solve_LSAP(cost),
+  hungarian = function(cost) RcppHungarian::HungarianSolver(cost)
+)
+totals_of <- list(
+  munkres = function(cost, res) total_of(cost, res),
+  solve_assignment = function(cost, res) total_of(cost, res),
+  clue = function(cost, res) total_of(cost, as.integer(res)),
+  hungarian = function(cost, res) res$cost
 )
 
-kinds <- list(
-  "uniform" = function(nr, nc) matrix(runif(nr * nc), nr, nc),
-  "integers 0-9" = function(nr, nc) matrix(as.double(sample(0:9, nr * nc, TRUE)), nr, nc),
-  "integers 0-n" = function(nr, nc) {
-    matrix(as.double(sample(0:max(nr, nc), nr * nc, TRUE)), nr, nc)
-  },
-  "Euclidean" = function(nr, nc) {
-    p <- matrix(runif(2 * nr), nr)
-    q <- matrix(runif(2 * nc), nc)
-    sqrt(outer(p[, 1], q[, 1], "-")^2 + outer(p[, 2], q[, 2], "-")^2)
-  }
-)
-shapes <- c(lapply(c(50, 100, 200, 400, 800, 1200, 2000), function(n) c(n, n)),
-            list(c(200, 400), c(400, 800), c(100, 1000)))
+source(file.path("bench", "assignment-costs.R"))
+kinds <- cost_kinds
+
+shapes <- c(lapply(c(50, 100, 200, 400, 800, 1200, 2000, 4096), function(n) c(n, n)),
+            list(c(200, 400), c(400, 800), c(100, 1000), c(1000, 8000)))
 shapes <- Filter(function(s) max(s) <= max_n, shapes)
 cases <- do.call(rbind, lapply(names(kinds), function(kind) {
   data.frame(kind = kind, nr = sapply(shapes, `[`, 1), nc = sapply(shapes, `[`, 2))
 }))
+# The largest size for uniform costs only: 512 MB a matrix.
+if (max_n >= 8192) cases <- rbind(cases, data.frame(kind = "uniform", nr = 8192, nc = 8192))
 
-# Seconds per call, and the call's result.  One call over two seconds is
-# timed once; quicker ones by the shared timer.
+# Seconds per call, the call's result and the peak memory (MB) the first
+# call added to the process.  One call over two seconds is timed once;
+# quicker ones by the shared timer.
 measure <- function(f) {
+  gc()
+  before <- reset_peak_memory()
   first <- system.time(result <- f())[["elapsed"]]
-  list(seconds = if (first >= 2) first else time_per_call(f), result = result)
+  peak <- peak_memory() - before
+  list(seconds = if (first >= 2) first else time_per_call(f), result = result, mb = peak)
+}
+
+# Timing scipy on matrices written to disk: seconds per call, total, MB.
+scipy_times <- function(cost) {
+  file <- tempfile("assignment-", fileext = ".bin")
+  con <- file(file, "wb")
+  writeBin(as.integer(dim(cost)), con, size = 4)
+  writeBin(as.double(cost), con)
+  close(con)
+  fields <- strsplit(system2(python, c(file.path("bench", "scipy_lsap.py"), file),
+                             stdout = TRUE), "\t")[[1]]
+  unlink(file)
+  as.numeric(fields[2:4])
 }
 
 seconds <- matrix(NA_real_, nrow(cases), length(contestants),
                   dimnames = list(NULL, contestants))
+megabytes <- seconds
 notes <- matrix("", nrow(cases), length(contestants), dimnames = dimnames(seconds))
 totals <- seconds
-last <- list() # contestant/kind -> c(n, seconds) at the last square size measured
+last <- list() # contestant/kind -> c(larger side, seconds) at the last case measured
 for (k in seq_len(nrow(cases))) {
   case <- cases[k, ]
   set.seed(k)
   cost <- kinds[[case$kind]](case$nr, case$nc)
   for (who in setdiff(contestants, "scipy")) {
     key <- paste(who, case$kind)
-    if (case$nr == case$nc && !is.null(last[[key]])) {
-      predicted <- last[[key]][2] * (case$nr / last[[key]][1])^3
+    size <- max(case$nr, case$nc)
+    if (!is.null(last[[key]]) && size > last[[key]][1]) {
+      predicted <- last[[key]][2] * (size / last[[key]][1])^3
       if (predicted > call_limit) {
         notes[k, who] <- sprintf("skipped (~%.0f s)", predicted)
         last[[key]][2] <- Inf
@@ -97,22 +117,18 @@ for (k in seq_len(nrow(cases))) {
     }
     m <- measure(function() solvers[[who]](cost))
     seconds[k, who] <- m$seconds
-    totals[k, who] <- m$result
-    if (case$nr == case$nc) last[[key]] <- c(case$nr, m$seconds)
+    megabytes[k, who] <- m$mb
+    totals[k, who] <- totals_of[[who]](cost, m$result)
+    last[[key]] <- c(size, m$seconds)
   }
   # scipy right after the R contestants, so that all see the same machine load.
   if ("scipy" %in% contestants) {
-    file <- tempfile("assignment-", fileext = ".bin")
-    con <- file(file, "wb")
-    writeBin(as.integer(c(case$nr, case$nc)), con, size = 4)
-    writeBin(as.double(cost), con)
-    close(con)
-    fields <- strsplit(system2(python, c(file.path("bench", "scipy_lsap.py"), file),
-                               stdout = TRUE), "\t")[[1]]
-    seconds[k, "scipy"] <- as.numeric(fields[2])
-    totals[k, "scipy"] <- as.numeric(fields[3])
-    unlink(file)
+    timed <- scipy_times(cost)
+    seconds[k, "scipy"] <- timed[1]
+    totals[k, "scipy"] <- timed[2]
+    megabytes[k, "scipy"] <- timed[3]
   }
+  rm(cost)
   cat(sprintf("%-14s %4d x %-4d %s\n", case$kind, case$nr, case$nc,
               paste(sprintf("%s %.4g", contestants, 1000 * seconds[k, ]), collapse = ", ")))
 }
@@ -139,6 +155,18 @@ for (who in intersect(c("solve_assignment", "munkres"), contestants)) {
   if (length(peers)) rows[[paste(who, "/ best R peer")]] <- ratio(seconds[, who], best_peer)
   if ("scipy" %in% contestants) rows[[paste(who, "/ scipy")]] <- ratio(seconds[, who], seconds[, "scipy"])
 }
+# The dense goals: at most 0.5 of scipy's time from n = 1000 up on uniform,
+# integer 0..n and Euclidean costs, and at most 1.0 everywhere.
+if (all(c("solve_assignment", "scipy") %in% contestants)) {
+  against <- seconds[, "solve_assignment"] / seconds[, "scipy"]
+  strict <- cases$kind %in% c("uniform", "integers 0-n", "Euclidean") & pmin(cases$nr, cases$nc) >= 1000
+  goal <- ifelse(strict, 0.5, 1.0)
+  rows[["goal"]] <- sprintf("%.1f", goal)
+  rows[["met"]] <- ifelse(is.na(against), "-", ifelse(against <= goal, "yes", "NO"))
+}
+for (who in contestants) {
+  rows[[paste(who, "MB")]] <- ifelse(is.na(megabytes[, who]), "-", sprintf("%.0f", megabytes[, who]))
+}
 
 # Growth exponent: the least-squares slope of log(time) on log(n) over the
 # square sizes from 200 up that were measured.
@@ -160,12 +188,66 @@ write_table(rows, path, "Assignment solvers side by side",
     "every contestant's total agrees. Ratios below 1: ours is faster. Best R peer:",
     "the faster of clue::solve_LSAP and RcppHungarian::HungarianSolver.",
     sprintf("A call predicted to take over %g s is skipped, with its prediction shown.", call_limit),
+    "MB: the peak memory one call added to its process (resident set, measured",
+    "from the matrix already in memory), so a copy of the costs shows.",
     sprintf("Contestants: %s. Command: %s", paste(contestants, collapse = ", "),
             "bash bench/run (or Rscript bench/assignment.R with BENCH_CONTESTANTS, BENCH_MAX_N)")))
-exp_lines <- c("", "## Growth exponents",
-               "", "Slope of log(time) against log(n) on the square sizes from 200 up that ran.", "",
-               paste0("| ", paste(names(exponents), collapse = " | "), " |"),
-               paste0("|", paste(rep("---", ncol(exponents)), collapse = "|"), "|"),
-               apply(exponents, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-cat(exp_lines, sep = "\n", file = path, append = TRUE)
-cat(exp_lines, sep = "\n")
+append_table(exponents, path, "Growth exponents",
+             "Slope of log(time) against log(n) on the square sizes from 200 up that ran.")
+
+# Small calls: the whole R call against the bare compiled face (the kernel
+# with the reading of the costs and the making of the result), and the
+# fixed cost of a call on a 1 x 1 matrix.
+if ("solve_assignment" %in% contestants) {
+  face <- getNativeSymbolInfo("R_qv_solve_assignment", "quorvel")
+  small <- do.call(rbind, lapply(c(1, 5, 20), function(n) {
+    set.seed(n)
+    x <- matrix(runif(n * n), n)
+    full <- time_per_call(function() solve_assignment(x), budget = 0.5)
+    bare <- time_per_call(function() .Call(face, x, FALSE, NULL, NULL), budget = 0.5)
+    peer <- if ("clue" %in% contestants) {
+      time_per_call(function() clue::solve_LSAP(x), budget = 0.5)
+    } else NA_real_
+    data.frame(size = sprintf("%d x %d", n, n),
+               "solve_assignment us" = sprintf("%.2f", 1e6 * full),
+               "compiled face us" = sprintf("%.2f", 1e6 * bare),
+               "clue us" = ifelse(is.na(peer), "-", sprintf("%.2f", 1e6 * peer)),
+               "call / face" = sprintf("%.2f", full / bare),
+               "goal" = if (n == 20) "1.5" else "-", check.names = FALSE)
+  }))
+  append_table(small, path, "Small calls",
+    c("Microseconds per call on one uniform matrix: the whole R call, the bare compiled",
+      "face it reaches (checks, reading the costs, the solve, the classed result), and",
+      "clue::solve_LSAP. A 1 x 1 call is the fixed cost of a call."))
+}
+
+# `unmatched = c` on dense costs against scipy on the standard padded
+# 2n x 2n matrix (c for every dummy column of a row, 0 for the dummy rows),
+# which solves the same problem.  c = 2/n leaves about 30% of the rows of
+# uniform costs unassigned.
+if (all(c("solve_assignment", "scipy") %in% contestants)) {
+  priced <- do.call(rbind, lapply(c(500, 2000), function(n) {
+    set.seed(n)
+    x <- matrix(runif(n * n), n)
+    price <- 2 / n
+    ours <- measure(function() solve_assignment(x, unmatched = price))
+    padded <- rbind(cbind(x, matrix(price, n, n)), matrix(0, n, 2 * n))
+    theirs <- scipy_times(padded)
+    if (!isTRUE(all.equal(attr(ours$result, "cost"), theirs[2], tolerance = 1e-9))) {
+      stop(sprintf("unmatched totals differ at n = %d: %.17g, %.17g", n,
+                   attr(ours$result, "cost"), theirs[2]))
+    }
+    data.frame(case = sprintf("uniform %d x %d, unmatched = 2/n", n, n),
+               "unassigned rows" = sum(is.na(ours$result)),
+               "solve_assignment ms" = sprintf("%.2f", 1000 * ours$seconds),
+               "scipy padded ms" = sprintf("%.2f", 1000 * theirs[1]),
+               "ratio" = sprintf("%.3g", ours$seconds / theirs[1]), "goal" = "0.25",
+               "met" = if (ours$seconds / theirs[1] <= 0.25) "yes" else "NO",
+               "solve_assignment MB" = sprintf("%.0f", ours$mb),
+               "scipy MB" = sprintf("%.0f", theirs[3]), check.names = FALSE)
+  }))
+  append_table(priced, path, "Rows that may stay unmatched",
+    c("solve_assignment(x, unmatched = c) against scipy's linear_sum_assignment on the",
+      "padded 2n x 2n matrix rbind(cbind(x, c), 0) that solves the same problem; both",
+      "find the same total."))
+}

@@ -25,14 +25,38 @@ time_per_call <- function(f, budget = 0.2) {
   stats::median(batches) / calls
 }
 
+# The process's peak resident memory (MB) since the last reset, and the
+# reset, which gives the resident memory at that point (Linux).
+peak_memory <- function() status_mb("VmHWM")
+reset_peak_memory <- function() {
+  writeLines("5", "/proc/self/clear_refs")
+  status_mb("VmRSS")
+}
+status_mb <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(sub("^[^0-9]*([0-9]+).*$", "\\1", line)) / 1024
+}
+
 write_table <- function(rows, path, title, notes = character()) {
-  header <- paste0("| ", paste(names(rows), collapse = " | "), " |")
-  rule <- paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|")
-  body <- apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |"))
   lines <- c(paste("#", title), "",
              sprintf("Measured %s on %s, R %s, %d cores.", format(Sys.Date()),
                      Sys.info()[["machine"]], getRversion(), parallel::detectCores()),
-             "", notes, if (length(notes)) "", header, rule, body)
+             "", notes, if (length(notes)) "", table_lines(rows))
   writeLines(lines, path)
+  cat(lines, sep = "\n")
+}
+
+# The markdown lines of the table `rows`.
+table_lines <- function(rows) {
+  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
+    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
+    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
+}
+
+# Appends a section `title` with `notes` and the table `rows` to the file
+# at `path` (and the console).
+append_table <- function(rows, path, title, notes = character()) {
+  lines <- c("", paste("##", title), "", notes, if (length(notes)) "", table_lines(rows))
+  cat(lines, sep = "\n", file = path, append = TRUE)
   cat(lines, sep = "\n")
 }

@@ -37,8 +37,10 @@
       pair costs, added in long double precision as \code{sum()} does, so
       that it equals \code{sum(attr(x, "pair_cost"), na.rm = TRUE)}. It is
       the cost matrix's own numbers, also when they were maximised.}
-    \item{\code{pair_cost}}{what each row pays: the cost of its pair, or
-      \code{NA} for a row without one.}
+    \item{\code{pair_cost}}{what each row pays: the cost of its pair,
+      \code{NA} for a row without one, or the price \eqn{c} of staying
+      unassigned when \code{\link{solve_assignment}(unmatched = c)} set one
+      (so the total counts \eqn{c} for that row).}
     \item{\code{col_names}}{the column names of the cost matrix, if it had
       any.}
   }

@@ -20,25 +20,45 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
     package (see \sQuote{Sparse matrices}).}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
     it.}
-  \item{unmatched}{\code{NULL}, or the price of leaving a row unassigned:
-    a single finite number. Any row may then stay unassigned for that
-    price (a gain of that much with \code{maximum = TRUE}), and the total
-    to minimise (maximise) is that of the assigned pairs plus the price for
-    every row left out. Taken for sparse matrices (see
-    \sQuote{Sparse matrices}).}
+  \item{unmatched}{\code{NULL}, or a single finite number \eqn{c}: the
+    price of leaving a row unassigned (with \code{maximum = TRUE}, what
+    leaving it unassigned gains). The total minimised (maximised) is then
+    the sum of the assigned pairs' costs plus \eqn{c} for every row left
+    unassigned, whatever the shape of \code{cost}; columns may stay unused
+    as always, and no problem is infeasible. A pair that costs more than
+    \eqn{c} is thus never worth making on its own.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
 \details{
-  The solver finds, row after row, a shortest augmenting path over costs
-  reduced by dual potentials (the method of Jonker and Volgenant, in
-  Crouse's form for rectangular matrices). It takes time of order
-  \eqn{n^2 m}{n^2 * m} for \eqn{n \le m}{n <= m} rows and columns, and on
-  typical matrices much less. Costs are compared exactly, without any
-  tolerance or rescaling, so costs of the order of \code{1e-300} or
-  \code{1e300} solve as well as any. Costs whose range is so wide that the
-  potentials could overflow (far beyond \code{1e300} times the size of the
-  matrix) are refused.
+  The solver (the method of Jonker and Volgenant, in Crouse's form for
+  rectangular matrices) first assigns most rows cheaply, by column
+  reduction, reduction transfer and augmenting row reduction on square
+  matrices and by augmenting row reduction on others, then joins each row
+  still free to the assignment by a shortest augmenting path over costs
+  reduced by dual potentials. It takes time of order \eqn{n^2 m}{n^2 * m}
+  for \eqn{n \le m}{n <= m} rows and columns, and on typical matrices much
+  less. A double matrix with at least as many rows as columns is solved
+  where it lies; other matrices are copied once (converted, negated for a
+  maximum, or transposed). \code{unmatched} adds no column to the matrix:
+  a row's way of staying unassigned is one more choice of its search.
+
+  \emph{Precision.} No tolerance and no rescaling is used: the solver
+  compares the doubles it forms as they are, and the potentials absorb any
+  common offset of the costs. When every cost (and \code{unmatched}) is a
+  whole number and \eqn{A + 16(n + 1)S < 2^{53}}{A + 16 (n + 1) S < 2^53},
+  for the largest magnitude \eqn{A} and the spread \eqn{S} (largest minus
+  smallest) of the finite costs, every sum the solver forms is exact and
+  the assignment is exactly optimal. Otherwise sums of costs are rounded,
+  and the assignment is optimal up to that rounding: its total may exceed
+  the optimum by about \eqn{2n} units in the last place of the largest
+  costs, so costs that mix very different scales (\code{1e300} beside
+  \code{1}, or \code{-2^60} beside small integers) may give a total that is
+  not the best. Costs of one scale, however large or small, are solved as
+  well as any. Costs whose spread is so wide that the potentials could
+  overflow (\eqn{A + 16(n + 1)S}{A + 16 (n + 1) S} above half the largest
+  double) are refused; a sparse matrix's solver, whose potentials carry the
+  offset twice, refuses from \eqn{2A + 6nS}{2A + 6 n S} on.
 
   A matrix with more rows than columns is solved on its transpose, and the
   rows left without a column get \code{NA}. Maximisation negates the costs.
@@ -99,8 +119,9 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
   An assignment: an integer vector of class \code{"quorvel_assignment"}
   with one element per row of \code{cost}, the (1-based) column assigned to
   that row or \code{NA} for a row left unassigned, named by the row names of
-  \code{cost}. Its attribute \code{"cost"} is the total cost of the assigned
-  pairs and \code{"pair_cost"} what each row's pair costs. It prints as its
+  \code{cost}. Its attribute \code{"pair_cost"} is what each row pays: the
+  cost of its pair, \code{NA} for a row without one, or \eqn{c} for a row
+  left unassigned under \code{unmatched = c}; \code{"cost"} is their total. It prints as its
   pairs and total, and \code{as.data.frame()} gives one line per row; see
   \code{\link{quorvel_assignment}}.
 }
@@ -115,10 +136,21 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
   columns, every column) the condition has class
   \code{"quorvel_infeasible"}, and its message says how many can be
   assigned at most. A sparse class that needs converting when \pkg{Matrix}
-  is not installed raises one of class \code{"quorvel_missing_package"}. A missing \code{cost} raises one of class
+  is not installed raises one of class \code{"quorvel_missing_package"},
+  and not enough memory for the solver's scratch one of class
+  \code{"quorvel_out_of_memory"}. A missing \code{cost} raises one of class
   \code{"quorvel_missing_argument"}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.
+}
+\references{
+  Jonker, R. and Volgenant, A. (1987). A shortest augmenting path algorithm
+  for dense and sparse linear assignment problems. \emph{Computing}
+  \bold{38}, 325--340.
+
+  Crouse, D. F. (2016). On implementing 2D rectangular assignment
+  algorithms. \emph{IEEE Transactions on Aerospace and Electronic Systems}
+  \bold{52}, 1679--1696.
 }
 \seealso{\code{\link{munkres}}}
 \examples{
@@ -137,6 +169,12 @@ solve_assignment(cost)
 # The largest total; -Inf forbids a pair
 profit <- rbind(c(7, 1, 3), c(6, -Inf, 8))
 solve_assignment(profit, maximum = TRUE)
+
+# Row 2's pairs cost 7 or more, above the price of 5 for staying
+# unassigned: it stays unassigned, and the total counts 5 for it
+tracks <- rbind(c(1, 9, 9), c(8, 7, 9), c(9, 2, 9))
+solve_assignment(tracks)                 # total 12: row 2 pays 9
+solve_assignment(tracks, unmatched = 5)  # total 8
 
 # When the forbidden pairs leave no way out
 tryCatch(solve_assignment(rbind(c(1, Inf), c(2, Inf))),

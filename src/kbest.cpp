@@ -36,7 +36,9 @@
 #include <Rinternals.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -447,13 +449,36 @@ kbest_status kbest_solve(const double *a, int n, int m, int k, kbest_root root,
     return KBEST_DONE;
 }
 
-// The R face.  All its scratch is R's own memory, so an error or an
-// interrupt at any point leaves nothing behind.
+// The R face.  Its scratch comes from malloc, so that a problem too large
+// for memory is answered with a code rather than R's unclassed error; it is
+// given back before the face returns, or by the polls and the one R
+// allocation made while it is held should R jump out of them.
 
 namespace {
 
-// Why a matrix has no assignment, as solve_assignment()'s face says it.
-enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3 };
+// Why a matrix has no assignment (the codes of solve_assignment()'s face).
+enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, NO_MEMORY = -4 };
+
+struct scratch {
+    double *doubles;
+    int *ints;
+};
+
+void release_scratch(void *data) {
+    scratch *held = static_cast<scratch *>(data);
+    std::free(held->doubles);
+    std::free(held->ints);
+    held->doubles = nullptr;
+    held->ints = nullptr;
+}
+
+// The kernels' stop callback on R's thread: Ctrl-C or a time limit makes R
+// jump out of it, after the scratch is given back; if a handler resumes,
+// the work goes on.
+bool poll_r(void *held) {
+    poll_interrupt(release_scratch, held);
+    return false;
+}
 
 struct cost_range {
     bool valid;
@@ -464,9 +489,10 @@ struct cost_range {
 // row-major layout, whose rows are the shorter side (the matrix's columns
 // when nr >= nc), and reads their range on the way: valid when each is
 // finite or +Inf.
-cost_range read_costs(const double *x, int nr, int nc, double sign, double *a) {
+cost_range read_costs(const double *x, int nr, int nc, double sign, double *a, scratch *held) {
     const bool by_columns = nr >= nc;
     double lowest = INF, highest = -INF;
+    long long cells = 0;
     for (int j = 0; j < nc; j++) {
         const double *column = x + std::size_t(j) * nr;
         for (int i = 0; i < nr; i++) {
@@ -479,16 +505,34 @@ cost_range read_costs(const double *x, int nr, int nc, double sign, double *a) {
             }
             a[by_columns ? std::size_t(j) * nr + i : std::size_t(i) * nc + j] = c;
         }
+        if ((cells += nr) >= CELLS_PER_POLL) {
+            cells = 0;
+            poll_r(held);
+        }
     }
     return {true, lowest, highest};
 }
 
-// On R's thread a Ctrl-C or a time limit jumps straight out of the poll:
-// everything the call holds is R's, so there is nothing to give back, and
-// when a handler resumes the search simply goes on.
-bool poll_r(void *) {
-    poll_interrupt();
-    return false;
+// The root's potentials, and the totals of n costs, far from overflow: the
+// search carries its potentials from node to node, where the root solve's
+// own guard lets them absorb the costs' common offset.
+bool range_ok(double lowest, double highest, int n) {
+    const double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
+    return lsap_range_ok(lowest, highest, n) && double(n) * magnitude <= DBL_MAX / 2;
+}
+
+struct result_shape {
+    int nr, found;
+};
+
+SEXP allocate_result(void *shape) {
+    const result_shape *r = static_cast<const result_shape *>(shape);
+    return Rf_allocMatrix(INTSXP, r->nr, r->found);
+}
+
+void release_on_jump(void *held, Rboolean jump) {
+    if (jump)
+        release_scratch(held);
 }
 
 } // namespace
@@ -498,7 +542,8 @@ bool poll_r(void *) {
 // forbidden pair): an integer matrix with one column per assignment, the
 // column of each row (1-based) or NA, in the order the partitioning took
 // them.  Fewer columns when there are no more assignments; a single
-// negative code when there is none at all (see above).
+// negative code, a double, when there is none at all or no memory for the
+// search (see above).
 extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP count,
                                       SEXP maximum) {
     const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol), k = Rf_asInteger(count);
@@ -520,38 +565,46 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
         UNPROTECT(1);
         return none;
     }
+    // Everything that may allocate comes before the scratch is held.
+    const double *x = REAL(cost);
+    SEXP cont = PROTECT(R_MakeUnwindCont());
 
-    const std::size_t cells = std::size_t(n) * m;
-    const std::size_t lsap_doubles = lsap_work_doubles(n, m);
-    SEXP doubles = PROTECT(Rf_allocVector(
-        REALSXP, R_xlen_t(cells + lsap_doubles + kbest_work_doubles(n, m, k))));
-    SEXP ints = PROTECT(Rf_allocVector(
-        INTSXP, R_xlen_t(std::size_t(n) * (1 + std::size_t(k)) + lsap_work_ints(n, m) +
-                         kbest_work_ints(n, m, k))));
-    double *a = REAL(doubles), *lsap_doubles_at = a + cells;
-    int *col4row = INTEGER(ints), *lsap_ints_at = col4row + n;
-    int *solutions = lsap_ints_at + lsap_work_ints(n, m);
-
-    const cost_range range = read_costs(REAL(cost), nr, nc, maximise ? -1.0 : 1.0, a);
-    int why = 0;
-    if (!range.valid)
-        why = INVALID_COST;
-    else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n))
-        why = RANGE_TOO_WIDE;
-    if (why == 0 && lsap_solve(a, n, m, col4row, lsap_doubles_at, lsap_ints_at, nullptr,
-                               nullptr) == LSAP_INFEASIBLE)
-        why = NO_ASSIGNMENT;
-    if (why) {
-        UNPROTECT(2);
-        return Rf_ScalarInteger(why);
+    const std::size_t cells = std::size_t(n) * m, lsap_doubles = lsap_work_doubles(n, m);
+    const std::size_t solution_ints = std::size_t(n) * k, lsap_ints = lsap_work_ints(n, m);
+    scratch held{static_cast<double *>(std::malloc(
+                     (cells + n + m + lsap_doubles + kbest_work_doubles(n, m, k)) * sizeof(double))),
+                 static_cast<int *>(std::malloc(
+                     (n + lsap_ints + solution_ints + kbest_work_ints(n, m, k)) * sizeof(int)))};
+    if (held.doubles == nullptr || held.ints == nullptr) {
+        release_scratch(&held);
+        UNPROTECT(1);
+        return Rf_ScalarReal(NO_MEMORY);
     }
-    const kbest_root root{col4row, lsap_row_potentials(lsap_doubles_at, n, m),
-                          lsap_column_potentials(lsap_doubles_at, n, m)};
-    int found = 0;
-    kbest_solve(a, n, m, k, root, solutions, &found, lsap_doubles_at + lsap_doubles,
-                solutions + std::size_t(n) * k, poll_r, nullptr);
+    double *a = held.doubles, *u = a + cells, *v = u + n, *lsap_work = v + m;
+    int *col4row = held.ints, *lsap_work_i = col4row + n, *solutions = lsap_work_i + lsap_ints;
 
-    SEXP result = PROTECT(Rf_allocMatrix(INTSXP, nr, found));
+    const cost_range range = read_costs(x, nr, nc, maximise ? -1.0 : 1.0, a, &held);
+    int why = 0;
+    if (!range.valid) {
+        why = INVALID_COST;
+    } else if (range.lowest <= range.highest && !range_ok(range.lowest, range.highest, n)) {
+        why = RANGE_TOO_WIDE;
+    } else {
+        const lsap_problem root{a, n, m, false, INF, LSAP_DEFAULT_PHASES, poll_r, &held};
+        if (lsap_solve(root, col4row, u, v, lsap_work, lsap_work_i) == LSAP_INFEASIBLE)
+            why = NO_ASSIGNMENT;
+    }
+    if (why) {
+        release_scratch(&held);
+        UNPROTECT(1);
+        return Rf_ScalarReal(why);
+    }
+    int found = 0;
+    kbest_solve(a, n, m, k, kbest_root{col4row, u, v}, solutions, &found,
+                lsap_work + lsap_doubles, solutions + solution_ints, poll_r, &held);
+
+    result_shape shape{nr, found};
+    SEXP result = PROTECT(R_UnwindProtect(allocate_result, &shape, release_on_jump, &held, cont));
     int *out = INTEGER(result);
     for (int s = 0; s < found; s++) {
         const int *col = solutions + std::size_t(s) * n;
@@ -565,6 +618,7 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
                 column[i] = col[i] + 1;
         }
     }
-    UNPROTECT(3);
+    release_scratch(&held);
+    UNPROTECT(2);
     return result;
 }

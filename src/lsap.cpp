@@ -1,425 +1,227 @@
-// Rectangular linear assignment by shortest augmenting paths with dual
-// potentials: Jonker and Volgenant's method in Crouse's form for n <= m.
+// The dense kernel's shortest augmenting paths (see lsap.h), after the
+// initialisation phases of lsap_init.cpp have assigned most rows.
 //
-// Each row in turn is joined to the current matching by a Dijkstra search
-// over reduced costs a[i][j] - u[i] - v[j], which the potentials keep
-// non-negative; the search ends at the first unassigned column it reaches,
-// the potentials are moved so that every edge of the new matching is tight,
-// and the path is flipped.  Free columns keep v = 0 and all v stay <= 0, which
-// is what makes the final matching optimal for a rectangular matrix.
-// Costs are compared exactly: no epsilon, no scaling.
+// Each row still free is joined to the matching by a Dijkstra search over
+// reduced costs (a[i][j] - v[j]) - u[i], which the potentials keep
+// non-negative.  As in Jonker and Volgenant's search, all columns at the
+// current shortest length are settled together, and the search ends at
+// the first free column among them; the potentials then move so that the
+// new pairs are tight, and the path is flipped.  Every scan covers all the
+// columns in their own order (lsap_scan.cpp): a settled column reads
+// v = -Inf, so no scan updates it and it stays at +Inf, out of every
+// minimum, and each scan keeps the minimum of every block of columns, so
+// the columns at the shortest length are found in the blocks holding it.
+//
+// A row's option of staying unassigned at price c (lsap_problem's
+// `unmatched`) is a private column of cost c that only it reaches: a
+// running minimum over the rows scanned, never settled, with potential 0.
+//
+// Costs are compared as the doubles they are: no epsilon, no scaling.
 
-#include "lsap.h"
-
-#define R_NO_REMAP
-#include <R.h>
-#include <Rinternals.h>
+#include "lsap_internal.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <utility>
 
-#include "interrupt.h"
+std::size_t lsap_work_doubles(int n, int m) {
+    return 3 * std::size_t(m) + 2 * std::size_t(n) + std::size_t(m / LSAP_BLOCK + 1);
+}
+std::size_t lsap_work_ints(int n, int m) { return std::size_t(m) + 3 * std::size_t(n); }
 
-static const double INF = std::numeric_limits<double>::infinity();
+// Every quantity a solve forms lies within 16(n + 1)S of the costs, for the
+// spread S of the finite costs: potentials absorb the costs' offset, and
+// path lengths and the moves of the potentials are sums of at most 2n
+// differences of costs, plus the initialisation's at most 4n moves of at
+// most S each.  Half the largest double leaves room for the sum of two.
+static double lsap_extent(double lowest, double highest, int n) {
+    const double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
+    return magnitude + 16.0 * (double(n) + 1.0) * (highest - lowest);
+}
 
-// Scanning about this many cells takes a few milliseconds: poll that often.
-static const long long CELLS_PER_POLL = 1LL << 22;
+bool lsap_dense_range_ok(double lowest, double highest, int n) {
+    return lsap_extent(lowest, highest, n) <= DBL_MAX / 2;
+}
 
-std::size_t lsap_work_doubles(int n, int m) { return 2 * std::size_t(n) + 3 * std::size_t(m); }
-std::size_t lsap_work_ints(int n, int m) { return std::size_t(n) + 4 * std::size_t(m); }
-
-// Every quantity the search forms is bounded by 2A + 6nS, for the largest
-// magnitude A and the spread S of the finite costs: a potential is a
-// difference of two alternating path sums of at most n steps each.  Half
-// the largest double leaves room for rounding.
+// Potentials from 0: each is a difference of two alternating path sums of
+// at most n steps, so within 2A + 6nS of 0.
 bool lsap_range_ok(double lowest, double highest, int n) {
     const double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
-    const double spread = highest - lowest;
-    return 2.0 * magnitude + 6.0 * double(n) * spread <= DBL_MAX / 2;
+    return 2.0 * magnitude + 6.0 * double(n) * (highest - lowest) <= DBL_MAX / 2;
+}
+
+bool lsap_exact(double lowest, double highest, int n) {
+    return lsap_extent(lowest, highest, n) < 9007199254740992.0; // 2^53
 }
 
 namespace {
 
-struct solver {
-    const double *a;
-    int m;
-    double *u, *v;     // row and column potentials; v = 0 on every free column
-    double *dist;      // by position: shortest path length found to that column
-    double *vpos;      // by position: v of that column (v is fixed during a search)
-    double *rowdist;   // path length at which each scanned row was reached
-    int *row4col, *col4row;
-    // Position -> column: [0, assigned) the assigned columns, [assigned, m)
-    // the free ones.  A search moves each column it scans to the end of the
-    // assigned range, so [0, left) are those still unscanned.
-    int *cols;
-    int assigned;      // number of assigned columns
-    int *pred;         // by position: the row the best path enters that column from
-    int *predcol;      // by column, once scanned: its final pred
-    int *rows;         // the rows scanned by the current search, in order
-    long long cells;   // cells scanned since the last poll
-    void (*release)(void *); // the caller's, should R jump out of a poll
-    void *release_data;
-};
+enum { NO_PATH = -1, STOPPED = -2, UNASSIGNED = -3, NEEDS_ROWS = -4 };
 
-inline void swap_positions(solver &s, int p, int q) {
-    std::swap(s.cols[p], s.cols[q]);
-    std::swap(s.dist[p], s.dist[q]);
-    std::swap(s.vpos[p], s.vpos[q]);
-    std::swap(s.pred[p], s.pred[q]);
-}
-
-enum { NO_PATH = -1 };
-
-// The result of a search: the free column reached and the path length to it.
+// Where a search ended.
 struct path_end {
-    int sink;     // position of the free column, or NO_PATH
-    int left;     // the scanned assigned columns are at positions [left, assigned)
-    int nrows;    // rows[0, nrows) were scanned
+    int sink;       // the free column reached, or UNASSIGNED (row `last`
+                    // stays unassigned), NO_PATH, STOPPED or NEEDS_ROWS
+    int last;       // with UNASSIGNED: the row that gives up its column
+    int nrows;      // rows[0, nrows) were scanned, reached at rowdist
+    int nsettled;   // settled[0, nsettled) were settled, at coldist
     double length;
 };
 
-// Dijkstra from row `root` to the nearest free column.  Free columns all
-// have v = 0 and the search ends at the first one it takes, so for them only
-// the shortest length over everything scanned matters: one running minimum,
-// no labels.  Among equal lengths a free column wins, ending the search soonest.
-path_end shortest_path(solver &s, int root) {
-    const int m = s.m, assigned = s.assigned;
-    path_end end{NO_PATH, assigned, 0, 0.0};
-    double lowest = INF, free_lowest = INF; // over the unscanned assigned, the free
-    int best = -1, free_best = -1, free_pred = root;
+// Settles every unsettled column at `length` and queues it; returns a free
+// one among them (which ends the search), or -1.  Called right after a
+// scan, so only the blocks whose smallest is `length` need a look.
+int settle_level(lsap_state &s, double length, int &nsettled) {
+    for (int b = 0; b < s.nblocks; b++) {
+        if (s.blockmin[b] != length)
+            continue;
+        const block_span span = block_of(s, b);
+        for (int j = span.start; j < span.end; j++) {
+            if (s.dist[j] != length)
+                continue;
+            if (s.row4col[j] < 0)
+                return j;
+            s.settled[nsettled] = j;
+            s.coldist[nsettled++] = length;
+            s.dist[j] = LSAP_INF;
+            s.vscan[j] = -LSAP_INF;
+        }
+    }
+    return -1;
+}
 
-    // The root row is scanned while the columns are laid out in ascending
-    // order within each range, so that later scans read rows nearly in
-    // sequence; most searches end right here.
+// Dijkstra from the free row `root` to the nearest free column (or to its
+// cheapest way of staying unassigned).
+path_end shortest_path(lsap_state &s, int root) {
+    const double price = s.p->unmatched;
+    path_end end{NO_PATH, -1, 1, 0, 0.0};
     s.rows[0] = root;
     s.rowdist[0] = 0.0;
-    end.nrows = 1;
-    {
-        const double *row = s.a + std::size_t(root) * m;
-        const double h = -s.u[root];
-        for (int j = 0, a = 0, f = assigned; j < m; j++) {
-            const double r = h + (row[j] - s.v[j]);
-            if (s.row4col[j] >= 0) {
-                s.cols[a] = j;
-                s.dist[a] = r;
-                s.vpos[a] = s.v[j];
-                s.pred[a] = root;
-                if (r < lowest) {
-                    lowest = r;
-                    best = a;
-                }
-                a++;
-            } else {
-                s.cols[f] = j;
-                if (r < free_lowest) {
-                    free_lowest = r;
-                    free_best = f;
-                }
-                f++;
+    double lowest = lsap_scan_root(s, root);
+    double unassigned = price - s.u[root];
+    int unassigned_row = root;
+    int next = 0; // settled[next, nsettled) are queued: their rows are not yet scanned
+    for (;;) {
+        if (next == end.nsettled) {
+            if (unassigned <= lowest && unassigned != LSAP_INF) {
+                end.sink = UNASSIGNED;
+                end.last = unassigned_row;
+                end.length = unassigned;
+                return end;
+            }
+            if (lowest == LSAP_INF)
+                return end;
+            const int sink = settle_level(s, lowest, end.nsettled);
+            if (sink >= 0) {
+                end.sink = sink;
+                end.length = lowest;
+                return end;
             }
         }
-        s.cells += m;
-    }
-    while (free_lowest > lowest) {
-        const int j = s.cols[best];
-        s.predcol[j] = s.pred[best];
-        swap_positions(s, best, --end.left);
-        if (s.cells >= CELLS_PER_POLL) {
-            s.cells = 0;
-            poll_interrupt(s.release, s.release_data);
+        if (s.strided_left < 0) {
+            end.sink = NEEDS_ROWS;
+            return end;
         }
-        // Scan the row that the column just taken is assigned to.
-        const double reached = lowest;
-        const int i = s.row4col[j];
+        if (lsap_poll(s, s.m)) {
+            end.sink = STOPPED;
+            return end;
+        }
+        const double reached = s.coldist[next];
+        const int i = s.row4col[s.settled[next++]];
         s.rows[end.nrows] = i;
         s.rowdist[end.nrows++] = reached;
-        const double *row = s.a + std::size_t(i) * m;
-        const double h = reached - s.u[i];
-        const int left = end.left;
-        lowest = INF;
-        best = -1;
-        for (int p = 0; p < left; p++) {
-            const double r = h + (row[s.cols[p]] - s.vpos[p]);
-            if (r < s.dist[p]) {
-                s.dist[p] = r;
-                s.pred[p] = i;
-            }
-            if (s.dist[p] < lowest) {
-                lowest = s.dist[p];
-                best = p;
-            }
-        }
-        double row_lowest = INF;
-        int row_best = -1;
-        for (int p = assigned; p < m; p++) {
-            const double x = row[s.cols[p]];
-            if (x < row_lowest) {
-                row_lowest = x;
-                row_best = p;
-            }
-        }
-        s.cells += m - assigned + left;
-        if (h + row_lowest < free_lowest) {
-            free_lowest = h + row_lowest;
-            free_best = row_best;
-            free_pred = i;
+        lowest = lsap_scan_row(s, i, reached);
+        const double stay = reached + (price - s.u[i]);
+        if (stay < unassigned) {
+            unassigned = stay;
+            unassigned_row = i;
         }
     }
-    if (free_lowest == INF)
-        return end;
-    s.predcol[s.cols[free_best]] = free_pred;
-    end.sink = free_best;
-    end.length = free_lowest;
-    return end;
 }
 
 // Moves the potentials so that the scanned edges stay feasible and the path
-// becomes tight and flips the path.
-void augment(solver &s, const path_end &end) {
+// becomes tight, flips the path and restores the settled columns' scan.
+void augment(lsap_state &s, const path_end &end) {
+    const double length = end.length;
+    for (int k = 0; k < end.nrows; k++)
+        s.u[s.rows[k]] += length - s.rowdist[k];
+    for (int k = 0; k < end.nsettled; k++) {
+        const int j = s.settled[k];
+        s.v[j] -= length - s.coldist[k];
+        s.vscan[j] = s.v[j];
+    }
     const int root = s.rows[0];
-    s.u[root] += end.length;
-    for (int k = 1; k < end.nrows; k++)
-        s.u[s.rows[k]] += end.length - s.rowdist[k];
-    for (int p = end.left; p < s.assigned; p++)
-        s.v[s.cols[p]] -= end.length - s.dist[p];
-    for (int j = s.cols[end.sink];;) {
-        const int i = s.predcol[j];
+    int j;
+    if (end.sink == UNASSIGNED) {
+        j = s.col4row[end.last];
+        s.col4row[end.last] = -1;
+        if (end.last == root)
+            return;
+    } else {
+        j = end.sink;
+    }
+    for (;;) {
+        const int i = int(s.pred[j]);
         s.row4col[j] = i;
         std::swap(s.col4row[i], j);
         if (i == root)
             break;
     }
-    s.assigned++;
+}
+
+// What a search that ended without a path must undo: the settled columns'
+// scan, so that the state stays whole.
+void restore_scan(lsap_state &s, const path_end &end) {
+    for (int k = 0; k < end.nsettled; k++)
+        s.vscan[s.settled[k]] = s.v[s.settled[k]];
 }
 
 } // namespace
 
-lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
-                       double *work_doubles, int *work_ints,
-                       void (*release)(void *), void *release_data) {
-    solver s;
-    s.a = a;
-    s.m = m;
-    s.u = work_doubles;
-    s.v = s.u + n;
-    s.dist = s.v + m;
-    s.vpos = s.dist + m;
-    s.rowdist = s.vpos + m;
-    s.row4col = work_ints;
-    s.cols = s.row4col + m;
-    s.pred = s.cols + m;
-    s.predcol = s.pred + m;
-    s.rows = s.predcol + m;
+lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v,
+                       double *work_doubles, int *work_ints) {
+    lsap_state s;
+    s.p = &p;
+    s.a = p.cost;
+    s.n = p.n;
+    s.m = p.m;
+    s.u = u;
+    s.v = v;
     s.col4row = col4row;
+    s.dist = work_doubles;
+    s.vscan = s.dist + p.m;
+    s.pred = s.vscan + p.m;
+    s.rowdist = s.pred + p.m;
+    s.coldist = s.rowdist + p.n;
+    s.blockmin = s.coldist + p.n;
+    s.nblocks = (p.m + LSAP_BLOCK - 1) / LSAP_BLOCK;
+    s.row4col = work_ints;
+    s.free_rows = s.row4col + p.m;
+    s.rows = s.free_rows + p.n;
+    s.settled = s.rows + p.n;
     s.cells = 0;
-    s.release = release;
-    s.release_data = release_data;
-    for (int i = 0; i < n; i++) {
-        s.u[i] = 0.0;
-        s.col4row[i] = -1;
-    }
-    for (int j = 0; j < m; j++) {
-        s.v[j] = 0.0;
-        s.row4col[j] = -1;
-    }
-    s.assigned = 0;
-    for (int root = 0; root < n; root++) {
-        const path_end end = shortest_path(s, root);
-        if (end.sink == NO_PATH)
-            return LSAP_INFEASIBLE;
+    s.wide = lsap_wide_lanes();
+    s.by_columns = p.by_columns;
+    // Past this many scans along column-major rows a copy to row-major costs
+    // less (each scan reads a cache line per column; the copy reads the
+    // matrix once and writes it once).
+    s.strided_left = 32 + p.n / 4;
+    if (p.n == 0)
+        return LSAP_SOLVED;
+    const lsap_status start = lsap_initialise(s);
+    if (start != LSAP_SOLVED)
+        return start;
+    std::copy(s.v, s.v + s.m, s.vscan);
+    for (int k = 0; k < s.nfree; k++) {
+        const path_end end = shortest_path(s, s.free_rows[k]);
+        if (end.sink < 0 && end.sink != UNASSIGNED) {
+            restore_scan(s, end);
+            return end.sink == NO_PATH    ? LSAP_INFEASIBLE
+                   : end.sink == STOPPED ? LSAP_INTERRUPTED
+                                         : LSAP_NEEDS_ROWS;
+        }
         augment(s, end);
     }
     return LSAP_SOLVED;
-}
-
-// The potentials sit at the start of the scratch, as lsap_solve lays it out.
-const double *lsap_row_potentials(const double *work_doubles, int, int) { return work_doubles; }
-const double *lsap_column_potentials(const double *work_doubles, int n, int) {
-    return work_doubles + n;
-}
-
-// The R face.  Its scratch is one block taken after the result vector and
-// given back before anything can make R jump, or by the solver's polls
-// should R jump out of one, so an error or an interrupt leaves nothing
-// behind.
-
-namespace {
-
-// Why a matrix has no solution, returned to R as a single negative code;
-// the R function turns it into a classed error.
-enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3 };
-
-// A cost as the solver sees it: negated for a maximisation, so that the
-// forbidding infinity is always +Inf.  NA comes back as NaN.
-inline double as_cost(double x, double sign) { return sign * x; }
-inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
-
-void free_block(void *block) { R_chk_free(block); }
-
-// Calls f with the matrix's elements: double, integer or logical.
-template <class F> auto with_elements(SEXP cost, F f) {
-    switch (TYPEOF(cost)) {
-    case REALSXP:
-        return f(static_cast<const double *>(REAL(cost)));
-    case INTSXP:
-        return f(static_cast<const int *>(INTEGER(cost)));
-    default:
-        return f(static_cast<const int *>(LOGICAL(cost)));
-    }
-}
-
-// What reading the costs found: whether every one is finite or +Inf, and
-// the range of the finite ones (empty, lowest > highest, when there are none).
-struct cost_range {
-    bool valid;
-    double lowest, highest;
-};
-
-// The range of costs read in pairs, with two independent chains so that
-// each comparison does not wait on the one before.  `spoilt` turns NaN once
-// a cost is not finite (x - x is NaN only then); the costs must then be
-// read again with careful_range.
-struct fast_range {
-    double lowest0 = INF, lowest1 = INF, highest0 = -INF, highest1 = -INF;
-    double spoilt0 = 0, spoilt1 = 0;
-    void take(double c) {
-        spoilt0 += c - c;
-        lowest0 = std::min(lowest0, c);
-        highest0 = std::max(highest0, c);
-    }
-    void take_pair(double c, double d) {
-        take(c);
-        spoilt1 += d - d;
-        lowest1 = std::min(lowest1, d);
-        highest1 = std::max(highest1, d);
-    }
-    bool finite() const { return spoilt0 + spoilt1 == 0; }
-    cost_range result() const {
-        return {true, std::min(lowest0, lowest1), std::max(highest0, highest1)};
-    }
-};
-
-template <class T>
-cost_range careful_range(const T *x, R_xlen_t count, double sign) {
-    double lowest = INF, highest = -INF;
-    for (R_xlen_t k = 0; k < count; k++) {
-        const double c = as_cost(x[k], sign);
-        if (std::isnan(c) || c == -INF)
-            return {false, lowest, highest};
-        if (c != INF) {
-            lowest = std::min(lowest, c);
-            highest = std::max(highest, c);
-        }
-    }
-    return {true, lowest, highest};
-}
-
-// Reads the nr x nc column-major costs as the solver sees them and, unless
-// `a` is null, writes them in the solver's layout: its rows are the
-// matrix's columns when nr >= nc, and otherwise the matrix's rows,
-// transposed in strips of rows that stay in cache.
-template <class T>
-cost_range read_costs(const T *x, int nr, int nc, double sign, double *a) {
-    fast_range range;
-    const R_xlen_t count = R_xlen_t(nr) * nc;
-    if (a == nullptr || nr >= nc) {
-        R_xlen_t k = 0;
-        for (; k + 1 < count; k += 2) {
-            const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
-            range.take_pair(c, d);
-            if (a) {
-                a[k] = c;
-                a[k + 1] = d;
-            }
-        }
-        if (k < count) {
-            range.take(as_cost(x[k], sign));
-            if (a)
-                a[k] = as_cost(x[k], sign);
-        }
-    } else {
-        const int strip = 16;
-        for (int i0 = 0; i0 < nr; i0 += strip) {
-            const int i1 = std::min(nr, i0 + strip);
-            for (int j = 0; j < nc; j++) {
-                const T *column = x + std::size_t(j) * nr;
-                int i = i0;
-                for (; i + 1 < i1; i += 2) {
-                    const double c = as_cost(column[i], sign), d = as_cost(column[i + 1], sign);
-                    range.take_pair(c, d);
-                    a[std::size_t(i) * nc + j] = c;
-                    a[std::size_t(i + 1) * nc + j] = d;
-                }
-                if (i < i1) {
-                    range.take(as_cost(column[i], sign));
-                    a[std::size_t(i) * nc + j] = as_cost(column[i], sign);
-                }
-            }
-        }
-    }
-    return range.finite() ? range.result() : careful_range(x, count, sign);
-}
-
-} // namespace
-
-// The assignment of an nr x nc matrix of doubles, integers or logicals: for
-// each row its column (1-based) or NA.  +Inf marks a forbidden pair, or -Inf
-// when `maximum` is true, which maximises instead.  When there is no such
-// assignment it returns a single negative code instead (see above).
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum) {
-    const int nr = Rf_asInteger(nrow), nc = Rf_asInteger(ncol);
-    const int maximise = Rf_asLogical(maximum);
-    const SEXPTYPE type = TYPEOF(cost);
-    if (type != REALSXP && type != INTSXP && type != LGLSXP)
-        Rf_error("the costs must be double, integer or logical");
-    if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nc < 0 ||
-        XLENGTH(cost) != R_xlen_t(nr) * nc)
-        Rf_error("the dimensions do not match the number of costs");
-    if (maximise == NA_LOGICAL)
-        Rf_error("`maximum` must be TRUE or FALSE");
-
-    // The solver's rows are the shorter side.  A double matrix that already
-    // has them contiguous and needs no negation is solved where it lies.
-    const bool by_columns = nr >= nc;
-    const int n = by_columns ? nc : nr, m = by_columns ? nr : nc;
-    const bool in_place = by_columns && type == REALSXP && !maximise;
-    const double sign = maximise ? -1.0 : 1.0;
-
-    SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
-    const std::size_t copy_doubles = in_place ? 0 : std::size_t(XLENGTH(cost));
-    const std::size_t doubles = copy_doubles + lsap_work_doubles(n, m);
-    const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
-    double *block = static_cast<double *>(
-        R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
-    double *copy = in_place ? nullptr : block;
-    int *col4row = reinterpret_cast<int *>(block + doubles);
-
-    const cost_range range =
-        with_elements(cost, [&](auto x) { return read_costs(x, nr, nc, sign, copy); });
-    int why = 0;
-    if (!range.valid) {
-        why = INVALID_COST;
-    } else if (range.lowest <= range.highest && !lsap_range_ok(range.lowest, range.highest, n)) {
-        why = RANGE_TOO_WIDE;
-    } else if (lsap_solve(in_place ? REAL(cost) : copy, n, m, col4row, block + copy_doubles,
-                          col4row + n, free_block, block) == LSAP_INFEASIBLE) {
-        why = NO_ASSIGNMENT;
-    }
-    if (why == 0) {
-        int *column = INTEGER(result);
-        if (by_columns) {
-            std::fill(column, column + nr, NA_INTEGER);
-            for (int k = 0; k < n; k++)
-                column[col4row[k]] = k + 1;
-        } else {
-            for (int i = 0; i < n; i++)
-                column[i] = col4row[i] + 1;
-        }
-    }
-    R_chk_free(block);
-    UNPROTECT(1);
-    return why ? Rf_ScalarInteger(why) : result;
 }

@@ -1,39 +1,91 @@
-// Rectangular linear assignment by shortest augmenting paths.
+// The dense assignment kernel: rectangular linear assignment by Jonker and
+// Volgenant's method (initialisation phases, then shortest augmenting paths).
+//
+// The kernel never calls R: its scratch comes from the caller and it polls
+// for a stop request through the callback it is given, so that it can run
+// on any thread.
+//
+// Input.  `cost` is an n x m matrix with n <= m, stored row-major (row i at
+// cost + i*m) or, with `by_columns`, column-major (column j at cost + j*n:
+// R's own layout of a wide matrix, solved without a copy while that pays;
+// see LSAP_NEEDS_ROWS).  +Inf marks a forbidden pair; every other element
+// must be finite, with the range lsap_dense_range_ok() accepts.  `unmatched` is
+// the price of leaving a row unassigned (+Inf: every row must be assigned).
+//
+// Output.  col4row[i] is row i's column, or -1 for a row left unassigned
+// (only when `unmatched` is finite).  u (n) and v (m) are the dual
+// potentials of the optimum:
+//   - (cost[i][j] - v[j]) - u[i] >= 0 for every allowed pair,
+//   - = 0 on every pair of the matching,
+//   - v[j] <= 0 for every column, and v[j] = 0 on every column left unused
+//     (in a square problem without `unmatched`, where every column is
+//     used, v may have either sign),
+//   - u[i] <= unmatched for every row, = unmatched on a row left unassigned.
+// (A row's "stay unassigned" option is a private column of cost `unmatched`
+// whose potential is always 0.)  They hold exactly whenever the costs and
+// `unmatched` are integers and lsap_exact() holds; otherwise up to the
+// rounding of sums of at most 2n costs.
+//
+// Status.  LSAP_INFEASIBLE: some row cannot be given an allowed column of its
+// own (never with `unmatched` finite).  LSAP_INTERRUPTED: stop() said so.
+// LSAP_NEEDS_ROWS (only `by_columns`): the solve needed more scans along
+// rows, each of which reads one element per cache line there, than the
+// one copy to row-major costs; copy and solve again.  Outputs are
+// unspecified unless LSAP_SOLVED.
 #ifndef QUORVEL_LSAP_H
 #define QUORVEL_LSAP_H
 
 #include <cstddef>
 
-enum lsap_status { LSAP_SOLVED = 0, LSAP_INFEASIBLE = 1 };
+enum lsap_status {
+    LSAP_SOLVED = 0,
+    LSAP_INFEASIBLE = 1,
+    LSAP_INTERRUPTED = 2,
+    LSAP_NEEDS_ROWS = 3
+};
 
-// Scratch for lsap_solve on n rows and m columns; lsap_work_doubles() and
-// lsap_work_ints() say how many of each it needs.  The caller owns it, so an
-// R jump can never strand memory here.
+// The initialisation phases run before the shortest paths (bits).  Column
+// reduction and reduction transfer apply to square row-major problems
+// without `unmatched` only; they are skipped elsewhere.
+enum {
+    LSAP_COLUMN_REDUCTION = 1,
+    LSAP_REDUCTION_TRANSFER = 2,
+    LSAP_ROW_REDUCTION = 4, // augmenting row reduction, two rounds
+    LSAP_DEFAULT_PHASES = LSAP_COLUMN_REDUCTION | LSAP_REDUCTION_TRANSFER | LSAP_ROW_REDUCTION
+};
+
+struct lsap_problem {
+    const double *cost;          // n x m, n <= m
+    int n, m;
+    bool by_columns;             // column-major, else row-major
+    double unmatched;            // +Inf: none
+    int phases;                  // LSAP_DEFAULT_PHASES unless measuring
+    bool (*stop)(void *data);    // polled every few milliseconds; may be null
+    void *stop_data;
+};
+
+// Scratch for lsap_solve on n rows and m columns, owned by the caller.
 std::size_t lsap_work_doubles(int n, int m);
 std::size_t lsap_work_ints(int n, int m);
 
-// Assigns each of the n rows of `a` (row-major: row i at a + i*m, n <= m)
-// a column of its own at minimum total cost and writes it to col4row
-// (0-based).  +Inf marks a pair that is never used; every other element must
-// be finite and the magnitudes bounded as lsap_range_ok() requires.  Returns
-// LSAP_INFEASIBLE when some row cannot be given an allowed column; col4row
-// is then unspecified.  A long solve polls for Ctrl-C and time limits on
-// the R thread (interrupt.h), with release(release_data) to give back the
-// caller's scratch should R jump; should a handler resume, it goes on.
-lsap_status lsap_solve(const double *a, int n, int m, int *col4row,
-                       double *work_doubles, int *work_ints,
-                       void (*release)(void *), void *release_data);
+// Solves p into col4row (n), u (n) and v (m), using the scratch.
+lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v,
+                       double *work_doubles, int *work_ints);
 
-// The optimal potentials that a solved lsap_solve leaves in its scratch:
-// u for the n rows and v for the m columns, with a[i][j] - u[i] - v[j] >= 0
-// on every allowed pair, 0 on the assigned ones, v <= 0 everywhere and v = 0
-// on the columns left unassigned.  They warm-start problems derived from
-// this one (the k best assignments).
-const double *lsap_row_potentials(const double *work_doubles, int n, int m);
-const double *lsap_column_potentials(const double *work_doubles, int n, int m);
+// True when finite costs from `lowest` to `highest` (include `unmatched`
+// if finite) leave every quantity of an n-row lsap_solve() far from
+// overflow.  Its potentials absorb the costs' common offset, so the
+// magnitude counts once and the spread n times (matrix(5e307, 1, 1) is
+// fine).
+bool lsap_dense_range_ok(double lowest, double highest, int n);
 
-// True when the finite costs, lowest to highest, leave the dual potentials
-// and path lengths of an n-row problem far from overflow.
+// The same for a solver whose potentials start at 0 and so carry the
+// offset twice (the sparse solver's guard): 2A + 6nS at most half the
+// largest double, for the magnitude A and the spread S.
 bool lsap_range_ok(double lowest, double highest, int n);
+
+// True when integer costs from `lowest` to `highest` are solved exactly:
+// every path length and potential is then an integer below 2^53.
+bool lsap_exact(double lowest, double highest, int n);
 
 #endif

@@ -467,6 +467,9 @@ extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximu
     if (nr == NA_INTEGER || nc == NA_INTEGER || nr < 0 || nr > nc ||
         static_cast<double>(nr) * nc != static_cast<double>(XLENGTH(cost)))
         Rf_error("the dimensions do not match the number of costs");
+    // No row to assign: no scratch, whatever the number of columns.
+    if (nr == 0)
+        return Rf_allocVector(INTSXP, 0);
 
     AssignCall call = {cost, PROTECT(Rf_allocVector(INTSXP, nr)), nr, nc, negate != 0, nullptr};
     SEXP cont = PROTECT(R_MakeUnwindCont());

@@ -242,11 +242,14 @@ test_that("a direct call refuses unsolvable input instead of looping", {
 
 test_that("Ctrl-C stops a long solve_assignment() promptly and R carries on", {
   skip_on_os("windows")
-  # Every search on this matrix crosses most of the matching: seconds of work.
-  res <- interrupt_child("x <- outer(1:2500, 1:2500)", "solve_assignment(x)")
-  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
-  expect_lt(res$latency, 2)
-  expect_identical(res$after, 55)
+  # Every search on these matrices crosses most of the matching: seconds of
+  # work, square or wide (solved column-major, then copied to rows).
+  for (setup in c("x <- outer(1:2500, 1:2500)", "x <- outer(1:2500, 1:2600)")) {
+    res <- interrupt_child(setup, "solve_assignment(x)")
+    expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+    expect_lt(res$latency, 2)
+    expect_identical(res$after, 55)
+  }
 })
 
 test_that("Ctrl-C stops a long munkres() promptly and R carries on", {
@@ -316,8 +319,8 @@ test_that("print() shows the pairs by name and the total; as.data.frame() one ro
   plain <- solve_assignment(unname(cost))
   expect_identical(format(plain)[1], "1 => 2, 2 => 1")
   expect_identical(as.data.frame(plain)$row, 1:3)
-  long <- format(solve_assignment(diag(60)), width = 40, max_pairs = 3)
-  expect_identical(long, c("1 => 2, 2 => 1, 3 => 4, ... (57 more)", "total 0"))
+  long <- format(solve_assignment(1 - diag(60)), width = 40, max_pairs = 3)
+  expect_identical(long, c("1 => 1, 2 => 2, 3 => 3, ... (57 more)", "total 0"))
 })
 
 test_that("a dist object and a table are cost matrices", {
@@ -342,6 +345,157 @@ test_that("the wrong infinity is named as the problem", {
                "maximum = TRUE`, -Inf marks")
   expect_error(solve_assignment(matrix(c(1, -Inf, 3, 4), 2)), "Inf marks a forbidden pair")
   expect_error(solve_assignment(matrix(c(NA, Inf, 3, 4), 2), maximum = TRUE), "without NA")
+})
+
+test_that("every set of initialisation phases finds the optimum on classic cases", {
+  face <- getNativeSymbolInfo("R_qv_solve_assignment", "quorvel")
+  cases <- list(
+    rbind(c(400, 150, 400), c(400, 450, 600), c(300, 225, 300)),
+    rbind(c(400, 150, 400, 1), c(400, 450, 600, 2), c(300, 225, 300, 3)),
+    rbind(c(10, 10, 8), c(9, 8, 1), c(9, 7, 4)),
+    rbind(c(10, 10, 8, 11), c(9, 8, 1, 1), c(9, 7, 4, 10)),
+    cbind(c(10, 10, 8, 11), c(9, 8, 1, 1), c(9, 7, 4, 10)),
+    rbind(c(Inf, 1), c(1, Inf)),
+    rbind(c(1, Inf, 2), c(Inf, 1, Inf), c(2, Inf, 1)),
+    matrix(0, 4, 4),
+    outer(1:6, 1:6),
+    outer(1:5, 1:7, function(i, j) (i - j)^2)
+  )
+  # Column reduction, reduction transfer, augmenting row reduction (bits).
+  for (cost in cases) for (phases in c(0L, 1L, 3L, 4L, 5L, 7L)) {
+    a <- .Call(face, cost, FALSE, NULL, phases)
+    expect_optimal(cost, columns(a), sprintf("phases %d on %s", phases, deparse1(cost)))
+  }
+})
+
+# The padded matrix that solves `unmatched = price` for munkres(): every row
+# may take a dummy column at `price`, dummy rows absorb the columns left
+# over at 0.  A forbidden pair becomes a cost no optimum can afford.
+padded_total <- function(cost, price, maximum = FALSE) {
+  sign <- if (maximum) -1 else 1
+  x <- sign * cost
+  x[!is.finite(x)] <- 1e6
+  nr <- nrow(x)
+  nc <- ncol(x)
+  padded <- rbind(cbind(x, matrix(sign * price, nr, nr)), matrix(0, nc, nc + nr))
+  a <- munkres(padded)
+  sign * sum(padded[cbind(seq_len(nr), a[seq_len(nr)])])
+}
+
+test_that("unmatched rows pay their price: totals equal the padded matrix's", {
+  set.seed(20)
+  sizes <- list(c(1, 1), c(3, 3), c(3, 6), c(6, 3), c(8, 8), c(12, 20), c(20, 12), c(40, 40))
+  for (size in sizes) for (rep in 1:3) for (maximum in c(FALSE, TRUE)) {
+    n <- prod(size)
+    cost <- matrix(if (rep == 1) runif(n) else sample(0:9, n, TRUE), size[1])
+    if (rep == 3) cost[runif(n) < 0.4] <- if (maximum) -Inf else Inf
+    price <- if (rep == 1) stats::median(cost) / 2 else 4
+    a <- solve_assignment(cost, maximum = maximum, unmatched = price)
+    label <- sprintf("%d x %d #%d, maximum %s", size[1], size[2], rep, maximum)
+    expect_equal(attr(a, "cost"), padded_total(cost, price, maximum), tolerance = 1e-12,
+                 label = label)
+    kept <- which(!is.na(a))
+    expect_false(anyDuplicated(a[kept]) > 0, label = label)
+    expect_true(all(is.finite(cost[cbind(kept, a[kept])])), label = label)
+    expect_identical(attr(a, "pair_cost")[is.na(a)], rep(price, sum(is.na(a))))
+  }
+})
+
+test_that("a row whose pairs all cost more than `unmatched` stays unassigned", {
+  cost <- rbind(c(1, 9), c(8, 7), c(2, 6))
+  a <- solve_assignment(cost, unmatched = 5)
+  expect_identical(columns(a), c(1L, NA, NA))
+  expect_identical(attr(a, "pair_cost"), c(1, 5, 5))
+  expect_identical(attr(a, "cost"), 11)
+  # With no price every column is used.
+  expect_identical(columns(solve_assignment(cost)), c(1L, NA, 2L))
+  # Forbidden pairs no longer make a problem infeasible.
+  expect_identical(columns(solve_assignment(matrix(Inf, 2, 2), unmatched = 0)), c(NA_integer_, NA))
+  expect_identical(columns(solve_assignment(rbind(c(3, 1)), maximum = TRUE, unmatched = 2)), 1L)
+  expect_identical(columns(solve_assignment(rbind(c(3, 1)), maximum = TRUE, unmatched = 4)), NA_integer_)
+  for (bad in list(NA, NA_real_, Inf, -Inf, NaN, "1", c(1, 2), numeric(0), TRUE)) {
+    expect_error(solve_assignment(cost, unmatched = bad), class = "quorvel_invalid_argument")
+  }
+})
+
+test_that("the compiled result is the object new_assignment() builds", {
+  named <- matrix(c(4, 2, 3, 1, 0, 2), 2, dimnames = list(c("a", "b"), c("x", "y", "z")))
+  cases <- list(
+    list(named, NULL), list(unname(named), NULL), list(t(named), NULL),
+    list(matrix(c(4L, 2L, 3L, 1L), 2), NULL), list(diag(3) == 0, NULL),
+    list(named, 1.5), list(t(named), 0L), list(matrix(numeric(0), 0, 3), NULL),
+    list(matrix(numeric(0), 2, 0, dimnames = list(c("p", "q"), NULL)), NULL)
+  )
+  for (case in cases) {
+    a <- solve_assignment(case[[1]], unmatched = case[[2]])
+    price <- if (is.null(case[[2]])) NULL else as.double(case[[2]])
+    expect_identical(a, quorvel:::assignment_from_matrix(as.integer(a), case[[1]], price))
+  }
+})
+
+test_that("a wide matrix gives the total of its transpose, in place or copied", {
+  set.seed(8)
+  # Easy wide costs are solved where they lie; products make every search
+  # cross the matching, and the solver copies them to rows first.
+  for (x in list(matrix(runif(50 * 400), 50), matrix(sample(0:5, 60 * 90, TRUE), 60),
+                 matrix(sample(0:2, 40 * 300, TRUE), 40), outer(1:80, 1:500, function(i, j) (i - j)^2),
+                 outer(1:300, 1:310))) {
+    expect_identical(attr(solve_assignment(x), "cost"), attr(solve_assignment(t(x)), "cost"))
+  }
+})
+
+test_that("costs at one huge offset are no range to refuse", {
+  expect_identical(attr(solve_assignment(matrix(5e307, 1, 1)), "cost"), 5e307)
+  expect_identical(columns(solve_assignment(matrix(c(8e307, 8e307, 8e307, 7.9999e307), 2))),
+                   c(1L, 2L))
+  expect_error(solve_assignment(matrix(c(-1e308, 1e308), 1)), class = "quorvel_invalid_cost")
+})
+
+test_that("integer costs whose spread times n stays far below 2^53 are solved exactly", {
+  set.seed(53)
+  for (n in c(3, 6, 40)) for (scale in c(2^20, 2^40)) {
+    cost <- matrix(sample(0:1000, n * n, TRUE) * scale + 2^45, n)
+    exact <- if (n <= 6) best_total(cost) else total_of(cost, munkres(cost))
+    expect_identical(total_of(cost, solve_assignment(cost)), exact,
+                     label = sprintf("n %d, scale 2^%d", n, log2(scale)))
+  }
+})
+
+test_that("empty problems touch no memory in proportion to their columns", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  peak_mb <- function(f) {
+    invisible(gc())
+    writeLines("5", "/proc/self/clear_refs")
+    status <- function(field) {
+      as.numeric(gsub("[^0-9]", "", grep(field, readLines("/proc/self/status"), value = TRUE))) / 1024
+    }
+    before <- status("^VmRSS")
+    f()
+    status("^VmHWM") - before
+  }
+  wide <- matrix(0, 0, 4e8)
+  for (solver in solvers) {
+    expect_lt(peak_mb(function() expect_identical(columns(solver(wide)), integer(0))), 20)
+  }
+})
+
+test_that("short of memory, solve_assignment() refuses by class and keeps nothing", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  # A compact 1:N is only materialised when read; reading comes before the
+  # scratch, which then does not fit.
+  res <- run_in_child_limited(c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
+    "x <- 1:(12000 * 12000); dim(x) <- c(12000L, 12000L)",
+    "invisible(gc()); before <- vm()",
+    "res <- tryCatch(solve_assignment(x), error = function(e) e)",
+    "cat('class:', class(res)[1], '\\n')",
+    "rm(res, x); invisible(gc())",
+    "cat('kept:', vm() - before, '\\n')"
+  ), 1600000)
+  out <- paste(res$output, collapse = "\n")
+  expect_match(out, "class: quorvel_out_of_memory", fixed = TRUE)
+  kept <- as.numeric(regmatches(out, regexec("kept: (-?[0-9.e+]+)", out))[[1]][2])
+  expect_lt(kept, 20000)
 })
 
 test_that("the solver's visible routines do nothing once a call has returned", {

@@ -1,6 +1,8 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
-// logical, integer and double vectors with a dim attribute, lists, scalars, the
-// PROTECT stack as a counter and R_alloc.  Vectors stay alive until the next
+// logical, integer and double vectors with a dim attribute, lists, scalars,
+// the PROTECT stack as a counter and R_alloc; attributes by symbol, and
+// character vectors (a string's characters a std::string) for the results
+// that carry names and a class.  Vectors stay alive until the next
 // host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
@@ -25,8 +27,12 @@ struct SEXPREC {
 static SEXPREC nil_object{NILSXP, 0, nullptr, {}};
 static SEXPREC dim_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC names_symbol{SYMSXP, 0, nullptr, {}};
+static SEXPREC dimnames_symbol{SYMSXP, 0, nullptr, {}};
+static SEXPREC class_symbol{SYMSXP, 0, nullptr, {}};
+static std::map<std::string, SEXPREC> symbols; // Rf_install's
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
+static std::vector<SEXP> strings;       // Rf_mkString's CHARSXPs
 
 void host_sexp_reset() {
     for (SEXP x : vectors) {
@@ -37,6 +43,11 @@ void host_sexp_reset() {
     for (void *block : transient)
         std::free(block);
     transient.clear();
+    for (SEXP chars : strings) {
+        delete static_cast<std::string *>(chars->data);
+        delete chars;
+    }
+    strings.clear();
 }
 
 static std::size_t element_size(SEXPTYPE type) {
@@ -46,6 +57,7 @@ static std::size_t element_size(SEXPTYPE type) {
         return sizeof(int);
     case REALSXP:
         return sizeof(double);
+    case STRSXP:
     case VECSXP:
         return sizeof(SEXP);
     default:
@@ -59,6 +71,28 @@ extern "C" {
 SEXP R_NilValue = &nil_object;
 SEXP R_DimSymbol = &dim_symbol;
 SEXP R_NamesSymbol = &names_symbol;
+SEXP R_DimNamesSymbol = &dimnames_symbol;
+SEXP R_ClassSymbol = &class_symbol;
+
+SEXP Rf_install(const char *name) {
+    SEXPREC &symbol = symbols[name];
+    symbol.type = SYMSXP;
+    return &symbol;
+}
+
+int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
+
+SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+const char *(R_CHAR)(SEXP x) { return static_cast<const std::string *>(x->data)->c_str(); }
+
+// A one-string character vector; its CHARSXP holds a std::string.
+SEXP Rf_mkString(const char *text) {
+    SEXP x = Rf_allocVector(STRSXP, 1);
+    SEXP chars = new SEXPREC{CHARSXP, 1, new std::string(text), {}};
+    strings.push_back(chars);
+    static_cast<SEXP *>(x->data)[0] = chars;
+    return x;
+}
 
 SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
     SEXP x = new SEXPREC{type, length, nullptr, {}};

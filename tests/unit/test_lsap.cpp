@@ -1,5 +1,7 @@
-// The shortest-augmenting-path solver: optimal totals against brute force,
-// forbidden pairs, infeasibility, Ctrl-C, and its .Call face.
+// The dense assignment kernel: optimal totals against brute force under
+// every set of initialisation phases, `unmatched`, the potentials it gives
+// back, forbidden pairs, infeasibility, the range guard, Ctrl-C, and its
+// .Call face.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
@@ -15,7 +17,7 @@
 #include "host.h"
 #include "lsap.h"
 
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
+extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
 
 namespace {
 
@@ -23,85 +25,193 @@ const double INF = std::numeric_limits<double>::infinity();
 
 using Lsap = HostTest;
 
-// The kernel on row-major costs; the status, with the columns in *assigned.
-lsap_status solve(const std::vector<double> &a, int n, int m, std::vector<int> *assigned) {
+struct solution {
+    lsap_status status;
+    std::vector<int> col; // by row, -1: unassigned
+    std::vector<double> u, v;
+};
+
+// The kernel on row-major costs, or on their column-major copy.
+solution solve(const std::vector<double> &a, int n, int m, int phases = LSAP_DEFAULT_PHASES,
+               double unmatched = INF, bool by_columns = false) {
+    std::vector<double> laid(a);
+    if (by_columns)
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < m; j++)
+                laid[i + j * n] = a[i * m + j];
     std::vector<double> doubles(lsap_work_doubles(n, m));
     std::vector<int> ints(lsap_work_ints(n, m));
-    assigned->assign(n, -1);
-    return lsap_solve(a.data(), n, m, assigned->data(), doubles.data(), ints.data(), nullptr,
-                      nullptr);
+    solution s{LSAP_SOLVED, std::vector<int>(n), std::vector<double>(n), std::vector<double>(m)};
+    const lsap_problem p{laid.data(), n, m, by_columns, unmatched, phases, nullptr, nullptr};
+    s.status = lsap_solve(p, s.col.data(), s.u.data(), s.v.data(), doubles.data(), ints.data());
+    return s;
 }
 
-// The smallest total over every injective map of rows to columns (Inf when
-// each one uses a forbidden pair), by trying every permutation of columns.
-double brute_force(const std::vector<double> &a, int n, int m) {
-    std::vector<int> perm(m);
-    std::iota(perm.begin(), perm.end(), 0);
-    double best = INF;
-    do {
-        double total = 0;
-        for (int i = 0; i < n; i++)
-            total += a[i * m + perm[i]];
-        best = std::min(best, total);
-    } while (std::next_permutation(perm.begin(), perm.end()));
+// The smallest total over every injective map of rows to columns, a row
+// also free to stay unassigned at `unmatched` (Inf when every map uses a
+// forbidden pair), by trying each row's every choice in turn.
+double best_from(const std::vector<double> &a, int n, int m, double unmatched, int i,
+                 std::vector<bool> &used) {
+    if (i == n)
+        return 0;
+    double best = unmatched + best_from(a, n, m, unmatched, i + 1, used);
+    for (int j = 0; j < m; j++) {
+        if (used[j] || a[i * m + j] == INF)
+            continue;
+        used[j] = true;
+        best = std::min(best, a[i * m + j] + best_from(a, n, m, unmatched, i + 1, used));
+        used[j] = false;
+    }
     return best;
 }
 
-TEST_F(Lsap, MatchesBruteForceAndNeverUsesAForbiddenPair) {
-    std::mt19937 gen(42);
-    for (int trial = 0; trial < 400; trial++) {
-        const int n = 1 + trial % 5, m = n + (trial / 5) % 3;
-        const double forbidden_share = (trial % 4) * 0.15;
-        std::uniform_int_distribution<int> small(0, 4);
-        std::uniform_real_distribution<double> unit(0.0, 1.0);
-        std::vector<double> a(n * m);
-        for (double &x : a) {
-            x = trial % 2 ? small(gen) : unit(gen) * 1e-300;
-            if (unit(gen) < forbidden_share)
-                x = INF;
-        }
-        std::vector<int> col;
-        const double best = brute_force(a, n, m);
-        const lsap_status status = solve(a, n, m, &col);
-        if (best == INF) {
-            EXPECT_EQ(status, LSAP_INFEASIBLE) << "trial " << trial;
+double brute_force(const std::vector<double> &a, int n, int m, double unmatched = INF) {
+    std::vector<bool> used(m, false);
+    return best_from(a, n, m, unmatched, 0, used);
+}
+
+// Checks a solution: a valid map, its total, and the potentials lsap.h
+// promises (exact here: the costs are small integers).
+void expect_solution(const std::vector<double> &a, int n, int m, double unmatched,
+                     const solution &s, double best, const std::string &label) {
+    ASSERT_EQ(s.status, LSAP_SOLVED) << label;
+    std::vector<int> used(m, 0);
+    double total = 0;
+    for (int i = 0; i < n; i++) {
+        const int j = s.col[i];
+        if (j < 0) {
+            ASSERT_NE(unmatched, INF) << label;
+            total += unmatched;
+            EXPECT_EQ(s.u[i], unmatched) << label;
             continue;
         }
-        ASSERT_EQ(status, LSAP_SOLVED) << "trial " << trial;
-        std::vector<int> used(m, 0);
-        double total = 0;
-        for (int i = 0; i < n; i++) {
-            ASSERT_TRUE(col[i] >= 0 && col[i] < m);
-            EXPECT_EQ(used[col[i]]++, 0) << "column given twice, trial " << trial;
-            total += a[i * m + col[i]];
+        ASSERT_LT(j, m) << label;
+        EXPECT_EQ(used[j]++, 0) << "column given twice, " << label;
+        total += a[i * m + j];
+        EXPECT_EQ((a[i * m + j] - s.v[j]) - s.u[i], 0.0) << "pair not tight, " << label;
+    }
+    EXPECT_EQ(total, best) << label;
+    const bool every_column_used = n == m && unmatched == INF;
+    for (int j = 0; j < m; j++) {
+        if (!every_column_used)
+            EXPECT_LE(s.v[j], 0.0) << label;
+        if (!used[j])
+            EXPECT_EQ(s.v[j], 0.0) << "unused column " << j << ", " << label;
+        for (int i = 0; i < n; i++)
+            if (a[i * m + j] != INF)
+                EXPECT_GE((a[i * m + j] - s.v[j]) - s.u[i], 0.0) << label;
+    }
+    for (int i = 0; i < n; i++)
+        EXPECT_LE(s.u[i], unmatched) << label;
+}
+
+const int PHASE_SETS[] = {0,
+                          LSAP_COLUMN_REDUCTION,
+                          LSAP_COLUMN_REDUCTION | LSAP_REDUCTION_TRANSFER,
+                          LSAP_ROW_REDUCTION,
+                          LSAP_COLUMN_REDUCTION | LSAP_ROW_REDUCTION,
+                          LSAP_DEFAULT_PHASES};
+
+TEST_F(Lsap, EveryPhaseSetMatchesBruteForceWithValidPotentials) {
+    std::mt19937 gen(42);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 600; trial++) {
+        const int n = 1 + trial % 5, m = n + (trial / 5) % 3;
+        const double forbidden_share = (trial % 4) * 0.15;
+        const int top = trial % 3 == 0 ? 1 : 6; // 0/1 costs: ties everywhere
+        std::uniform_int_distribution<int> small(-top, top);
+        std::vector<double> a(n * m);
+        for (double &x : a)
+            x = unit(gen) < forbidden_share ? INF : small(gen);
+        const double best = brute_force(a, n, m);
+        for (bool by_columns : {false, true}) {
+            for (int phases : PHASE_SETS) {
+                const solution s = solve(a, n, m, phases, INF, by_columns);
+                const std::string label = "trial " + std::to_string(trial) + ", phases " +
+                                          std::to_string(phases) + (by_columns ? ", by columns" : "");
+                if (best == INF)
+                    EXPECT_EQ(s.status, LSAP_INFEASIBLE) << label;
+                else
+                    expect_solution(a, n, m, INF, s, best, label);
+            }
         }
-        EXPECT_EQ(total, best) << "trial " << trial; // small integers and one scale: exact
+    }
+}
+
+TEST_F(Lsap, AnUnassignedRowPaysItsPriceAndNothingIsInfeasible) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> small(0, 8);
+    for (int trial = 0; trial < 300; trial++) {
+        const int n = 1 + trial % 4, m = n + (trial / 4) % 3;
+        std::vector<double> a(n * m);
+        for (double &x : a)
+            x = unit(gen) < 0.3 ? INF : small(gen);
+        const double price = small(gen);
+        const double best = brute_force(a, n, m, price);
+        for (bool by_columns : {false, true})
+            for (int phases : PHASE_SETS)
+                expect_solution(a, n, m, price, solve(a, n, m, phases, price, by_columns), best,
+                                "trial " + std::to_string(trial));
     }
 }
 
 TEST_F(Lsap, HallViolationWithoutAForbiddenRowIsInfeasible) {
-    // Rows 0 and 1 can only take column 0.
+    // Rows 0 and 1 can only take column 0; in the second, so can row 2.
     const std::vector<double> a = {1, INF, INF, 2, INF, INF, 3, 4, 5};
-    std::vector<int> col;
-    EXPECT_EQ(solve(a, 3, 3, &col), LSAP_INFEASIBLE);
+    const std::vector<double> b = {1, INF, 1, 2, INF, 1, 3, INF, 1};
+    for (int phases : PHASE_SETS) {
+        EXPECT_EQ(solve(a, 3, 3, phases).status, LSAP_INFEASIBLE);
+        EXPECT_EQ(solve(b, 3, 3, phases).status, LSAP_INFEASIBLE);
+    }
 }
 
-TEST_F(Lsap, RangeCheckRefusesWhatCouldOverflow) {
+TEST_F(Lsap, RangeGuardCountsTheSpreadNotTheOffset) {
+    EXPECT_TRUE(lsap_dense_range_ok(-1e300, 1e300, 1000));
+    EXPECT_TRUE(lsap_dense_range_ok(5, 5, 1));
+    EXPECT_TRUE(lsap_dense_range_ok(5e307, 5e307, 1));
+    EXPECT_TRUE(lsap_dense_range_ok(8e307, 8e307 + 1e290, 100000));
+    EXPECT_FALSE(lsap_dense_range_ok(-1.7e308, 1.7e308, 2));
+    EXPECT_FALSE(lsap_dense_range_ok(0, 1e306, 100000));
+    // Potentials from 0 carry the offset twice.
     EXPECT_TRUE(lsap_range_ok(-1e300, 1e300, 1000));
-    EXPECT_TRUE(lsap_range_ok(5, 5, 1));
-    EXPECT_FALSE(lsap_range_ok(-1.7e308, 1.7e308, 2));
+    EXPECT_FALSE(lsap_range_ok(5e307, 5e307, 1));
     EXPECT_FALSE(lsap_range_ok(0, 1e306, 100000));
+    EXPECT_TRUE(lsap_exact(0, 1e9, 4096));
+    EXPECT_TRUE(lsap_exact(-1e10, -1e10 + 1000, 8192));
+    EXPECT_FALSE(lsap_exact(-std::ldexp(1.0, 60), 5, 3));
 }
 
-// The face's arguments: a column-major matrix of `type` and its dimensions.
+TEST_F(Lsap, CostsAtOneHugeOffsetSolveExactly) {
+    // Spread 0 to 6 at an offset of 2^60: the potentials absorb the offset.
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> small(0, 6);
+    const double offset = std::ldexp(1.0, 60);
+    for (int trial = 0; trial < 100; trial++) {
+        const int n = 2 + trial % 4, m = n + trial % 2;
+        std::vector<double> a(n * m), shifted(n * m);
+        for (int k = 0; k < n * m; k++) {
+            shifted[k] = small(gen);
+            a[k] = offset + 256 * shifted[k]; // whole multiples of 2^60's spacing
+        }
+        const solution s = solve(a, n, m);
+        ASSERT_EQ(s.status, LSAP_SOLVED);
+        double total = 0;
+        for (int i = 0; i < n; i++)
+            total += shifted[i * m + s.col[i]];
+        EXPECT_EQ(256 * total, 256 * brute_force(shifted, n, m)) << "trial " << trial;
+    }
+}
+
+// The face's arguments: a column-major matrix of `type`, `maximum` and
+// `unmatched`.
 struct call_args {
-    SEXP cost, nrow, ncol, maximum;
+    SEXP cost, maximum, unmatched;
 };
 
 call_args face_args(SEXPTYPE type, int nr, int nc, const std::vector<double> &column_major,
                     bool maximum = false) {
-    call_args args{Rf_allocVector(type, R_xlen_t(nr) * nc), Rf_ScalarInteger(nr),
-                   Rf_ScalarInteger(nc), Rf_ScalarLogical(maximum)};
+    call_args args{Rf_allocMatrix(type, nr, nc), Rf_ScalarLogical(maximum), R_NilValue};
     for (std::size_t k = 0; k < column_major.size(); k++) {
         if (type == REALSXP)
             REAL(args.cost)[k] = column_major[k];
@@ -111,8 +221,11 @@ call_args face_args(SEXPTYPE type, int nr, int nc, const std::vector<double> &co
     return args;
 }
 
-std::vector<int> call_face(const call_args &args) {
-    SEXP res = R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum);
+SEXP call_face(const call_args &args) {
+    return R_qv_solve_assignment(args.cost, args.maximum, args.unmatched, R_NilValue);
+}
+
+std::vector<int> columns_of(SEXP res) {
     return std::vector<int>(INTEGER(res), INTEGER(res) + XLENGTH(res));
 }
 
@@ -144,17 +257,29 @@ TEST_F(Lsap, FaceGivesEachRowItsColumnForEveryShapeAndType) {
     };
     for (const face_case &c : cases) {
         host_reset();
-        const call_args args = face_args(c.type, c.nr, c.nc, c.cost, c.maximum);
-        EXPECT_EQ(call_face(args), c.expected) << c.nr << " x " << c.nc;
+        SEXP res = call_face(face_args(c.type, c.nr, c.nc, c.cost, c.maximum));
+        EXPECT_EQ(columns_of(res), c.expected) << c.nr << " x " << c.nc;
+        EXPECT_TRUE(OBJECT(res));
         EXPECT_EQ(host().protect_depth, 0);
     }
+}
+
+TEST_F(Lsap, FaceCarriesTheTotalAndEachRowsPriceWhenUnmatched) {
+    // rows (1, 9), (9, 8): at price 5 row 2 stays unassigned.
+    call_args args = face_args(REALSXP, 2, 2, {1, 9, 9, 8});
+    args.unmatched = Rf_ScalarReal(5);
+    SEXP res = call_face(args);
+    EXPECT_EQ(columns_of(res), (std::vector<int>{1, NA_INTEGER}));
+    EXPECT_EQ(REAL(Rf_getAttrib(res, Rf_install("cost")))[0], 6.0);
+    SEXP pair_cost = Rf_getAttrib(res, Rf_install("pair_cost"));
+    EXPECT_EQ(std::vector<double>(REAL(pair_cost), REAL(pair_cost) + 2), (std::vector<double>{1, 5}));
 }
 
 TEST_F(Lsap, FaceAnswersUnsolvableCostsWithACode) {
     struct code_case {
         std::vector<double> cost;
         bool maximum;
-        int code;
+        double code;
     };
     const double NaN = std::numeric_limits<double>::quiet_NaN();
     const std::vector<code_case> cases = {
@@ -166,30 +291,39 @@ TEST_F(Lsap, FaceAnswersUnsolvableCostsWithACode) {
         {{INF, INF, 1, 1}, false, -3},
         {{-INF, -INF, 1, 1}, true, -3},
     };
-    for (const code_case &c : cases)
-        EXPECT_EQ(call_face(face_args(REALSXP, 2, 2, c.cost, c.maximum)), std::vector<int>{c.code});
+    for (const code_case &c : cases) {
+        SEXP res = call_face(face_args(REALSXP, 2, 2, c.cost, c.maximum));
+        ASSERT_EQ(TYPEOF(res), REALSXP);
+        EXPECT_EQ(REAL(res)[0], c.code);
+    }
     const call_args na_int = face_args(INTSXP, 1, 2, {1, 2});
     INTEGER(na_int.cost)[1] = NA_INTEGER;
-    EXPECT_EQ(call_face(na_int), std::vector<int>{-1});
+    EXPECT_EQ(REAL(call_face(na_int))[0], -1);
 }
 
-TEST_F(Lsap, FaceRefusesArgumentsThatDoNotDescribeAMatrix) {
+TEST_F(Lsap, FaceLeavesWhatIsNotPlainToTheRFace) {
     call_args args = face_args(REALSXP, 2, 2, {1, 2, 3, 4});
-    args.nrow = Rf_ScalarInteger(3);
-    EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum), HostError);
-    args.nrow = Rf_ScalarInteger(-2);
-    args.ncol = Rf_ScalarInteger(-2);
-    EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum), HostError);
+    INTEGER(Rf_getAttrib(args.cost, R_DimSymbol))[0] = 3; // dims that do not fit
+    EXPECT_EQ(call_face(args), R_NilValue);
+    INTEGER(Rf_getAttrib(args.cost, R_DimSymbol))[0] = -2; // nor negative ones that do
+    INTEGER(Rf_getAttrib(args.cost, R_DimSymbol))[1] = -2;
+    EXPECT_EQ(call_face(args), R_NilValue);
+    args = face_args(REALSXP, 2, 2, {1, 2, 3, 4});
+    Rf_setAttrib(args.cost, R_ClassSymbol, Rf_mkString("lying_matrix"));
+    EXPECT_EQ(call_face(args), R_NilValue);
     args = face_args(REALSXP, 2, 2, {1, 2, 3, 4});
     args.maximum = Rf_ScalarLogical(NA_LOGICAL);
-    EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum), HostError);
+    EXPECT_EQ(call_face(args), R_NilValue);
+    args.maximum = Rf_ScalarLogical(0);
+    args.unmatched = Rf_ScalarReal(INF);
+    EXPECT_EQ(call_face(args), R_NilValue);
     EXPECT_EQ(host().protect_depth, 0);
 }
 
 // Cost (i + 1)(j + 1), the same in either layout: every search crosses most
 // of the matching, so a solve scans far more cells than one poll interval,
 // and the anti-diagonal is the unique optimum.
-const int LONG_N = 300;
+const int LONG_N = 400;
 std::vector<double> long_solve_costs() {
     std::vector<double> cost(LONG_N * LONG_N);
     for (int i = 0; i < LONG_N; i++)
@@ -198,45 +332,63 @@ std::vector<double> long_solve_costs() {
     return cost;
 }
 
-// Ctrl-C or a time limit: R jumps out of the poll and the face's scratch
-// goes as it does (the fixture fails on a block left behind).
-TEST_F(Lsap, AJumpOutOfAPollGivesTheScratchBack) {
+// Ctrl-C or a time limit: R jumps out of the poll, and the face's scratch
+// (malloc'd: the sanitized build's leak check sees a block left behind)
+// goes as it does.
+TEST_F(Lsap, AJumpOutOfAPollLeavesNothingHeld) {
     const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
     host_interrupt_at(0);
-    EXPECT_THROW(R_qv_solve_assignment(args.cost, args.nrow, args.ncol, args.maximum),
-                 HostInterrupt);
-    EXPECT_EQ(host().callocs, 1);
-    const std::vector<std::string> &events = host().events;
-    // The block is freed last, after the handlers have seen the interrupt.
-    EXPECT_EQ(std::find(events.begin(), events.end(), "free"), events.end() - 1);
-    EXPECT_LT(std::find(events.begin(), events.end(), "interrupt"), events.end() - 1);
-    EXPECT_TRUE(host().live.empty());
-
-    host_reset(); // which takes the arguments back too
+    EXPECT_THROW(call_face(args), HostInterrupt);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    host_reset();
     const call_args again = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
     host_time_limit_at(0);
-    EXPECT_THROW(R_qv_solve_assignment(again.cost, again.nrow, again.ncol, again.maximum),
-                 HostError);
+    EXPECT_THROW(call_face(again), HostError);
     EXPECT_EQ(host().time_limits_raised, 1);
-    EXPECT_EQ(host().frees, 1);
 }
 
 TEST_F(Lsap, AResumedInterruptFinishesTheSolve) {
     const call_args args = face_args(REALSXP, LONG_N, LONG_N, long_solve_costs());
     host_interrupt_at(0);
     host().resume_interrupts = true;
-    const std::vector<int> got = call_face(args);
+    const std::vector<int> got = columns_of(call_face(args));
     EXPECT_EQ(host().interrupts_raised, 1);
     for (int i = 0; i < LONG_N; i++)
         EXPECT_EQ(got[i], LONG_N - i);
 }
 
+bool stop_at_once(void *data) {
+    ++*static_cast<int *>(data);
+    return true;
+}
+
+TEST_F(Lsap, TheKernelStopsWhenItsCallbackSaysSo) {
+    const std::vector<double> a = long_solve_costs();
+    std::vector<double> doubles(lsap_work_doubles(LONG_N, LONG_N)), u(LONG_N), v(LONG_N);
+    std::vector<int> ints(lsap_work_ints(LONG_N, LONG_N)), col(LONG_N);
+    int polls = 0;
+    const lsap_problem p{a.data(), LONG_N, LONG_N, false, INF, LSAP_DEFAULT_PHASES, stop_at_once, &polls};
+    EXPECT_EQ(lsap_solve(p, col.data(), u.data(), v.data(), doubles.data(), ints.data()),
+              LSAP_INTERRUPTED);
+    EXPECT_EQ(polls, 1);
+}
+
+TEST_F(Lsap, ColumnMajorAsksForRowsOnceScansAlongThemCostMoreThanACopy) {
+    // Wide (i + 1)(j + 1): every search crosses the matching.
+    const int n = LONG_N, m = LONG_N + 10;
+    std::vector<double> a(n * m);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < m; j++)
+            a[i * m + j] = double(i + 1) * (j + 1);
+    EXPECT_EQ(solve(a, n, m, LSAP_DEFAULT_PHASES, INF, true).status, LSAP_NEEDS_ROWS);
+    EXPECT_EQ(solve(a, n, m).status, LSAP_SOLVED);
+}
+
 TEST_F(Lsap, WithoutCtrlCTheLongSolveFinishes) {
-    std::vector<int> col;
-    ASSERT_EQ(solve(long_solve_costs(), LONG_N, LONG_N, &col), LSAP_SOLVED);
-    EXPECT_GT(host().interrupt_checks, 0) << "a solve this long must poll";
+    const solution s = solve(long_solve_costs(), LONG_N, LONG_N);
+    ASSERT_EQ(s.status, LSAP_SOLVED);
     for (int i = 0; i < LONG_N; i++)
-        EXPECT_EQ(col[i], LONG_N - 1 - i);
+        EXPECT_EQ(s.col[i], LONG_N - 1 - i);
 }
 
 } // namespace

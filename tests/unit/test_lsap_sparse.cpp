@@ -163,10 +163,10 @@ double dense_total(const problem &p) {
         for (int k = p.start[i]; k < p.start[i + 1]; k++)
             a[std::size_t(i) * p.m + p.column[k]] =
                 std::min(a[std::size_t(i) * p.m + p.column[k]], p.cost[k]);
-    std::vector<double> doubles(lsap_work_doubles(p.n, p.m));
+    std::vector<double> doubles(lsap_work_doubles(p.n, p.m)), u(p.n), v(p.m);
     std::vector<int> ints(lsap_work_ints(p.n, p.m)), col(p.n);
-    EXPECT_EQ(lsap_solve(a.data(), p.n, p.m, col.data(), doubles.data(), ints.data(), nullptr,
-                         nullptr),
+    const lsap_problem dense{a.data(), p.n, p.m, false, INF, LSAP_DEFAULT_PHASES, nullptr, nullptr};
+    EXPECT_EQ(lsap_solve(dense, col.data(), u.data(), v.data(), doubles.data(), ints.data()),
               LSAP_SOLVED);
     double total = 0;
     for (int i = 0; i < p.n; i++)

@@ -1,0 +1,384 @@
+// The .Call face of solve_assignment() on a dense matrix: reads and checks
+// the costs, lays them out for the kernel (lsap.h), polls R for Ctrl-C on
+// the kernel's behalf and gives back the finished assignment.
+//
+// The kernel's rows are the matrix's shorter side.  A double matrix that
+// needs no negation is solved where it lies: when the rows are its columns
+// (nrow >= ncol), R's column-major storage holds them contiguously; a wide
+// one is solved column-major until the kernel finds the copy cheaper.
+// Otherwise the costs are copied, converted from integer or logical or
+// negated on the way, and a wide matrix is transposed tile by tile into
+// memory advised to take huge pages: on a fresh copy, faulting in 4 KB
+// pages costs more than the solve.
+//
+// Everything R may fail at (the result, reading an ALTREP matrix's data)
+// happens before the scratch is taken, and the scratch is given back
+// before the result is made, or by the polls should R jump out of one
+// (Ctrl-C, a time limit), so an error or an interrupt leaves nothing
+// behind.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "interrupt.h"
+#include "lsap.h"
+
+namespace {
+
+const double INF = std::numeric_limits<double>::infinity();
+
+// Why a matrix has no solution, returned to R as a single negative code;
+// the R function turns it into a classed error.
+enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, NO_MEMORY = -4 };
+
+// A cost as the solver sees it: negated for a maximisation, so that the
+// forbidding infinity is always +Inf.  NA comes back as NaN.
+inline double as_cost(double x, double sign) { return sign * x; }
+inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
+
+// What reading the costs found: whether every one is finite or +Inf, and
+// the range of the finite ones (empty, lowest > highest, when there are none).
+struct cost_range {
+    bool valid;
+    double lowest, highest;
+};
+
+// The range of costs read in pairs, with two independent chains so that
+// each comparison does not wait on the one before.  `spoilt` turns NaN once
+// a cost is not finite (x - x is NaN only then); the costs must then be
+// read again with careful_range.
+struct fast_range {
+    double lowest0 = INF, lowest1 = INF, highest0 = -INF, highest1 = -INF;
+    double spoilt0 = 0, spoilt1 = 0;
+    void take(double c) {
+        spoilt0 += c - c;
+        lowest0 = std::min(lowest0, c);
+        highest0 = std::max(highest0, c);
+    }
+    void take_pair(double c, double d) {
+        take(c);
+        spoilt1 += d - d;
+        lowest1 = std::min(lowest1, d);
+        highest1 = std::max(highest1, d);
+    }
+    bool finite() const { return spoilt0 + spoilt1 == 0; }
+    cost_range result() const {
+        return {true, std::min(lowest0, lowest1), std::max(highest0, highest1)};
+    }
+};
+
+// What a solve holds outside R: given back when it ends, or first thing
+// should R jump out of a poll.
+struct dense_scratch {
+    double *block, *copy;
+};
+
+void release_scratch(void *data) {
+    const dense_scratch *held = static_cast<const dense_scratch *>(data);
+    std::free(held->block);
+    std::free(held->copy);
+}
+
+// Reading polls for Ctrl-C after about this many costs: a few milliseconds.
+const R_xlen_t COSTS_PER_POLL = R_xlen_t(1) << 22;
+
+template <class T>
+cost_range careful_range(const T *x, R_xlen_t count, double sign, dense_scratch *held) {
+    double lowest = INF, highest = -INF;
+    for (R_xlen_t k = 0; k < count; k++) {
+        if (k % COSTS_PER_POLL == COSTS_PER_POLL - 1)
+            poll_interrupt(release_scratch, held);
+        const double c = as_cost(x[k], sign);
+        if (std::isnan(c) || c == -INF)
+            return {false, lowest, highest};
+        if (c != INF) {
+            lowest = std::min(lowest, c);
+            highest = std::max(highest, c);
+        }
+    }
+    return {true, lowest, highest};
+}
+
+// Reads the nr x nc column-major costs as the solver sees them and, unless
+// `a` is null, writes them in the solver's layout: its rows are the
+// matrix's columns when nr >= nc, and otherwise the matrix's rows,
+// transposed tile by tile.  Polls as it goes, releasing `held` should R
+// jump.
+template <class T>
+cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_scratch *held) {
+    fast_range range;
+    const R_xlen_t count = R_xlen_t(nr) * nc;
+    if (a == nullptr || nr >= nc) {
+        for (R_xlen_t start = 0; start < count; start += COSTS_PER_POLL) {
+            if (start > 0)
+                poll_interrupt(release_scratch, held);
+            const R_xlen_t end = std::min(count, start + COSTS_PER_POLL);
+            R_xlen_t k = start;
+            for (; k + 1 < end; k += 2) {
+                const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
+                range.take_pair(c, d);
+                if (a) {
+                    a[k] = c;
+                    a[k + 1] = d;
+                }
+            }
+            if (k < end) {
+                range.take(as_cost(x[k], sign));
+                if (a)
+                    a[k] = as_cost(x[k], sign);
+            }
+        }
+    } else {
+        // Tiles of TILE x TILE: each reads TILE lines of columns and writes
+        // TILE lines of the solver's rows, whole cache lines both ways.
+        const int TILE = 8;
+        R_xlen_t since_poll = 0;
+        for (int i0 = 0; i0 < nr; i0 += TILE) {
+            if ((since_poll += R_xlen_t(TILE) * nc) >= COSTS_PER_POLL) {
+                since_poll = 0;
+                poll_interrupt(release_scratch, held);
+            }
+            const int i1 = std::min(nr, i0 + TILE);
+            for (int j0 = 0; j0 < nc; j0 += TILE) {
+                const int j1 = std::min(nc, j0 + TILE);
+                for (int i = i0; i < i1; i++) {
+                    const T *from = x + std::size_t(j0) * nr + i;
+                    double *to = a + std::size_t(i) * nc;
+                    for (int j = j0; j < j1; j++, from += nr) {
+                        const double c = as_cost(*from, sign);
+                        range.take(c);
+                        to[j] = c;
+                    }
+                }
+            }
+        }
+    }
+    return range.finite() ? range.result() : careful_range(x, count, sign, held);
+}
+
+// Room for `count` doubles, from std::malloc; where the system takes the
+// advice, a large block is aligned to and backed by huge pages (2 MB), 512
+// times fewer faults on first touch.  Null when there is no room.
+double *fresh_doubles(std::size_t count) {
+    const std::size_t bytes = (count ? count : 1) * sizeof(double);
+#if defined(MADV_HUGEPAGE)
+    const std::size_t huge = std::size_t(1) << 21;
+    if (bytes >= 4 * huge) {
+        void *p = nullptr;
+        if (posix_memalign(&p, huge, bytes) != 0)
+            return nullptr;
+        madvise(p, bytes / huge * huge, MADV_HUGEPAGE);
+        return static_cast<double *>(p);
+    }
+#endif
+    return static_cast<double *>(std::malloc(bytes));
+}
+
+// The kernel's stop callback on R's thread: Ctrl-C or a time limit makes R
+// jump out of it, after the scratch is given back; if a handler resumes,
+// the solve goes on.
+bool poll_r(void *held) {
+    poll_interrupt(release_scratch, held);
+    return false;
+}
+
+// A solve's arguments as the face read them.
+struct dense_call {
+    int nr, nc;
+    double sign;       // -1 for a maximisation
+    double unmatched;  // as the solver sees it: +Inf for none
+    int phases;
+};
+
+// Solves the costs `x` (double, integer or logical elements) into the
+// 1-based column of each row; returns 0 or a negative code.  Doubles that
+// need no negation (`in_place`) are solved where they lie, a wide matrix
+// column-major until the kernel asks for its rows (LSAP_NEEDS_ROWS); the
+// others are copied into the kernel's row-major layout.
+template <class T>
+int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
+    const bool tall = c.nr >= c.nc; // the kernel's rows are the matrix's columns
+    const int n = tall ? c.nc : c.nr, m = tall ? c.nr : c.nc;
+    const std::size_t copy_doubles = std::size_t(c.nr) * std::size_t(c.nc);
+    const std::size_t doubles = std::size_t(n) + std::size_t(m) + lsap_work_doubles(n, m);
+    const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
+    dense_scratch held{static_cast<double *>(std::malloc((doubles + (ints + 1) / 2 + 1) * sizeof(double))),
+                       in_place ? nullptr : fresh_doubles(copy_doubles)};
+    if (held.block == nullptr || (!in_place && held.copy == nullptr)) {
+        release_scratch(&held);
+        return NO_MEMORY;
+    }
+    double *u = held.block, *v = u + n, *work = v + m;
+    int *col4row = reinterpret_cast<int *>(held.block + doubles), *work_ints = col4row + n;
+
+    cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
+    if (c.unmatched != INF) {
+        range.lowest = std::min(range.lowest, c.unmatched);
+        range.highest = std::max(range.highest, c.unmatched);
+    }
+    int why = 0;
+    lsap_status status = LSAP_SOLVED;
+    if (!range.valid) {
+        why = INVALID_COST;
+    } else if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, n)) {
+        why = RANGE_TOO_WIDE;
+    } else {
+        const double *a = in_place ? reinterpret_cast<const double *>(x) : held.copy;
+        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, poll_r, &held};
+        status = lsap_solve(p, col4row, u, v, work, work_ints);
+        if (status == LSAP_NEEDS_ROWS) {
+            held.copy = fresh_doubles(copy_doubles);
+            if (held.copy == nullptr) {
+                why = NO_MEMORY;
+            } else {
+                read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
+                p.cost = held.copy;
+                p.by_columns = false;
+                status = lsap_solve(p, col4row, u, v, work, work_ints);
+            }
+        }
+        if (status == LSAP_INFEASIBLE)
+            why = NO_ASSIGNMENT;
+    }
+    if (status == LSAP_SOLVED && why == 0) {
+        if (tall) {
+            std::fill(column, column + c.nr, NA_INTEGER);
+            for (int k = 0; k < n; k++)
+                if (col4row[k] >= 0)
+                    column[col4row[k]] = k + 1;
+        } else {
+            for (int i = 0; i < n; i++)
+                column[i] = col4row[i] >= 0 ? col4row[i] + 1 : NA_INTEGER;
+        }
+    }
+    release_scratch(&held);
+    return why;
+}
+
+// The checks of solve_assignment()'s R face, for the arguments that pass
+// them as they are: a matrix that is no object, of doubles, integers or
+// logicals, whose dim (two counts stored as integers) accounts for every
+// element; TRUE or FALSE; NULL or a finite number.  Anything else goes to the R face, which explains or
+// unclasses it.
+bool plain_matrix(SEXP x, int *nr, int *nc) {
+    const SEXPTYPE type = TYPEOF(x);
+    if (OBJECT(x) || (type != REALSXP && type != INTSXP && type != LGLSXP))
+        return false;
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
+        return false;
+    *nr = INTEGER(dim)[0];
+    *nc = INTEGER(dim)[1]; // NA is negative too
+    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x));
+}
+
+bool plain_flag(SEXP x, int *value) {
+    if (OBJECT(x) || TYPEOF(x) != LGLSXP || XLENGTH(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
+        return false;
+    *value = LOGICAL(x)[0];
+    return true;
+}
+
+bool plain_price(SEXP x, double *price) {
+    if (x == R_NilValue) {
+        *price = INF;
+        return true;
+    }
+    if (OBJECT(x) || XLENGTH(x) != 1)
+        return false;
+    if (TYPEOF(x) == REALSXP)
+        *price = REAL(x)[0];
+    else if (TYPEOF(x) == INTSXP && INTEGER(x)[0] != NA_INTEGER)
+        *price = INTEGER(x)[0];
+    else
+        return false;
+    return std::isfinite(*price);
+}
+
+// The cost of row i's pair (1-based column j) as the user wrote it.
+double user_cost(SEXP cost, int nr, int i, int j) {
+    const R_xlen_t k = R_xlen_t(j - 1) * nr + i;
+    if (TYPEOF(cost) == REALSXP)
+        return REAL(cost)[k];
+    return TYPEOF(cost) == INTSXP ? INTEGER(cost)[k] : LOGICAL(cost)[k];
+}
+
+// Makes `columns` the quorvel_assignment new_assignment() builds in R (see
+// R/result.R): names, then the total as R's sum() adds (long double), each
+// row's pair cost (the price for a row left unassigned, NA without one),
+// the column names and the class.
+void make_assignment(SEXP columns, SEXP cost, int nr, bool priced, double price) {
+    SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, nr));
+    const int *column = INTEGER(columns);
+    double *pair = REAL(pair_cost);
+    long double total = 0;
+    for (int i = 0; i < nr; i++) {
+        pair[i] = column[i] != NA_INTEGER ? user_cost(cost, nr, i, column[i])
+                                          : (priced ? price : NA_REAL);
+        if (!std::isnan(pair[i]))
+            total += pair[i];
+    }
+    const double sum = total > DBL_MAX ? INF : total < -DBL_MAX ? -INF : double(total);
+    SEXP dimnames = Rf_getAttrib(cost, R_DimNamesSymbol);
+    if (dimnames != R_NilValue && VECTOR_ELT(dimnames, 0) != R_NilValue)
+        Rf_setAttrib(columns, R_NamesSymbol, VECTOR_ELT(dimnames, 0));
+    Rf_setAttrib(columns, Rf_install("cost"), Rf_ScalarReal(sum));
+    Rf_setAttrib(columns, Rf_install("pair_cost"), pair_cost);
+    if (dimnames != R_NilValue && VECTOR_ELT(dimnames, 1) != R_NilValue)
+        Rf_setAttrib(columns, Rf_install("col_names"), VECTOR_ELT(dimnames, 1));
+    Rf_setAttrib(columns, R_ClassSymbol, Rf_mkString("quorvel_assignment"));
+    UNPROTECT(1);
+}
+
+} // namespace
+
+// solve_assignment() on a dense matrix: the assignment as a finished
+// quorvel_assignment, the column of each row (1-based) or NA.  +Inf marks
+// a forbidden pair, or -Inf when `maximum` is TRUE, which maximises
+// instead; `unmatched` is NULL or the price of leaving a row unassigned (a
+// gain with `maximum`); `phases` NULL, or the kernel's initialisation
+// phases for measuring them.  NULL when the arguments are not plain (see
+// plain_matrix()), and a negative code, as a double, when the costs have no
+// solution (see above).
+extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases) {
+    int nr, nc, maximise;
+    double price;
+    if (!plain_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
+        !plain_price(unmatched, &price))
+        return R_NilValue;
+    const double sign = maximise ? -1.0 : 1.0;
+    const dense_call c{nr, nc, sign, price == INF ? INF : sign * price,
+                       phases == R_NilValue ? LSAP_DEFAULT_PHASES : Rf_asInteger(phases)};
+
+    SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
+    int *column = INTEGER(result);
+    int why = 0;
+    const SEXPTYPE type = TYPEOF(cost);
+    if (nr == 0 || nc == 0) {
+        // Nothing to pair: every row unassigned, and nothing to read.
+        std::fill(column, column + nr, NA_INTEGER);
+    } else if (type == REALSXP) {
+        why = solve_dense(static_cast<const double *>(REAL(cost)), !maximise, c, column);
+    } else {
+        why = solve_dense(static_cast<const int *>(type == INTSXP ? INTEGER(cost) : LOGICAL(cost)),
+                          false, c, column);
+    }
+    if (why) {
+        UNPROTECT(1);
+        return Rf_ScalarReal(why);
+    }
+    make_assignment(result, cost, nr, price != INF, price);
+    UNPROTECT(1);
+    return result;
+}

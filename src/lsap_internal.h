@@ -1,0 +1,106 @@
+// What the dense kernel's parts share: the solver's state over the
+// caller's scratch, and the row scans.  lsap.cpp holds the shortest
+// augmenting paths, lsap_init.cpp the initialisation phases, lsap_scan.cpp
+// the scans.
+#ifndef QUORVEL_LSAP_INTERNAL_H
+#define QUORVEL_LSAP_INTERNAL_H
+
+#include <cstddef>
+#include <limits>
+
+#include "lsap.h"
+
+const double LSAP_INF = std::numeric_limits<double>::infinity();
+
+// Scanning about this many cells takes a few milliseconds: poll that often.
+const long long LSAP_CELLS_PER_POLL = 1LL << 22;
+
+// Scans keep the smallest length of each block of this many columns, so
+// that the columns at the smallest are found without another full pass.
+const int LSAP_BLOCK = 32;
+
+struct lsap_state {
+    const lsap_problem *p;
+    const double *a;
+    int n, m;
+    double *u, *v;   // the potentials (the caller's)
+    int *col4row;    // the caller's; -1: free, or unassigned once done
+    int *row4col;    // -1: free column
+    int *free_rows;  // rows still to be assigned, nfree of them
+    int nfree;
+    long long cells; // cells scanned since the last poll
+    // Scratch of the searches (lsap.cpp) and of the phases (lsap_init.cpp).
+    double *dist;    // by column: tentative path length, +Inf once settled
+    double *vscan;   // by column: v, or -Inf once settled so no scan updates it
+    double *pred;    // by column: the row the best path enters it from
+    double *rowdist; // by scanned row: the length at which it was reached
+    double *coldist; // by settled column: its final length
+    double *blockmin; // by block of columns: the smallest dist after the last scan
+    int nblocks;
+    bool wide;       // the scans run on four lanes (lsap_wide_lanes())
+    int *rows;       // the rows scanned by the current search, in order
+    int *settled;    // the columns settled by the current search, in order
+    bool by_columns; // the costs are column-major (lsap_problem)
+    long long strided_left; // scans along a row by_columns may still take
+    const double *row(int i) const { return a + std::size_t(i) * m; } // row-major only
+    double cost(int i, int j) const {
+        return by_columns ? a[i + std::size_t(j) * n] : a[std::size_t(i) * m + j];
+    }
+};
+
+// The columns [start, end) of block b.
+struct block_span {
+    int start, end;
+};
+inline block_span block_of(const lsap_state &s, int b) {
+    return {b * LSAP_BLOCK, b * LSAP_BLOCK + LSAP_BLOCK < s.m ? b * LSAP_BLOCK + LSAP_BLOCK : s.m};
+}
+
+// True when the caller wants the solve stopped; polls about every
+// LSAP_CELLS_PER_POLL cells.
+inline bool lsap_poll(lsap_state &s, long long cells) {
+    s.cells += cells;
+    if (s.cells < LSAP_CELLS_PER_POLL)
+        return false;
+    s.cells = 0;
+    return s.p->stop != nullptr && s.p->stop(s.p->stop_data);
+}
+
+// The smallest and second smallest of cost(i, j) - v[j] over a row (the
+// second may equal the smallest: it is the smallest of the others).
+struct two_lowest {
+    double lowest, second;
+};
+
+// The row scans of lsap_scan.cpp, over row i's columns in either layout
+// (vectorised on row-major costs).  lsap_scan_row() updates dist and pred
+// from row i reached at `reached` and returns the smallest dist left (each
+// block's in blockmin); lsap_scan_root() sets them from the root;
+// lsap_two_lowest() gives the two lowest cost(i, j) - v[j]; lsap_find()
+// the first column j >= from where it is `value`, lsap_free_at() the
+// first free one, or -1.  Each scan of a column-major row takes one of
+// s.strided_left, which may go below 0: the caller then stops.
+double lsap_scan_row(lsap_state &s, int i, double reached);
+double lsap_scan_root(lsap_state &s, int root);
+two_lowest lsap_two_lowest(lsap_state &s, int i);
+int lsap_find(lsap_state &s, int i, double value, int from);
+int lsap_free_at(lsap_state &s, int i, double value, int from);
+
+// Row-major column reduction's pass over row i: lowers v to its costs where
+// smaller, noting i in `cheapest`.
+void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
+
+// Column-major: the three lowest costs of every row (v is 0) in one pass
+// down the columns, into dist, rowdist and vscan, and the columns of the
+// first two into pred and coldist (-1: none).  True when stopped.
+bool lsap_row_minima_by_columns(lsap_state &s);
+
+// Whether this processor runs the AVX2 scans.
+bool lsap_wide_lanes();
+
+// The phases of lsap_init.cpp: they leave s.free_rows[0, nfree) with the
+// rows still free and the potentials feasible and tight on the pairs they
+// made.  LSAP_SOLVED then, or the problem seen infeasible, or stopped.
+lsap_status lsap_initialise(lsap_state &s);
+
+#endif

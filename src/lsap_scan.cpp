@@ -1,0 +1,136 @@
+// The dense kernel's row scans.  On row-major costs they are those of
+// lsap_scan.h, compiled for the baseline and, with GCC on x86-64, once
+// more for AVX2, whose four lanes halve the work of every scan; the
+// processor is asked once per solve which to run.  On column-major costs
+// a scan along a row reads one element per column, plainly, and all the
+// rows' first two lowest come from one pass down the columns.
+
+#include "lsap_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "packs.h"
+
+namespace baseline {
+typedef pack lanes;
+const int LANES = PACK;
+#include "lsap_scan.h"
+} // namespace baseline
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LSAP_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+typedef double lanes __attribute__((vector_size(4 * sizeof(double))));
+const int LANES = 4;
+#include "lsap_scan.h"
+} // namespace avx2
+#pragma GCC pop_options
+#else
+#define LSAP_AVX2 0
+#endif
+
+bool lsap_wide_lanes() {
+#if LSAP_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+#if LSAP_AVX2
+#define LSAP_DISPATCH(wide, call) ((wide) ? avx2::call : baseline::call)
+#else
+#define LSAP_DISPATCH(wide, call) baseline::call
+#endif
+
+// Column-major costs: scans along a row, one element per column's cache
+// line, plainly; each takes one of s.strided_left.
+namespace {
+
+double strided_scan(lsap_state &s, int i, double reached, bool root) {
+    s.strided_left--;
+    const double *a = s.a + i;
+    const std::size_t step = std::size_t(s.n);
+    const double h = reached - s.u[i];
+    return baseline::over_blocks(s, [&](int start, int end) {
+        double lowest = LSAP_INF;
+        for (int j = start; j < end; j++) {
+            const double r = h + (a[j * step] - s.vscan[j]);
+            if (root || r < s.dist[j]) {
+                s.dist[j] = r;
+                s.pred[j] = i;
+            }
+            lowest = std::min(lowest, s.dist[j]);
+        }
+        return lowest;
+    });
+}
+
+two_lowest strided_two_lowest(lsap_state &s, int i) {
+    s.strided_left--;
+    two_lowest t{LSAP_INF, LSAP_INF};
+    for (int j = 0; j < s.m; j++) {
+        const double x = s.cost(i, j) - s.v[j];
+        t.second = std::min(t.second, std::max(t.lowest, x));
+        t.lowest = std::min(t.lowest, x);
+    }
+    return t;
+}
+
+} // namespace
+
+double lsap_scan_row(lsap_state &s, int i, double reached) {
+    if (s.by_columns)
+        return strided_scan(s, i, reached, false);
+    return LSAP_DISPATCH(s.wide, scan_row(s, i, reached));
+}
+
+double lsap_scan_root(lsap_state &s, int root) {
+    if (s.by_columns)
+        return strided_scan(s, root, 0.0, true);
+    return LSAP_DISPATCH(s.wide, scan_root(s, root));
+}
+
+two_lowest lsap_two_lowest(lsap_state &s, int i) {
+    if (s.by_columns)
+        return strided_two_lowest(s, i);
+    return LSAP_DISPATCH(s.wide, two_lowest_of(s.row(i), s.v, s.m));
+}
+
+int lsap_find(lsap_state &s, int i, double value, int from) {
+    for (int j = from; j < s.m; j++)
+        if (s.cost(i, j) - s.v[j] == value)
+            return j;
+    return -1;
+}
+
+int lsap_free_at(lsap_state &s, int i, double value, int from) {
+    for (int j = from; j < s.m; j++)
+        if (s.row4col[j] < 0 && s.cost(i, j) - s.v[j] == value)
+            return j;
+    return -1;
+}
+
+void lsap_take_minima(const lsap_state &s, int i, double *cheapest) {
+    LSAP_DISPATCH(s.wide, take_minima(s.row(i), double(i), s.v, cheapest, s.m));
+}
+
+bool lsap_row_minima_by_columns(lsap_state &s) {
+    std::fill(s.dist, s.dist + s.n, LSAP_INF);
+    std::fill(s.rowdist, s.rowdist + s.n, LSAP_INF);
+    std::fill(s.vscan, s.vscan + s.n, LSAP_INF);
+    std::fill(s.pred, s.pred + s.n, -1.0);
+    std::fill(s.coldist, s.coldist + s.n, -1.0);
+    const int step = std::max(1, s.m / 64);
+    for (int from = 0; from < s.m; from += step) {
+        const int to = std::min(s.m, from + step);
+        LSAP_DISPATCH(s.wide, row_minima_by_columns(s.a, s.n, from, to, s.dist, s.rowdist,
+                                                     s.vscan, s.pred, s.coldist));
+        if (lsap_poll(s, (long long)(to - from) * s.n))
+            return true;
+    }
+    return false;
+}
