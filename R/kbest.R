@@ -14,7 +14,7 @@ best_assignments <- function(cost, k, maximum = FALSE, ...) {
   k <- min(k, assignment_count(nr, nc))
   if (k > .Machine$integer.max || k * (nr + nc + 1) > max_elements) {
     quorvel_error(
-      sprintf("`k` = %.15g asks for more assignments than memory can hold for a %d x %d matrix.",
+      sprintf("`k` = %.15g asks for more assignments of a %d x %d matrix than an R matrix can hold.",
               k, nr, nc),
       "quorvel_invalid_argument", call)
   }

@@ -66,9 +66,10 @@ best_assignments(cost, k, maximum = FALSE, ...)
   class \code{"quorvel_invalid_cost"}, a matrix without any assignment one
   of class \code{"quorvel_infeasible"}. An invalid \code{k} or
   \code{maximum} raises \code{"quorvel_invalid_argument"}, and so does a
-  \code{k} whose solutions could not be held in memory. Every condition
-  also has class \code{"quorvel_error"}, and its call is the call as it was
-  written.
+  \code{k} beyond what an R matrix can hold; a \code{k} whose search does
+  not fit in memory raises \code{"quorvel_out_of_memory"}, with nothing
+  kept. Every condition also has class \code{"quorvel_error"}, and its call
+  is the call as it was written.
 }
 \references{
   Murty, K. G. (1968). An algorithm for ranking all the assignments in
