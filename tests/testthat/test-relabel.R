@@ -83,6 +83,22 @@ test_that("greedy pairing may agree less than the optimal one", {
   expect_identical(attr(greedy, "agreement"), 3)
 })
 
+test_that("greedy pairing gives every label of the shorter side a partner", {
+  # The pair counts are this 3 x 4 table; its last row pairs by the rating too.
+  counts <- matrix(c(20, 1, 1, 1, 1, 20, 1, 1, 1, 1, 20, 1), 3, byrow = TRUE)
+  cells <- which(counts > 0, arr.ind = TRUE)
+  x <- rep(cells[, "row"], counts[cells])
+  reference <- rep(c("a", "b", "c", "d")[cells[, "col"]], counts[cells])
+  for (method in c("optimal", "greedy")) {
+    got <- relabel(x, reference, method = method)
+    expect_identical(attr(got, "mapping")$to, c("a", "b", "c"))
+    expect_identical(attr(got, "agreement"), 60)
+    # and the other way round: the fourth label keeps one of its own
+    back <- relabel(reference, x, method = method)
+    expect_identical(attr(back, "mapping")$to, 1:4)
+  }
+})
+
 test_that("only the greedy method draws, and the seed reproduces it", {
   # Two cells rated alike with equal counts: a lottery picks the first pair.
   x <- c(1, 1, 2, 2)
