@@ -126,11 +126,25 @@ labeling_arg <- function(v, name, call) {
         quorvel_error(sprintf("`%s` holds infinite labels.", name), "quorvel_invalid_labels",
                       call)
       }
-      labels <- sort(unique(v))
-      return(list(codes = match(v, labels), labels = labels, type = typeof(v)))
+      return(c(distinct_codes(v), type = typeof(v)))
     }
   }
   refuse_labeling(name, call)
+}
+
+# The codes 1..L of the values of v into its sorted distinct values, as
+# factor() makes them: integers and strings are numbered by one compiled
+# pass in the order they are first met, then renumbered in sorted order
+# (which also merges a text met in two encodings); doubles through match().
+distinct_codes <- function(v) {
+  if (is.double(v)) {
+    labels <- sort(unique(v))
+    return(list(codes = match(v, labels), labels = labels))
+  }
+  met <- .Call("R_qv_label_codes", v, PACKAGE = "quorvel")
+  values <- v[met[[2L]]]
+  labels <- sort(unique(values))
+  list(codes = match(values, labels)[met[[1L]]], labels = labels)
 }
 
 refuse_labeling <- function(name, call) {

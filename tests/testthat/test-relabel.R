@@ -59,6 +59,15 @@ test_that("a reference with more labels lends x only as many; NA never agrees", 
   expect_identical(strip(relabel(c(NA_real_, NA), c("a", "b"))), c(NA_character_, NA))
 })
 
+test_that("the same text in two encodings is one label", {
+  utf8 <- "\u00e9t\u00e9"
+  latin1 <- iconv(utf8, "UTF-8", "latin1")
+  expect_identical(Encoding(c(utf8, latin1)), c("UTF-8", "latin1"))
+  got <- relabel(c(utf8, latin1, "x"), c("a", "a", "b"))
+  expect_identical(nrow(attr(got, "mapping")), 2L)
+  expect_identical(attr(got, "agreement"), 3)
+})
+
 test_that("unused levels of x are no labels; those of the reference stay levels", {
   x <- factor(c("u", "u", "v", "v"), levels = c("w", "v", "u"))
   reference <- factor(c("A", "A", "B", "B"), levels = c("C", "B", "A"))
