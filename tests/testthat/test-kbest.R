@@ -153,19 +153,9 @@ test_that("best_assignments() refuses what it cannot solve, by class, in the use
 test_that("short of memory, best_assignments() refuses by class and keeps nothing", {
   skip_on_os(c("windows", "mac", "solaris"))
   # Two million solutions of a 100 x 100 matrix need about 4 GB of scratch.
-  res <- run_in_child_limited(c(
-    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
-    "x <- matrix(runif(100^2), 100)",
-    "invisible(gc()); before <- vm()",
-    "res <- tryCatch(best_assignments(x, 2e6), error = function(e) e)",
-    "cat('class:', class(res)[1], '\\n')",
-    "rm(res); invisible(gc())",
-    "cat('kept:', vm() - before, '\\n')"
-  ), 1600000)
-  out <- paste(res$output, collapse = "\n")
-  expect_match(out, "class: quorvel_out_of_memory", fixed = TRUE)
-  kept <- as.numeric(regmatches(out, regexec("kept: (-?[0-9.e+]+)", out))[[1]][2])
-  expect_lt(kept, 20000)
+  res <- short_of_memory("x <- matrix(runif(100^2), 100)", "best_assignments(x, 2e6)", 1600000)
+  expect_identical(res$class, "quorvel_out_of_memory", label = res$output)
+  expect_lt(res$kept, 20000)
 })
 
 test_that("Ctrl-C stops a long best_assignments() promptly and R carries on", {
