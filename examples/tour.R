@@ -16,6 +16,10 @@ big <- matrix(runif(1000 * 1000), 1000)
 elapsed <- system.time(best <- solve_assignment(big))[["elapsed"]]
 cat(sprintf("1000 x 1000 uniform costs: total %.4f in %.2f s\n",
             attr(best, "cost"), elapsed))
+problems <- replicate(10000, matrix(runif(400), 20), simplify = FALSE)
+elapsed <- system.time(batch <- solve_assignment(problems, threads = 4))[["elapsed"]]
+cat(sprintf("a batch of 10000 problems of 20 x 20 on 4 threads: %.3f s, totals %.3f to %.3f\n",
+            elapsed, min(attr(batch, "cost")), max(attr(batch, "cost"))))
 
 cat("\nThe three best assignments of the same matrix\n")
 print(best_assignments(cost, 3))

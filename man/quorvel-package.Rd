@@ -17,7 +17,8 @@
       optimal assignment, fast on large matrices; \code{Inf} marks a
       forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
       it stores, and \code{unmatched} is the price of leaving a row
-      unassigned.}
+      unassigned. Both solvers also take a batch of problems (a list of
+      matrices or a 3-d array) and solve it on \code{threads} threads.}
     \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
       \code{k} assignments with the smallest totals, best first, by Murty's
       method.}

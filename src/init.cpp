@@ -13,6 +13,9 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
                                       SEXP maximum);
 extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
 extern "C" SEXP R_qv_label_codes(SEXP labels);
+extern "C" SEXP R_qv_batch_unread(SEXP problems);
+extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
+                                 SEXP munkres);
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
                                   SEXP maximum, SEXP unmatched);
 extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
@@ -25,6 +28,8 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_best_assignments", (DL_FUNC) &R_qv_best_assignments, 5},
     {"R_qv_pair_table", (DL_FUNC) &R_qv_pair_table, 4},
     {"R_qv_label_codes", (DL_FUNC) &R_qv_label_codes, 1},
+    {"R_qv_batch_unread", (DL_FUNC) &R_qv_batch_unread, 1},
+    {"R_qv_solve_batch", (DL_FUNC) &R_qv_solve_batch, 5},
     {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 7},
     {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
     {"R_qv_greedy_match", (DL_FUNC) &R_qv_greedy_match, 3},

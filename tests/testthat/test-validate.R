@@ -153,6 +153,9 @@ lying_objects <- quote({
     munkres_tall = list(matrix(runif(60), 20), function(x) munkres(x)),
     solve_assignment = list(matrix(runif(400), 20), function(x) solve_assignment(x)),
     solve_assignment_int = list(matrix(1:600, 20), function(x) solve_assignment(x, TRUE)),
+    munkres_batch_member = list(matrix(runif(60), 20), function(x) munkres(list(x, x), threads = 2)),
+    solve_assignment_batch = list(array(runif(1200), c(20, 20, 3)),
+                                  function(x) solve_assignment(x, threads = 2)),
     greedy_match = list(matrix(rpois(400, 4), 20), function(x) greedy_match(x)),
     tie_order = list(round(runif(1000), 1), function(x) tie_order(x)),
     combinations_n = list(6, function(x) combinations(x, 2)),
@@ -228,7 +231,7 @@ refused_calls <- list(
     best_assignments(k = 2), relabel(1:2), relabel(reference = 1:2)
   ),
   quorvel_unknown_argument = alist(
-    munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
+    munkres(diag(2), FALSE, 1, 3), solve_assignment(diag(2), max_cost = TRUE),
     combinations(4, 2, replacement = TRUE),
     permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, 9),
     count_combinations(4, 2, FALSE, NULL, TRUE), count_permutations(4, n = 3, m = 1),
@@ -239,9 +242,12 @@ refused_calls <- list(
     munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),
     munkres(matrix(NA, 2, 2)), munkres(matrix(c(-1.7e308, 1.7e308, 0, 0), 2)),
     solve_assignment(matrix(NaN, 1, 1)), solve_assignment(matrix(-Inf, 1, 1)),
-    solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3)
+    solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3),
+    munkres(list(diag(2), "a")), solve_assignment(list(matrix(NA, 1, 1)), threads = 2),
+    munkres(array("1", c(1, 1, 2)))
   ),
-  quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2))),
+  quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2)),
+                             solve_assignment(array(Inf, c(2, 2, 3)), threads = 2)),
   quorvel_invalid_table = alist(
     greedy_match(data.frame(a = 1:2)), greedy_match(1:4), greedy_match(matrix(-1, 2, 2)),
     greedy_match(matrix(2^31, 1, 1)), greedy_match(table(1:3, 1:3, 1:3))
@@ -249,7 +255,8 @@ refused_calls <- list(
   quorvel_invalid_x = alist(tie_order("a"), tie_order(factor(1)), tie_order(seq_len(2^31))),
   quorvel_invalid_tolerance = alist(tie_order(1:3, -1), tie_order(1:3, tolerance = "0")),
   quorvel_invalid_argument = alist(
-    munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
+    munkres(diag(2), NA), solve_assignment(diag(2), "yes"), munkres(list(diag(2)), threads = 0),
+    solve_assignment(list(diag(2)), NA), solve_assignment(diag(2), threads = 1.5),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
     count_combinations(4, 2, NA), count_permutations("4")
