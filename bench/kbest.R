@@ -83,4 +83,5 @@ write_table(rows, file.path("bench", "kbest.md"),
   "The k best assignments: best_assignments() against the naive form of Murty's method",
   c("Median time per call on n x n matrices of uniform costs (for the naive form a single run where one took over 3 s); ratios are best_assignments' time over the naive form's.",
     "naive Murty: bench/kbest.R, the same partitioning in R with solve_assignment() on every subproblem's reduced matrix; both give the same totals, checked in the run.",
-    "Goal: k = 100 on 100 x 100 at most 0.1 of the naive form's time."))
+    "Goal: k = 100 on 100 x 100 at most 0.1 of the naive form's time.",
+    load_note()))

@@ -73,4 +73,5 @@ write_table(rows, file.path("bench", "relabel.md"),
   c(sprintf("Median time per call on %.0e objects, 50 labels in x and 60 in the reference, 30%% of x's labels noise; ratios are relabel's time over the recipe's.", objects),
     "recipe: bench/relabel.R, `table(x, reference)`, `clue::solve_LSAP(tab, maximum = TRUE)` and x remapped through the table's names; both give the same labels, checked in the run.",
     "greedy: relabel(method = \"greedy\"), which pairs the labels with greedy_match().",
-    "Goal: relabel() at most 1.0 of the recipe's time."))
+    "Goal: relabel() at most 1.0 of the recipe's time.",
+    load_note()))
