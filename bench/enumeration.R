@@ -158,12 +158,6 @@ if (!is.na(kernels_csv) && file.exists(kernels_csv)) {
   }))
 }
 
-md_table <- function(rows) {
-  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
-    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-}
-
 lines <- c(
   "# Enumeration: combinations() and permutations()",
   "",
@@ -183,7 +177,7 @@ lines <- c(
         "combinations in quorvel's count-down order, permutations in",
         "lexicographic order, as RcppAlgos lists them."),
   "",
-  md_table(r_rows),
+  table_lines(r_rows),
   ""
 )
 if (!is.null(kernel_rows)) {
@@ -197,7 +191,7 @@ if (!is.null(kernel_rows)) {
           "the R functions advise their results (`madvise(MADV_HUGEPAGE)` on the",
           "page-aligned interior), and `std::fill` of a reused buffer."),
     "",
-    md_table(kernel_rows),
+    table_lines(kernel_rows),
     ""
   )
 }

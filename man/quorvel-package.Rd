@@ -44,6 +44,11 @@
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}
+    \item{\code{\link{combinations_apply}(n, k, FUN, ...)},
+      \code{\link{permutations_apply}()}}{\code{FUN} on every chunk of
+      such a listing, built where it runs: in this session or on the
+      workers of any \code{future::plan()}, with progress through
+      \pkg{progressr}.}
     \item{\code{\link{sample_combinations}()},
       \code{\link{sample_permutations}()}}{columns at random positions of
       those listings, reproducible from \code{set.seed()}.}
@@ -57,6 +62,9 @@
   \code{tie_order()} draw from R's random stream only when they meet a
   near-tie, so \code{\link{set.seed}()} reproduces
   their results and a call without near-ties leaves the stream untouched.
+  \code{combinations_apply()} and \code{permutations_apply()} take one draw
+  per call, which seeds a stream of its own for every chunk, so that a
+  \code{FUN} that draws gives the same values on every backend.
 }
 \section{Errors}{
   Every error the package raises is a condition of class

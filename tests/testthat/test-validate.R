@@ -171,7 +171,9 @@ lying_objects <- quote({
     best_assignments = list(matrix(runif(400), 20), function(x) best_assignments(x, 5)),
     best_assignments_k = list(7, function(x) best_assignments(diag(4), x)),
     relabel_x = list(c(1, 1, 2, 3, 3), function(x) relabel(x, c("a", "a", "b", "b", "c"))),
-    relabel_reference = list(c(4L, 4L, 2L, 2L, 9L), function(x) relabel(c(1, 1, 2, 3, 3), x))
+    relabel_reference = list(c(4L, 4L, 2L, 2L, 9L), function(x) relabel(c(1, 1, 2, 3, 3), x)),
+    combinations_apply_n = list(7, function(x) combinations_apply(x, 2, colSums, combine = c)),
+    permutations_apply_chunk = list(5, function(x) permutations_apply(4, FUN = ncol, chunk = x))
   )
   outcome <- function(run, x) {
     set.seed(2)
@@ -228,7 +230,8 @@ refused_calls <- list(
     munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
     permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
     count_permutations(k = 3), greedy_match(), tie_order(), best_assignments(diag(2)),
-    best_assignments(k = 2), relabel(1:2), relabel(reference = 1:2)
+    best_assignments(k = 2), relabel(1:2), relabel(reference = 1:2),
+    combinations_apply(4, FUN = sum), permutations_apply(4)
   ),
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 1, 3), solve_assignment(diag(2), max_cost = TRUE),
@@ -259,9 +262,11 @@ refused_calls <- list(
     solve_assignment(list(diag(2)), NA), solve_assignment(diag(2), threads = 1.5),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
-    count_combinations(4, 2, NA), count_permutations("4")
+    count_combinations(4, 2, NA), count_permutations("4"),
+    combinations_apply(4, 2, sum, chunk = 0), permutations_apply(4, FUN = "sum")
   ),
-  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
+  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2),
+                            permutations_apply(2, 60, ncol, replace = TRUE))
 )
 
 test_that("every refusal is classed and names the user's call", {
