@@ -15,11 +15,13 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 
 #include "bipartite_matching.h"
+#include "cost_range.h"
 #include "interrupt.h"
 #include "lsap.h"
 #include "lsap_sparse.h"
@@ -158,13 +160,17 @@ void gather(const sparse_input &in, solver_rows &s, int *next) {
 // widens [lowest, highest] to them.  Otherwise the copy that drops the
 // forbidden ones, or refuses, is needed.
 bool all_allowed(const sparse_input &in, double sign, double &lowest, double &highest) {
-    for (int k = 0; k < in.entries; k++) {
-        const double c = sign * raw_value(in, k);
-        if (!std::isfinite(c))
-            return false;
-        lowest = c < lowest ? c : lowest;
-        highest = c > highest ? c : highest;
-    }
+    fast_range range;
+    int k = 0;
+    for (; k + 1 < in.entries; k += 2)
+        range.take_pair(sign * raw_value(in, k), sign * raw_value(in, k + 1));
+    if (k < in.entries)
+        range.take(sign * raw_value(in, k));
+    if (!range.finite())
+        return false;
+    const cost_range found = range.result();
+    lowest = std::min(lowest, found.lowest);
+    highest = std::max(highest, found.highest);
     return true;
 }
 
