@@ -1,9 +1,10 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
 // logical, integer and double vectors with a dim attribute, lists, scalars,
 // regions of vectors, the PROTECT stack as a counter and R_alloc; attributes
-// by symbol, and character vectors (a string's characters a std::string) for
-// the results that carry names and a class.  Vectors stay alive until the
-// next host_reset(), so a test can read a result after the call has returned.
+// by symbol, and character vectors (a string's characters a std::string,
+// NA_STRING's "NA") for the results that carry names, a class or digits.
+// Vectors stay alive until the next host_reset(), so a test can read a
+// result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
@@ -34,6 +35,8 @@ static std::map<std::string, SEXPREC> symbols; // Rf_install's
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
 static std::vector<SEXP> strings;       // Rf_mkString's CHARSXPs
+static std::string na_text = "NA";
+static SEXPREC na_string{CHARSXP, 2, &na_text, {}};
 
 void host_sexp_reset() {
     for (SEXP x : vectors) {
@@ -81,6 +84,7 @@ SEXP R_DimSymbol = &dim_symbol;
 SEXP R_NamesSymbol = &names_symbol;
 SEXP R_DimNamesSymbol = &dimnames_symbol;
 SEXP R_ClassSymbol = &class_symbol;
+SEXP R_NaString = &na_string;
 
 SEXP Rf_install(const char *name) {
     SEXPREC &symbol = symbols[name];
@@ -98,6 +102,12 @@ SEXP Rf_mkString(const char *text) {
     SEXP x = Rf_allocVector(STRSXP, 1);
     SEXP chars = new SEXPREC{CHARSXP, 1, new std::string(text), {}};
     strings.push_back(chars);
+    static_cast<SEXP *>(x->data)[0] = chars;
+    return x;
+}
+
+SEXP Rf_ScalarString(SEXP chars) {
+    SEXP x = Rf_allocVector(STRSXP, 1);
     static_cast<SEXP *>(x->data)[0] = chars;
     return x;
 }
