@@ -37,8 +37,6 @@ static std::map<std::string, SEXPREC> symbols; // Rf_install's
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
 static std::vector<SEXP> strings;       // Rf_mkString's CHARSXPs
-static std::string na_text = "NA";
-static SEXPREC na_string{CHARSXP, 2, &na_text, {}};
 
 void host_sexp_reset() {
     for (SEXP x : vectors) {
@@ -111,7 +109,7 @@ SEXP Rf_mkString(const char *text) {
 
 SEXP Rf_ScalarString(SEXP chars) {
     SEXP x = Rf_allocVector(STRSXP, 1);
-    static_cast<SEXP *>(x->data)[0] = chars;
+    SET_STRING_ELT(x, 0, chars);
     return x;
 }
 
