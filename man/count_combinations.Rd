@@ -86,7 +86,7 @@ count_combinations(k = 10, freq = rep(3, 20))   # at most 3 of each of 20 items
 count_combinations(letters, 3)      # the items themselves
 if (requireNamespace("gmp", quietly = TRUE)) {
   count_combinations(100, 50, exact = TRUE)
-  count_combinations(k = 600, freq = rep(2, 1000), exact = TRUE)  # an Inf as a double
+  count_combinations(k = 40, freq = rep(2, 60), exact = TRUE)  # 84 bits, past a double
 }
 }
 \keyword{math}
