@@ -249,7 +249,8 @@ write_table(rows, out, "Sparse assignment against scipy and the dense solver",
     sprintf("A peer's call predicted to take over %g s is skipped (the prediction shown), one that",
             call_limit),
     "runs longer stopped; the ratio then uses the prediction (~) or the limit (<).",
-    "Command: Rscript bench/sparse.R (R_LIBS=.lib), also part of bash bench/run."))
+    "Command: Rscript bench/sparse.R (R_LIBS=.lib), also part of bash bench/run.",
+    load_note()))
 lines <- c("", "## Growth exponents", "",
            "Slope of log(time) against log(n) over the sizes that ran.", "",
            "| family | sparse | scipy |", "|---|---|---|",
