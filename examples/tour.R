@@ -40,3 +40,8 @@ cat("every ordering of 1..3\n")
 print(permutations(3))
 cat("sequences of length 2 over 1..2, with repetition\n")
 print(permutations(2, 2, replace = TRUE))
+
+cat("\nChunked apply: how many of the 3.8 million 6-subsets of 1..40 sum to at most 60,\n")
+cat("listed a million elements at a time\n")
+print(combinations_apply(40, 6, function(b) sum(colSums(b) <= 60),
+                         FUN.VALUE = numeric(1), combine = `+`))

@@ -61,16 +61,23 @@
       like \code{\link{order}()}, missing values last; ties within a
       relative or an absolute tolerance.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
-      combination of \code{k} of the items \code{1, \dots, n}, one per
-      column of an integer matrix.}
+      combination of \code{k} of the items \code{1, \dots, n} (or of the
+      items in a vector \code{n}), one per column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
-      sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items},
-      \code{threads} and \code{freq}, the frequencies of a multiset's
-      items (a table as \code{items} gives them too).}
+      sequence of \code{k} of the items, one per column. Both also take
+      \code{from}, \code{to}, \code{index}, \code{items}, \code{threads}
+      and \code{freq}, the frequencies of a multiset's items (a table as
+      \code{items} gives them too), and list one per row with
+      \code{layout = "rows"} and in the peers' (lexicographic) order with
+      \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}
+    \item{\code{\link{combinations_apply}(n, k, FUN, ...)},
+      \code{\link{permutations_apply}()}}{\code{FUN} on every chunk of
+      such a listing, built where it runs: in this session or on the
+      workers of any \code{future::plan()}, with progress through
+      \pkg{progressr}.}
     \item{\code{\link{sample_combinations}()},
       \code{\link{sample_permutations}()}}{columns at random positions of
       those listings, reproducible from \code{set.seed()}.}
@@ -87,6 +94,9 @@
   \code{greedy_match()} and \code{tie_order()} draw from R's random stream
   only when they meet a near-tie, so \code{\link{set.seed}()} reproduces
   their results and a call without near-ties leaves the stream untouched.
+  \code{combinations_apply()} and \code{permutations_apply()} take one draw
+  per call, which seeds a stream of its own for every chunk, so that a
+  \code{FUN} that draws gives the same values on every backend.
 }
 \section{Errors}{
   Every error the package raises is a condition of class

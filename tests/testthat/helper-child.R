@@ -6,17 +6,23 @@ child_script <- function(code) {
   script
 }
 
-child_env <- function() {
-  sprintf("R_LIBS=%s", paste(.libPaths(), collapse = .Platform$path.sep))
+# The child's libraries: this process's, or with `libs` those alone (the
+# site and user libraries pointed nowhere).
+child_env <- function(libs = NULL) {
+  if (is.null(libs)) {
+    return(sprintf("R_LIBS=%s", paste(.libPaths(), collapse = .Platform$path.sep)))
+  }
+  c(sprintf("R_LIBS=%s", paste(libs, collapse = .Platform$path.sep)),
+    "R_LIBS_SITE=/nonexistent", "R_LIBS_USER=/nonexistent")
 }
 
 rscript <- function() file.path(R.home("bin"), "Rscript")
 
 # Runs `code` (lines of R) and returns its exit status and everything it
 # printed.  A crash shows as a non-zero status, never as a dead test run.
-run_in_child <- function(code, timeout = 120) {
+run_in_child <- function(code, timeout = 120, libs = NULL) {
   out <- suppressWarnings(system2(rscript(), c("--vanilla", child_script(code)),
-    stdout = TRUE, stderr = TRUE, env = child_env(), timeout = timeout
+    stdout = TRUE, stderr = TRUE, env = child_env(libs), timeout = timeout
   ))
   list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"),
        output = out)

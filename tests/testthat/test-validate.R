@@ -127,7 +127,8 @@ test_that("malformed dimensions are refused by every matrix function", {
 # Runs in a child R process, so that a crash fails the test and not the run.
 # Every exported function is given data whose class has methods that
 # misreport it; each must answer as for the plain data (or, where the lie is
-# that the data are not numbers, may refuse them by class).
+# that the data are not numbers, may refuse them by class, or where the
+# data are a count `n`, take them as the items, as it takes a date).
 lying_objects <- quote({
   liars <- list(
     dim = list(dim = function(x) c(60L, 60L), length = function(x) 3600L),
@@ -158,16 +159,21 @@ lying_objects <- quote({
                                   function(x) solve_assignment(x, threads = 2)),
     greedy_match = list(matrix(rpois(400, 4), 20), function(x) greedy_match(x)),
     tie_order = list(round(runif(1000), 1), function(x) tie_order(x)),
-    combinations_n = list(6, function(x) combinations(x, 2)),
+    combinations_n = list(6, function(x) combinations(x, 2),
+                          function(x) combinations(k = 2, items = x)),
     combinations_k = list(2L, function(x) combinations(6, x)),
     combinations_index = list(c(3, 1, 15), function(x) combinations(6, 2, index = x)),
     combinations_items = list(c(1.5, 2, 7), function(x) combinations(k = 2, items = x)),
     combinations_threads = list(2, function(x) combinations(9, 3, threads = x)),
-    permutations_n = list(4, function(x) permutations(x)),
+    permutations_n = list(4, function(x) permutations(x), function(x) permutations(items = x)),
     permutations_from = list(2, function(x) permutations(4, from = x, to = 5)),
     permutations_items = list(1:3, function(x) permutations(items = x, replace = TRUE)),
-    count_combinations = list(50, function(x) count_combinations(x, 7)),
-    count_permutations = list(10L, function(x) count_permutations(x, 3))
+    count_combinations = list(50, function(x) count_combinations(x, 7),
+                              function(x) count_combinations(items = x, k = 7)),
+    count_permutations = list(10L, function(x) count_permutations(x, 3),
+                              function(x) count_permutations(items = x, k = 3)),
+    combinations_apply_n = list(7, function(x) combinations_apply(x, 2, colSums, combine = c)),
+    permutations_apply_chunk = list(5, function(x) permutations_apply(4, FUN = ncol, chunk = x))
   )
   outcome <- function(run, x) {
     set.seed(2)
@@ -200,8 +206,10 @@ lying_objects <- quote({
       message(case, " ", lie, ": ", appendLF = FALSE)
       want <- outcome(run, data)
       got <- outcome(run, liar)
+      as_items <- if (length(cases[[case]]) > 2) outcome(cases[[case]][[3]], unclass(data))
       ok <- identical(got, want) ||
-        (lie %in% may_refuse && is.character(got) && "quorvel_error" %in% got)
+        (lie %in% may_refuse && is.character(got) && "quorvel_error" %in% got) ||
+        (lie %in% may_refuse && !is.null(as_items) && identical(got, as_items))
       message(if (ok) "ok" else paste("got", toString(head(got)), "instead of",
                                       toString(head(want))))
     }
@@ -223,13 +231,14 @@ refused_calls <- list(
   quorvel_missing_argument = alist(
     munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
     permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
-    count_permutations(k = 3), greedy_match(), tie_order()
+    count_permutations(k = 3), greedy_match(), tie_order(),
+    combinations_apply(4, FUN = sum), permutations_apply(4)
   ),
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 1, 3), solve_assignment(diag(2), max_cost = TRUE),
     combinations(4, 2, replacement = TRUE),
-    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, 9),
-    count_combinations(4, 2, FALSE, NULL, TRUE), count_permutations(4, n = 3, m = 1),
+    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, "rows", "library", 9),
+    count_combinations(4, 2, FALSE, NULL, NULL, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
     greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
   ),
   quorvel_invalid_cost = alist(
@@ -253,9 +262,12 @@ refused_calls <- list(
     solve_assignment(list(diag(2)), NA), solve_assignment(diag(2), threads = 1.5),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
-    count_combinations(4, 2, NA), count_permutations("4")
+    count_combinations(4, 2, NA), count_permutations(-4), combinations(4, 2, layout = "row_major"),
+    permutations(4, order = NA), count_combinations(letters, 2, items = letters),
+    combinations_apply(4, 2, sum, chunk = 0), permutations_apply(4, FUN = "sum")
   ),
-  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
+  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2),
+                            permutations_apply(2, 60, ncol, replace = TRUE))
 )
 
 test_that("every refusal is classed and names the user's call", {
