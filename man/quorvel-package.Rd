@@ -32,7 +32,13 @@
     \item{List combinations or permutations}{
       \code{\link{combinations}()} and \code{\link{permutations}()} list
       them, whole or a slice (\code{from}, \code{to}, \code{index}) of a
-      listing too large to hold; \code{\link{count_combinations}()} and
+      listing too large to hold, one per column or one per row, in their
+      own order or in that of \code{combn()} and the peers
+      (\code{order = "lexicographic"});
+      \code{\link{combinations_apply}()} and
+      \code{\link{permutations_apply}()} run a function over a listing
+      too large to hold, chunk by chunk, on any \pkg{future} backend;
+      \code{\link{count_combinations}()} and
       \code{\link{count_permutations}()} count them without listing;
       \code{\link{sample_combinations}()} and
       \code{\link{sample_permutations}()} draw some at random;
