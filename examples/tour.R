@@ -21,6 +21,15 @@ elapsed <- system.time(batch <- solve_assignment(problems, threads = 4))[["elaps
 cat(sprintf("a batch of 10000 problems of 20 x 20 on 4 threads: %.3f s, totals %.3f to %.3f\n",
             elapsed, min(attr(batch, "cost")), max(attr(batch, "cost"))))
 
+cat("\nThe three best assignments of the same matrix\n")
+print(best_assignments(cost, 3))
+
+cat("\nk-means clusters of the iris flowers, named after their species\n")
+set.seed(3)
+species <- relabel(kmeans(iris[, 1:4], 3, nstart = 10)$cluster, iris$Species)
+print(table(species, iris$Species))
+cat(sprintf("agreement: %.1f%%\n", 100 * attr(species, "agreement_rate")))
+
 cat("\nGreedy matching of a 3 x 3 table of counts\n")
 tab <- matrix(c(10, 1, 0, 2, 8, 1, 0, 3, 9), nrow = 3)
 print(tab)

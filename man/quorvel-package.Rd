@@ -58,6 +58,12 @@
       it stores, and \code{unmatched} is the price of leaving a row
       unassigned. Both solvers also take a batch of problems (a list of
       matrices or a 3-d array) and solve it on \code{threads} threads.}
+    \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
+      \code{k} assignments with the smallest totals, best first, by Murty's
+      method.}
+    \item{\code{\link{relabel}(x, reference, method = c("optimal",
+      "greedy"))}}{the labels of one labeling (a clustering) renamed after
+      another's, for the largest agreement.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream;
@@ -97,8 +103,9 @@
   }
 }
 \section{Random numbers}{
-  \code{greedy_match()} and \code{tie_order()} draw from R's random stream
-  only when they meet a near-tie, so \code{\link{set.seed}()} reproduces
+  \code{greedy_match()} (and so \code{relabel(method = "greedy")}) and
+  \code{tie_order()} draw from R's random stream only when they meet a
+  near-tie, so \code{\link{set.seed}()} reproduces
   their results and a call without near-ties leaves the stream untouched.
   \code{combinations_apply()} and \code{permutations_apply()} take one draw
   per call, which seeds a stream of its own for every chunk, so that a

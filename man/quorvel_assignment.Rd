@@ -8,7 +8,8 @@
 \description{
   \code{\link{solve_assignment}} and \code{\link{munkres}} return an
   assignment: the column of each row together with the total cost, which
-  prints as its pairs and converts to a data frame of pairs.
+  prints as its pairs and converts to a data frame of pairs;
+  \code{\link{best_assignments}} returns several at once.
 }
 \usage{
 \method{print}{quorvel_assignment}(x, \dots)
@@ -59,7 +60,8 @@
   \code{print()} returns \code{x} invisibly; \code{format()} a character
   vector of lines; \code{as.data.frame()} a data frame.
 }
-\seealso{\code{\link{solve_assignment}}, \code{\link{munkres}}}
+\seealso{\code{\link{solve_assignment}}, \code{\link{munkres}},
+  \code{\link{best_assignments}}}
 \examples{
 cost <- rbind(ann = c(north = 4, south = 1), bob = c(2, 5), cid = c(3, 3))
 a <- solve_assignment(cost)

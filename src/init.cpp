@@ -9,6 +9,10 @@
 
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
+extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP count,
+                                      SEXP maximum);
+extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
+extern "C" SEXP R_qv_label_codes(SEXP labels);
 extern "C" SEXP R_qv_batch_unread(SEXP problems);
 extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
                                  SEXP munkres);
@@ -21,6 +25,9 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
     {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
+    {"R_qv_best_assignments", (DL_FUNC) &R_qv_best_assignments, 5},
+    {"R_qv_pair_table", (DL_FUNC) &R_qv_pair_table, 4},
+    {"R_qv_label_codes", (DL_FUNC) &R_qv_label_codes, 1},
     {"R_qv_batch_unread", (DL_FUNC) &R_qv_batch_unread, 1},
     {"R_qv_solve_batch", (DL_FUNC) &R_qv_solve_batch, 5},
     {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 7},

@@ -79,3 +79,23 @@ run_in_child_limited <- function(code, kb, timeout = 120) {
   list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"),
        output = out)
 }
+
+# Runs `setup`, then `call`, which must fail for want of memory, in a child
+# under `kb` kilobytes of virtual memory.  Returns the class of the error it
+# raised and the kilobytes the process still holds once everything but the
+# measure is removed, beyond what it held before the call.
+short_of_memory <- function(setup, call, kb) {
+  res <- run_in_child_limited(c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
+    setup,
+    "invisible(gc()); before <- vm()",
+    sprintf("res <- tryCatch(%s, error = function(e) e)", call),
+    "cat('class:', class(res)[1], '\\n')",
+    "rm(list = setdiff(ls(), c('vm', 'before'))); invisible(gc())",
+    "cat('kept:', vm() - before, '\\n')"
+  ), kb)
+  out <- paste(res$output, collapse = "\n")
+  list(class = regmatches(out, regexec("class: ([^ \n]+)", out))[[1]][2],
+       kept = as.numeric(regmatches(out, regexec("kept: (-?[0-9.e+]+)", out))[[1]][2]),
+       output = out)
+}

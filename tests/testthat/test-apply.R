@@ -228,7 +228,9 @@ test_that("the same values, draws and errors under sequential, multisession and 
   skip_if_not_installed("future.apply")
   run <- quote({
     set.seed(2024)
-    draws <- permutations_apply(6, 4, function(b) colSums(b * stats::runif(length(b))),
+    # Products, not sums: R sums in long double, which valgrind's emulation
+    # (under `make valgrind`, this process only) rounds differently.
+    draws <- permutations_apply(6, 4, function(b) b[1, ] * stats::runif(ncol(b)),
                                 chunk = 37, combine = c)
     failed <- tryCatch(combinations_apply(12, 5, function(b) if (any(b[5, ] < 9)) stop("no"),
                                           chunk = 50),

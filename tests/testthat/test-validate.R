@@ -172,7 +172,13 @@ lying_objects <- quote({
                               function(x) count_combinations(items = x, k = 7)),
     count_permutations = list(10L, function(x) count_permutations(x, 3),
                               function(x) count_permutations(items = x, k = 3)),
-    combinations_apply_n = list(7, function(x) combinations_apply(x, 2, colSums, combine = c)),
+    best_assignments = list(matrix(runif(400), 20), function(x) best_assignments(x, 5)),
+    best_assignments_k = list(7, function(x) best_assignments(diag(4), x)),
+    relabel_x = list(c(1, 1, 2, 3, 3), function(x) relabel(x, c("a", "a", "b", "b", "c"))),
+    relabel_reference = list(c(4L, 4L, 2L, 2L, 9L), function(x) relabel(c(1, 1, 2, 3, 3), x)),
+    combinations_apply_n = list(7, function(x) combinations_apply(x, 1, colSums, combine = c),
+                                function(x) combinations_apply(items = x, k = 1, FUN = colSums,
+                                                               combine = c)),
     permutations_apply_chunk = list(5, function(x) permutations_apply(4, FUN = ncol, chunk = x))
   )
   outcome <- function(run, x) {
@@ -231,7 +237,8 @@ refused_calls <- list(
   quorvel_missing_argument = alist(
     munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
     permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
-    count_permutations(k = 3), greedy_match(), tie_order(),
+    count_permutations(k = 3), greedy_match(), tie_order(), best_assignments(diag(2)),
+    best_assignments(k = 2), relabel(1:2), relabel(reference = 1:2),
     combinations_apply(4, FUN = sum), permutations_apply(4)
   ),
   quorvel_unknown_argument = alist(
@@ -239,7 +246,8 @@ refused_calls <- list(
     combinations(4, 2, replacement = TRUE),
     permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, "rows", "library", 9),
     count_combinations(4, 2, FALSE, NULL, NULL, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
-    greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
+    greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE),
+    best_assignments(diag(2), 1, FALSE, 2), relabel(1:2, 1:2, "optimal", TRUE)
   ),
   quorvel_invalid_cost = alist(
     munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),

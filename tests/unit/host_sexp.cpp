@@ -30,6 +30,8 @@ static SEXPREC dim_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC names_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC dimnames_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC class_symbol{SYMSXP, 0, nullptr, {}};
+static std::string na_text("NA");
+static SEXPREC na_string{CHARSXP, 2, &na_text, {}}; // R's NA_character_
 static std::map<std::string, SEXPREC> symbols; // Rf_install's
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
@@ -81,6 +83,7 @@ SEXP R_DimSymbol = &dim_symbol;
 SEXP R_NamesSymbol = &names_symbol;
 SEXP R_DimNamesSymbol = &dimnames_symbol;
 SEXP R_ClassSymbol = &class_symbol;
+SEXP R_NaString = &na_string;
 
 SEXP Rf_install(const char *name) {
     SEXPREC &symbol = symbols[name];
@@ -91,6 +94,7 @@ SEXP Rf_install(const char *name) {
 int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
 
 SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+void SET_STRING_ELT(SEXP x, R_xlen_t i, SEXP v) { static_cast<SEXP *>(x->data)[i] = v; }
 const char *(R_CHAR)(SEXP x) { return static_cast<const std::string *>(x->data)->c_str(); }
 
 // A one-string character vector; its CHARSXP holds a std::string.
