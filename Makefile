@@ -12,6 +12,7 @@ JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo
 V       ?= 0
 FUZZ_SECONDS ?= 60
 SMOKE_SECONDS ?= 10
+FUZZ_JOBS ?= $(JOBS)
 
 VERSION := $(shell sed -n 's/^Version: //p' DESCRIPTION)
 TARBALL := $(BUILD)/quorvel_$(VERSION).tar.gz
@@ -63,13 +64,13 @@ unit-plain unit-sanitized: unit-%:
 	  cmake --build $(UNIT)/$* -j $(JOBS) && \
 	  ctest --test-dir $(UNIT)/$* --output-on-failure -j $(JOBS),tests passed)
 
-# libFuzzer on every .C entry point, FUZZ_SECONDS per target, side by side.
+# libFuzzer on every .C entry point, FUZZ_SECONDS per target, FUZZ_JOBS at a time.
 fuzz:
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tools/fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz
 
 # The short run that `make test` (and so CI) includes.
 fuzz-smoke:
-	@FUZZ_SECONDS=$(SMOKE_SECONDS) bash tools/fuzz
+	@FUZZ_SECONDS=$(SMOKE_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz
 
 # The R tests under valgrind; about half an hour, so not part of `make test`.
 valgrind: deps install
