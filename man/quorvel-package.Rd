@@ -6,7 +6,9 @@
 \description{
   Fast, interruptible tools for combinatorial jobs that come up in data
   analysis: pairing the rows of a cost matrix with its columns at the least
-  total cost, pairing the rows and columns of a table of counts, ordering
+  total cost (and the next best ways), naming the clusters of one
+  clustering after another's, pairing the rows and columns of a table of
+  counts, ordering
   with ties broken at random, and listing, counting, ranking and drawing
   combinations and permutations. Every function checks its input and says
   what is wrong in a classed error. \code{vignette("quorvel")} shows them
@@ -21,11 +23,17 @@
       problems. \code{\link{munkres}()}: the same total, and always the
       same assignment among equally good ones; slower on large matrices.
       Both return an assignment (\code{\link{quorvel_assignment}}) that
-      carries its total cost.}
+      carries its total cost. \code{\link{best_assignments}()}: the
+      \code{k} best assignments, best first, to see how the runners-up
+      differ.}
+    \item{Name one clustering's clusters after another's}{
+      \code{\link{relabel}()}: \code{x} in the labels of
+      \code{reference}, paired for the largest number of objects that
+      agree, with the mapping and the agreement attached.}
     \item{Pair the rows and columns of a table of counts}{
       \code{\link{greedy_match}()}: one pair at a time, the most
-      over-represented cell first, as when naming clusters after the
-      classes they hold most of.}
+      over-represented cell first (what \code{relabel(method =
+      "greedy")} uses).}
     \item{Order values with ties in random order}{
       \code{\link{tie_order}()}, a drop-in for \code{order(x)} on one
       numeric vector.}
@@ -145,6 +153,10 @@
   Crouse, D. F. (2016). On implementing 2D rectangular assignment
   algorithms. \emph{IEEE Transactions on Aerospace and Electronic Systems}
   \bold{52}, 1679--1696. \doi{10.1109/TAES.2016.140952}
+
+  Murty, K. G. (1968). An algorithm for ranking all the assignments in
+  order of increasing cost. \emph{Operations Research} \bold{16},
+  682--687. \doi{10.1287/opre.16.3.682}
 }
 \examples{
 solve_assignment(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))
