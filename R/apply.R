@@ -1,29 +1,32 @@
 # Chunked maps over listings too large to hold: combinations_apply() and
-# permutations_apply() cut a listing into chunks of consecutive columns and
-# apply FUN to each where it runs, on whatever future backend the user set
-# (future.apply) or in a plain loop.  Only first positions travel to a
-# worker; each chunk is built there from its own from/to slice.
+# permutations_apply() cut a listing, in either order and layout, into
+# chunks of consecutive positions and apply FUN to each where it runs, on
+# whatever future backend the user set (future.apply) or in a plain loop.
+# Only first positions travel to a worker; each chunk is built there from
+# its own from/to slice.
 
 combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
-                               freq = NULL, chunk = NULL, FUN.VALUE = NULL,
-                               combine = NULL) {
+                               freq = NULL, layout = c("columns", "rows"),
+                               order = c("library", "lexicographic"), chunk = NULL,
+                               FUN.VALUE = NULL, combine = NULL) {
   if (missing(k)) missing_argument("k")
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call, freq,
-                       missing(replace))
+                       missing(replace), layout, order)
   job <- chunk_job("combinations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
   combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
                  combine)
 }
 
 permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL,
-                               freq = NULL, chunk = NULL, FUN.VALUE = NULL,
-                               combine = NULL) {
+                               freq = NULL, layout = c("columns", "rows"),
+                               order = c("library", "lexicographic"), chunk = NULL,
+                               FUN.VALUE = NULL, combine = NULL) {
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call, freq,
-                       missing(replace))
+                       missing(replace), layout, order)
   job <- chunk_job("permutations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
   combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
                  combine)

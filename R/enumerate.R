@@ -66,10 +66,7 @@ count_value <- function(what, args, exact, call) {
                          call))
   }
   if (!is.null(args$freq)) {
-    quorvel_error(
-      "`exact = TRUE` is not available with `freq`: a multiset's count is exact up to 2^53 without it.",
-      "quorvel_invalid_argument", call
-    )
+    return(exact_multiset_count(what == "permutations", args$k, args$freq, call))
   }
   exact_count(listing_family(what, args$replace), args$n, args$k, call)
 }
@@ -87,13 +84,18 @@ listing_family <- function(what, replace) {
 # refused: gmp takes seconds near it, and its work cannot be interrupted.
 max_exact_bits <- 2^22
 
-# The count of a listing of the family `family` as a bigz, from gmp's own
-# binomials and factorials, after an estimate of its size in bits.
-exact_count <- function(family, n, k, call) {
+# Refuses `exact = TRUE` on a machine without gmp.
+need_gmp <- function(call) {
   if (!has_namespace("gmp")) {
     quorvel_error("`exact = TRUE` needs the gmp package; install it with install.packages(\"gmp\").",
                   "quorvel_missing_package", call)
   }
+}
+
+# The count of a listing of the family `family` as a bigz, from gmp's own
+# binomials and factorials, after an estimate of its size in bits.
+exact_count <- function(family, n, k, call) {
+  need_gmp(call)
   log_count <- switch(family,
     subsets = lchoose(n, k),
     multisets = if (k == 0 || n == 0) 0 else lchoose(n + k - 1, k),

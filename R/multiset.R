@@ -57,12 +57,31 @@ freq_arg <- function(freq, n, k, call) {
 # when counting it would take more memory than the library allows.
 listing_count <- function(ordered, n, k, replace, freq, call) {
   count <- .Call("R_qv_count", ordered, n, k, replace, freq, PACKAGE = "quorvel")
-  if (is.na(count)) {
+  if (is.na(count)) refuse_uncountable(ordered, k, call)
+  count
+}
+
+# A multiset's count as a gmp bigz, from the library's exact wide integers,
+# which end at 2^1025 (past the largest double, 2^1024).
+exact_multiset_count <- function(ordered, k, freq, call) {
+  need_gmp(call)
+  digits <- .Call("R_qv_count_exact", ordered, as.double(length(freq)), k, freq,
+                  PACKAGE = "quorvel")
+  if (is.null(digits)) refuse_uncountable(ordered, k, call)
+  if (is.na(digits)) {
     quorvel_error(
-      sprintf("counting the %s of %.15g items of this multiset would take more than 256 MB.",
+      sprintf("the %s of %.15g items of this multiset number 2^1025 or more, too many to be counted exactly.",
               if (ordered) "permutations" else "combinations", k),
       "quorvel_too_large", call
     )
   }
-  count
+  gmp::as.bigz(digits)
+}
+
+refuse_uncountable <- function(ordered, k, call) {
+  quorvel_error(
+    sprintf("counting the %s of %.15g items of this multiset would take more than 256 MB.",
+            if (ordered) "permutations" else "combinations", k),
+    "quorvel_too_large", call
+  )
 }

@@ -12,24 +12,31 @@
 }
 \usage{
 combinations_apply(n, k, FUN, ..., replace = FALSE, items = NULL,
-                   freq = NULL, chunk = NULL, FUN.VALUE = NULL, combine = NULL)
+                   freq = NULL, layout = c("columns", "rows"),
+                   order = c("library", "lexicographic"), chunk = NULL,
+                   FUN.VALUE = NULL, combine = NULL)
 permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
-                   freq = NULL, chunk = NULL, FUN.VALUE = NULL, combine = NULL)
+                   freq = NULL, layout = c("columns", "rows"),
+                   order = c("library", "lexicographic"), chunk = NULL,
+                   FUN.VALUE = NULL, combine = NULL)
 }
 \arguments{
-  \item{n, k, replace, items, freq}{the listing, as in
+  \item{n, k, replace, items, freq, layout, order}{the listing, as in
     \code{\link{combinations}} and \code{\link{permutations}}: \code{k} of
     the items \code{1, \dots, n} (or of the elements of \code{items}),
     without or with replacement, or of a multiset whose items may appear
-    as often as \code{freq} says.}
+    as often as \code{freq} says; one per column or one per row
+    (\code{layout}), in the library's or in lexicographic \code{order}.}
   \item{FUN}{a function called as \code{FUN(block, ...)}, where
-    \code{block} is a chunk of the listing: a matrix of \code{k} rows and
-    up to \code{chunk} columns, holding the elements of \code{items} when
-    they are given. It may return anything.}
+    \code{block} is a chunk of the listing, as \code{\link{combinations}}
+    would give it with the same \code{layout} and \code{order}: a matrix
+    of \code{k} rows and up to \code{chunk} columns (with \code{layout =
+    "rows"}, up to \code{chunk} rows and \code{k} columns), holding the
+    elements of \code{items} when they are given. It may return anything.}
   \item{\dots}{further arguments for \code{FUN}. As in
     \code{future.apply::future_lapply()}, none may be named \code{X} or
     start with \code{future.}.}
-  \item{chunk}{the number of columns per chunk: \code{NULL}, or a single
+  \item{chunk}{the number of columns (or rows) per chunk: \code{NULL}, or a single
     positive whole number. \code{NULL} (the default) takes
     \code{floor(2^20 / k)} columns (\code{2^20} when \code{k = 0}), about a
     million elements, 4 MB as integers: small enough that a worker's memory
@@ -45,7 +52,8 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
     \code{rbind} or \code{`+`}.}
 }
 \details{
-  The listing's columns \code{1, \dots, count} are cut into chunks of
+  The listing's columns \code{1, \dots, count} (numbered in its
+  \code{order}; rows with \code{layout = "rows"}) are cut into chunks of
   \code{chunk} consecutive columns: the first holds columns \code{1} to
   \code{chunk}, the next \code{chunk + 1} to \code{2 * chunk}, and so on; the
   last may be shorter. The chunks depend on \code{chunk} alone, never on the
@@ -104,7 +112,8 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   \code{c("quorvel_value_mismatch", "quorvel_chunk_error", "quorvel_error",
   "error")}, with the same \code{position}. The arguments are checked
   before any chunk runs: the errors of \code{\link{combinations}} for
-  \code{n}, \code{k}, \code{replace}, \code{items} and \code{freq}, and class
+  \code{n}, \code{k}, \code{replace}, \code{items}, \code{freq},
+  \code{layout} and \code{order}, and class
   \code{quorvel_invalid_argument} for a \code{FUN} or \code{combine} that
   is not a function, a \code{FUN.VALUE} that is not a vector, a bad
   \code{chunk}, or an argument for \code{FUN} named \code{X} or
@@ -129,6 +138,10 @@ identical(combinations_apply(5, 2, colSums, combine = c),
 # holding a million elements at a time; FUN.VALUE makes every count a double
 combinations_apply(40, 6, function(b, most) sum(colSums(b) <= most), most = 60,
                    FUN.VALUE = numeric(1), combine = `+`)
+
+# One combination per row, in lexicographic order, as the peers list them
+combinations_apply(5, 3, function(b) b[rowSums(b) == 9, , drop = FALSE],
+                   layout = "rows", order = "lexicographic", combine = rbind)
 
 # Items, and permutations, also of a multiset
 permutations_apply(items = c("a", "b", "c"),

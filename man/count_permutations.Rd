@@ -43,11 +43,14 @@ count_permutations(n, k = n, replace = FALSE, items = NULL, freq = NULL,
   k)}; a count that would need more than 256 MB of it is refused with an
   error of class \code{"quorvel_too_large"}.
 
-  With \code{exact = TRUE} (and no \code{freq}) the count is the exact
-  whole number, a \code{"bigz"} from \pkg{gmp}'s binomials and factorials,
-  whatever its size up to \eqn{2^{22}} bits (about 1.26 million decimal
-  digits); a larger one is refused, as \pkg{gmp} would take seconds and
-  more and cannot be interrupted.
+  With \code{exact = TRUE} the count is the exact whole number, a
+  \code{"bigz"} of \pkg{gmp}: without \code{freq} from \pkg{gmp}'s
+  binomials and factorials, whatever its size up to \eqn{2^{22}} bits
+  (about 1.26 million decimal digits), a larger one being refused as
+  \pkg{gmp} would take seconds and more and cannot be interrupted; with
+  \code{freq} from the same dynamic programme, whose exact integers hold
+  every count below \eqn{2^{1025}} (past the largest double, about
+  \eqn{2^{1024}}), within the same 256 MB.
 }
 \value{
   A single double, or with \code{exact = TRUE} a \code{"bigz"} of length 1.
@@ -55,12 +58,13 @@ count_permutations(n, k = n, replace = FALSE, items = NULL, freq = NULL,
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, or
   a \code{replace} or \code{exact} that is not a single \code{TRUE} or
-  \code{FALSE}, a \code{freq} refused as by \code{\link{permutations}()}, or
-  \code{exact = TRUE} with \code{freq}, raises a condition of class
+  \code{FALSE}, or a \code{freq} refused as by \code{\link{permutations}()},
+  raises a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A missing
   \code{n} (without \code{items} or \code{freq}) raises one of class
   \code{"quorvel_missing_argument"}. With \code{exact = TRUE}, a count of
-  more than \eqn{2^{22}} bits raises one of class \code{"quorvel_too_large"},
+  more than \eqn{2^{22}} bits (with \code{freq}, of \eqn{2^{1025}} or more)
+  raises one of class \code{"quorvel_too_large"},
   and a machine without \pkg{gmp} one of class
   \code{c("quorvel_missing_package", "quorvel_error", "error")}. Every
   condition also has class
@@ -81,6 +85,7 @@ count_permutations(freq = c(1, 4, 4, 2))           # the arrangements of MISSISS
 count_permutations(c("x", "y", "z"))               # the items themselves
 if (requireNamespace("gmp", quietly = TRUE)) {
   count_permutations(30, exact = TRUE)
+  count_permutations(freq = rep(20, 12), exact = TRUE)  # 240 letters, 20 of each
 }
 }
 \keyword{math}

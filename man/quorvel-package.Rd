@@ -91,11 +91,13 @@
       \code{layout = "rows"} and in the peers' (lexicographic) order with
       \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
-      \code{\link{count_permutations}()}}{the exact number of columns those
-      list.}
+      \code{\link{count_permutations}()}}{the number of columns those
+      list, as the nearest double or, with \code{exact = TRUE}, as a
+      \pkg{gmp} big integer.}
     \item{\code{\link{combinations_apply}(n, k, FUN, ...)},
       \code{\link{permutations_apply}()}}{\code{FUN} on every chunk of
-      such a listing, built where it runs: in this session or on the
+      such a listing (with the same \code{freq}, \code{layout} and
+      \code{order}), built where it runs: in this session or on the
       workers of any \code{future::plan()}, with progress through
       \pkg{progressr}.}
     \item{\code{\link{sample_combinations}()},

@@ -32,6 +32,10 @@ void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
                     SEXP index, SEXP threads, SEXP freq, SEXP lexicographic, SEXP rows);
 SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP freq);
+// The exact count of a multiset's listing (`freq` as above) as a string of
+// decimal digits; NA from 2^1025 on, and NULL when counting it would take
+// too much memory.
+SEXP R_qv_count_exact(SEXP ordered, SEXP n, SEXP k, SEXP freq);
 
 // The 1-based positions, as doubles, of the `ncol` columns of k rows in `x`
 // (integer or double; with `rows` TRUE, its `ncol` rows of k columns) in

@@ -36,6 +36,7 @@
 #include "kernel_rows.h"
 #include "multiset.h"
 #include "unrank.h"
+#include "wide.h"
 
 using std::size_t;
 using std::uint64_t;
@@ -765,19 +766,41 @@ void rank_columns(const Listing &l, SEXP x, size_t ncols, double *ranks) {
     }
 }
 
-// The columns of a multiset's listing as the nearest double; NaN when
-// counting them would take too much memory.
-double multiset_count(bool ordered, const double *f, size_t n, double k) {
+// How far a multiset's count was taken: exactly, past the wide integers
+// (2^(kWideStop - 1) or more), or not at all, as it would take more
+// memory than kMaxCountBytes.
+enum class Counted { exactly, too_many, too_much_memory };
+
+// The columns of a multiset's listing: in 64 bits when they fit, else in
+// wide integers, whose programme takes more memory per cell.
+Counted count_multiset(bool ordered, const double *f, size_t n, double k, Wide *count) {
     size_t bytes = multiset_count_bytes(ordered, f, n, k, false);
     if (bytes <= kMaxCountBytes) {
-        const uint64_t count = multiset_count_capped(ordered, f, n, k, R_alloc(bytes, 1));
-        if (count <= kCountCap)
-            return static_cast<double>(count);
+        const uint64_t capped = multiset_count_capped(ordered, f, n, k, R_alloc(bytes, 1));
+        if (capped <= kCountCap) {
+            *count = wide_of_count(capped);
+            return Counted::exactly;
+        }
     }
     bytes = multiset_count_bytes(ordered, f, n, k, true);
     if (bytes > kMaxCountBytes)
-        return R_NaN;
-    return multiset_count_as_double(ordered, f, n, k, R_alloc(bytes, 1));
+        return Counted::too_much_memory;
+    const bool exact = multiset_count_exact(ordered, f, n, k, R_alloc(bytes, 1), count);
+    return exact ? Counted::exactly : Counted::too_many;
+}
+
+// The count of the listing a count face names; its frequencies, if any,
+// are those of a multiset.
+struct CountedListing {
+    Family family;
+    double n, k;
+    const double *freq;
+};
+
+CountedListing counted_listing(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
+    const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
+    const Family family = family_of(ordered, replace, freq);
+    return CountedListing{family, n, k, Rf_isNull(freq) ? nullptr : frequencies(freq, n)};
 }
 
 // The draws so far stay drawn should R jump out of a poll.
@@ -791,14 +814,36 @@ SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP 
                         index, threads);
 }
 
-SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
-    const double n = whole_arg(n_arg, "n", DBL_MAX), k = whole_arg(k_arg, "k", DBL_MAX);
-    const Family family = family_of(ordered, replace, freq);
+SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP freq) {
+    const CountedListing l = counted_listing(ordered, n, k, replace, freq);
+    if (!l.freq)
+        return Rf_ScalarReal(count_as_double(l.family, l.n, l.k));
+    Wide count;
+    switch (count_multiset(l.family == Family::multiset_sequences, l.freq,
+                           static_cast<size_t>(l.n), l.k, &count)) {
+    case Counted::exactly: return Rf_ScalarReal(wide_double(count));
+    case Counted::too_many: return Rf_ScalarReal(R_PosInf);
+    case Counted::too_much_memory: break;
+    }
+    return Rf_ScalarReal(R_NaN);
+}
+
+SEXP R_qv_count_exact(SEXP ordered, SEXP n, SEXP k, SEXP freq) {
     if (Rf_isNull(freq))
-        return Rf_ScalarReal(count_as_double(family, n, k));
-    const double *f = frequencies(freq, n);
-    return Rf_ScalarReal(multiset_count(family == Family::multiset_sequences, f,
-                                        static_cast<size_t>(n), k));
+        Rf_error("`freq` must be given: the other exact counts come from gmp");
+    const CountedListing l = counted_listing(ordered, n, k, R_NilValue, freq);
+    Wide count;
+    switch (count_multiset(l.family == Family::multiset_sequences, l.freq,
+                           static_cast<size_t>(l.n), l.k, &count)) {
+    case Counted::exactly: {
+        char *digits = reinterpret_cast<char *>(R_alloc(kWideDecimals + 1, 1));
+        wide_decimal(count, digits);
+        return Rf_mkString(digits);
+    }
+    case Counted::too_many: return Rf_ScalarString(NA_STRING);
+    case Counted::too_much_memory: break;
+    }
+    return R_NilValue;
 }
 
 SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg, SEXP freq,

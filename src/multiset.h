@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wide.h"
+
 // A multiset as the kernels see it: only the items that may appear, each
 // with its frequency capped at k (more copies never fit in a column).
 struct Multiset {
@@ -60,16 +62,16 @@ std::uint64_t arrangement_count(const int *left, int n, int length, std::uint64_
 
 // Combinations (`ordered` false) or permutations of k items of a multiset
 // of any frequencies (`all` whole doubles up to 2^31 - 1) and any whole k:
-// in 64 bits, capped, and as the nearest double of the exact count,
-// infinite past the largest.  `scratch` holds multiset_count_bytes() bytes
-// for the one or the other (`wide`); callers refuse what passes
-// kMaxCountBytes.  Both poll for Ctrl-C and time limits.
+// in 64 bits, capped, and exactly in wide integers, which is false (and
+// `count` past every double) from 2^(kWideStop - 1) on.  `scratch` holds
+// multiset_count_bytes() bytes for the one or the other (`wide`); callers
+// refuse what passes kMaxCountBytes.  Both poll for Ctrl-C and time limits.
 std::size_t multiset_count_bytes(bool ordered, const double *freq, std::size_t all, double k,
                                  bool wide);
 std::uint64_t multiset_count_capped(bool ordered, const double *freq, std::size_t all, double k,
                                     void *scratch);
-double multiset_count_as_double(bool ordered, const double *freq, std::size_t all, double k,
-                                void *scratch);
+bool multiset_count_exact(bool ordered, const double *freq, std::size_t all, double k,
+                          void *scratch, Wide *count);
 constexpr std::size_t kMaxCountBytes = std::size_t(1) << 28;
 
 // ---------------------------------------------------------------------------

@@ -373,7 +373,8 @@ uint64_t multiset_count_capped(bool ordered, const double *freq, size_t all, dou
     return count_by<Capped>(ordered, freq, all, k, scratch);
 }
 
-double multiset_count_as_double(bool ordered, const double *freq, size_t all, double k,
-                                void *scratch) {
-    return wide_double(count_by<Exact>(ordered, freq, all, k, scratch));
+bool multiset_count_exact(bool ordered, const double *freq, size_t all, double k, void *scratch,
+                          Wide *count) {
+    *count = count_by<Exact>(ordered, freq, all, k, scratch);
+    return !Exact::full(*count);
 }

@@ -50,6 +50,15 @@ Wide wide_of(double x) {
     return a;
 }
 
+Wide wide_of_count(uint64_t x) {
+    Wide a{};
+    a.d[0] = static_cast<uint32_t>(x);
+    a.d[1] = static_cast<uint32_t>(x >> 32);
+    a.used = 2;
+    wide_trim(a);
+    return a;
+}
+
 Wide wide_plus(Wide a, uint32_t s) {
     uint64_t carry = s;
     for (int i = 0; carry; i++) {
@@ -117,6 +126,11 @@ Wide wide_times(const Wide &a, const Wide &b) {
 }
 
 Wide wide_over(Wide a, uint32_t s) {
+    wide_divide(a, s);
+    return a;
+}
+
+uint32_t wide_divide(Wide &a, uint32_t s) {
     uint64_t rest = 0;
     for (int i = a.used - 1; i >= 0; i--) {
         rest = (rest << 32) | a.d[i];
@@ -124,7 +138,7 @@ Wide wide_over(Wide a, uint32_t s) {
         rest %= s;
     }
     wide_trim(a);
-    return a;
+    return static_cast<uint32_t>(rest);
 }
 
 // The nearest double, ties to even: the top 64 bits with every lower bit
@@ -147,3 +161,28 @@ double wide_double(const Wide &a) {
     return std::ldexp(static_cast<double>(top), std::max(bits - 64, 0));
 }
 
+// Nine decimal digits at a time, the least significant first, by division
+// by 10^9; then written out from the most significant group, whose leading
+// zeros are dropped.
+void wide_decimal(Wide a, char *text) {
+    constexpr uint32_t kGroup = 1000000000u;
+    uint32_t groups[kWideDecimals / 9 + 1];
+    int used = 0;
+    do
+        groups[used++] = wide_divide(a, kGroup);
+    while (a.used > 0);
+    char *at = text;
+    for (int g = used - 1; g >= 0; g--) {
+        const int width = g == used - 1 ? 1 : 9;
+        char digits[9];
+        int count = 0;
+        uint32_t v = groups[g];
+        do {
+            digits[count++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0 || count < width);
+        while (count > 0)
+            *at++ = digits[--count];
+    }
+    *at = '\0';
+}

@@ -60,6 +60,35 @@ test_that("multisets are cut into chunks as the other listings are", {
                    list(combinations(k = 0, freq = freq)))
 })
 
+test_that("chunks follow the listing's order and layout, whatever the chunk", {
+  listings <- list(
+    list(combinations_apply, combinations, list(n = 5, k = 3)),
+    list(combinations_apply, combinations, list(n = 4, k = 3, replace = TRUE)),
+    list(permutations_apply, permutations, list(n = 4, k = 3)),
+    list(permutations_apply, permutations, list(n = 3, replace = TRUE)),
+    list(combinations_apply, combinations, list(k = 3, freq = c(2, 0, 3, 1))),
+    list(permutations_apply, permutations, list(k = 4, freq = c(2, 0, 3, 1))),
+    list(combinations_apply, combinations, list(k = 2, items = letters[1:5]))
+  )
+  for (case in listings) for (layout in c("columns", "rows")) {
+    for (order in c("library", "lexicographic")) for (chunk in list(1, 4, NULL)) {
+      shape <- list(layout = layout, order = order)
+      full <- do.call(case[[2]], c(case[[3]], shape))
+      rows <- layout == "rows"
+      count <- if (rows) nrow(full) else ncol(full)
+      size <- if (is.null(chunk)) count else chunk
+      slices <- lapply(seq(1, count, by = size), function(s) {
+        at <- s:min(s + size - 1, count)
+        if (rows) full[at, , drop = FALSE] else full[, at, drop = FALSE]
+      })
+      got <- do.call(case[[1]], c(case[[3]], shape, list(FUN = identity, chunk = chunk)))
+      expect_identical(got, slices, label = sprintf("%s, %s, chunk = %s",
+                                                    deparse1(case[[3]]), toString(shape),
+                                                    format(size)))
+    }
+  }
+})
+
 test_that("combine reduces the chunks' values in listing order", {
   sums <- colSums(combinations(9, 4))
   by_chunk <- function(...) combinations_apply(9, 4, function(b) colSums(b), chunk = 10, ...)
@@ -160,7 +189,8 @@ test_that("arguments are checked before any chunk runs", {
       combinations_apply(4, 2, fun, replace = NA), permutations_apply(-1, FUN = fun),
       combinations_apply(3, 2, fun, items = 1:4), permutations_apply(items = list(1), FUN = fun),
       combinations_apply(k = 2, FUN = fun, freq = c(1, 2), replace = TRUE),
-      permutations_apply(k = 2, FUN = fun, freq = c(1, -2))
+      permutations_apply(k = 2, FUN = fun, freq = c(1, -2)),
+      combinations_apply(4, 2, fun, layout = "wide"), permutations_apply(4, FUN = fun, order = NA)
     ),
     quorvel_too_large = alist(
       permutations_apply(2, 60, fun, replace = TRUE),          # past 2^53 columns

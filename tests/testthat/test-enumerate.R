@@ -760,14 +760,14 @@ test_that("exact counts are gmp big integers, and need gmp", {
   expect_error(count_combinations(1e7, 5e6, exact = TRUE), class = "quorvel_too_large")
   expect_error(count_permutations(2, 1e7, TRUE, exact = TRUE), class = "quorvel_too_large")
   expect_error(count_combinations(5, 2, exact = NA), class = "quorvel_invalid_argument")
-  expect_error(count_combinations(k = 2, freq = c(1, 2), exact = TRUE),
-               class = "quorvel_invalid_argument")
+  expect_s3_class(count_combinations(k = 2, freq = c(1, 2), exact = TRUE), "bigz")
   # Where gmp cannot be loaded, a classed error says so.
   hidden <- Filter(function(lib) !dir.exists(file.path(lib, "gmp")), .libPaths())
   skip_if(!any(dir.exists(file.path(hidden, "quorvel"))), "quorvel shares a library with gmp")
   got <- run_in_child(c(
     "r <- tryCatch(count_combinations(5, 2, exact = TRUE), quorvel_missing_package = function(e) 'refused')",
-    "cat(requireNamespace('gmp', quietly = TRUE), r, count_combinations(5, 2))"),
+    "m <- tryCatch(count_permutations(freq = 1:2, exact = TRUE), quorvel_missing_package = function(e) 'refused')",
+    "cat(requireNamespace('gmp', quietly = TRUE), r, m, count_combinations(5, 2))"),
     libs = hidden)
-  expect_identical(got$output, "FALSE refused 10")
+  expect_identical(got$output, "FALSE refused refused 10")
 })

@@ -128,16 +128,57 @@ test_that("counts are exact big integers rounded once", {
     freq <- case[[1]]
     k <- case[[2]]
     label <- sprintf("freq = c(%s), k = %d", toString(freq), k)
-    expect_true(nearest(count_combinations(k = k, freq = freq),
-                        exact_combinations(freq, k)), label = label)
-    expect_true(nearest(count_permutations(k = k, freq = freq),
-                        exact_permutations(freq, k)), label = label)
+    combinations_exact <- exact_combinations(freq, k)
+    permutations_exact <- exact_permutations(freq, k)
+    expect_true(nearest(count_combinations(k = k, freq = freq), combinations_exact),
+                label = label)
+    expect_true(nearest(count_permutations(k = k, freq = freq), permutations_exact),
+                label = label)
+    expect_identical(count_combinations(k = k, freq = freq, exact = TRUE), combinations_exact,
+                     label = label)
+    if (permutations_exact < gmp::as.bigz(2)^1025) {
+      expect_identical(count_permutations(k = k, freq = freq, exact = TRUE),
+                       permutations_exact, label = label)
+    } else {
+      expect_error(count_permutations(k = k, freq = freq, exact = TRUE),
+                   class = "quorvel_too_large", label = label)
+    }
   }
   whole <- rep(30, 10)
   expect_true(nearest(count_permutations(freq = whole),
                       gmp::factorialZ(300) / gmp::factorialZ(30)^10))
   expect_identical(count_permutations(freq = rep(100, 10)), Inf)
   expect_identical(count_combinations(k = 2e9, freq = c(2e9, 1)), 2)
+})
+
+test_that("exact = TRUE gives a multiset's count as a bigz, up to 2^1025", {
+  skip_if_not_installed("gmp")
+  # Brute force on small multisets, the empty column and no column at all.
+  for (freq in list(c(2, 1, 3), c(1, 0, 2, 2), 5)) for (k in 0:(sum(freq) + 1)) {
+    label <- sprintf("freq = c(%s), k = %d", toString(freq), k)
+    expect_identical(count_combinations(k = k, freq = freq, exact = TRUE),
+                     gmp::as.bigz(ncol(multiset_reference(FALSE, freq, k))), label = label)
+    expect_identical(count_permutations(k = k, freq = freq, exact = TRUE),
+                     gmp::as.bigz(ncol(multiset_reference(TRUE, freq, k))), label = label)
+  }
+  # Across 2^62, where the 64-bit programme gives way to wide integers;
+  # past the largest double (2^1024.67) and at the end of the wide ones.
+  for (n in c(62, 66, 1030)) {
+    expect_identical(count_combinations(k = n / 2, freq = rep(1, n), exact = TRUE),
+                     gmp::chooseZ(n, n / 2), label = sprintf("C(%d, %d)", n, n / 2))
+  }
+  expect_identical(count_permutations(freq = c(1, 4, 4, 2), exact = TRUE),
+                   gmp::factorialZ(11) %/% (gmp::factorialZ(4)^2 * 2))
+  expect_identical(count_permutations(items = table(strsplit("MISSISSIPPI", "")[[1]]),
+                                      exact = TRUE), gmp::as.bigz(34650))
+  too_many <- quote(count_combinations(k = 516, freq = rep(1, 1032), exact = TRUE))
+  e <- tryCatch(eval(too_many), error = identity)
+  expect_s3_class(e, "quorvel_too_large")
+  expect_identical(conditionCall(e), too_many)
+  expect_error(count_combinations(k = 1e6, freq = rep(1e6, 40), exact = TRUE),
+               class = "quorvel_too_large")
+  expect_error(count_combinations(k = 2, freq = c(1, 2), replace = TRUE, exact = TRUE),
+               class = "quorvel_invalid_argument")
 })
 
 test_that("bad frequencies and replace with freq are refused by class", {

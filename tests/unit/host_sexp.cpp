@@ -1,9 +1,10 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
 // logical, integer and double vectors with a dim attribute, lists, scalars,
 // regions of vectors, the PROTECT stack as a counter and R_alloc; attributes
-// by symbol, and character vectors (a string's characters a std::string) for
-// the results that carry names and a class.  Vectors stay alive until the
-// next host_reset(), so a test can read a result after the call has returned.
+// by symbol, and character vectors (a string's characters a std::string,
+// NA_STRING's "NA") for the results that carry names, a class or digits.
+// Vectors stay alive until the next host_reset(), so a test can read a
+// result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
@@ -103,6 +104,12 @@ SEXP Rf_mkString(const char *text) {
     SEXP chars = new SEXPREC{CHARSXP, 1, new std::string(text), {}};
     strings.push_back(chars);
     static_cast<SEXP *>(x->data)[0] = chars;
+    return x;
+}
+
+SEXP Rf_ScalarString(SEXP chars) {
+    SEXP x = Rf_allocVector(STRSXP, 1);
+    SET_STRING_ELT(x, 0, chars);
     return x;
 }
 

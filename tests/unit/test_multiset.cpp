@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define R_NO_REMAP
@@ -15,6 +17,7 @@
 #include "counts.h"
 #include "enumerate.h"
 #include "host.h"
+#include "wide.h"
 
 namespace {
 
@@ -101,6 +104,12 @@ std::vector<int> listed(bool ordered, const std::vector<int> &freq, int k, doubl
 double counted(bool ordered, const std::vector<int> &freq, double k) {
     return REAL(R_qv_count(Rf_ScalarLogical(ordered), number(freq.size()), number(k),
                            Rf_ScalarLogical(0), frequencies(freq)))[0];
+}
+
+std::string exact_count(bool ordered, const std::vector<int> &freq, double k) {
+    SEXP digits = R_qv_count_exact(Rf_ScalarLogical(ordered), number(freq.size()), number(k),
+                                   frequencies(freq));
+    return CHAR(STRING_ELT(digits, 0));
 }
 
 std::vector<double> ranked(bool ordered, const std::vector<int> &freq, int k,
@@ -342,6 +351,46 @@ TEST_F(Multiset, WideCountsEqualTheCountsOfTheReductions) {
     EXPECT_EQ(counted(true, {2000000000, 1}, 2000000000), 2000000001);
     EXPECT_EQ(counted(false, {5, 5}, 11), 0);
     EXPECT_EQ(counted(true, {0, 0}, 0), 1);
+}
+
+// Decimal digits, nine at a time: groups of zeros inside are padded, the
+// first is not.
+TEST(Wide, DecimalDigits) {
+    char text[kWideDecimals + 1];
+    const std::pair<std::uint64_t, const char *> cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999999999, "999999999"},
+        {1000000000, "1000000000"},
+        {1000000000000000000ull, "1000000000000000000"},
+        {18446744073709551615ull, "18446744073709551615"}};
+    for (const auto &c : cases) {
+        wide_decimal(wide_of_count(c.first), text);
+        EXPECT_STREQ(text, c.second);
+    }
+    const Wide two_to_64 = wide_times(wide_of_count(1ull << 32), wide_of_count(1ull << 32));
+    wide_decimal(two_to_64, text);
+    EXPECT_STREQ(text, "18446744073709551616");
+    wide_decimal(wide_of(0x1p1023), text);
+    EXPECT_EQ(std::string(text).size(), 308u);
+    EXPECT_EQ(std::string(text).substr(0, 12), "898846567431");
+}
+
+// Exact counts as digits: in 64 bits, in wide integers past 2^62 and past
+// every double, NA from 2^1025 on.
+TEST_F(Multiset, ExactCountsAreDecimalDigits) {
+    EXPECT_EQ(exact_count(true, {1, 4, 4, 2}, 11), "34650");
+    EXPECT_EQ(exact_count(false, std::vector<int>(20, 3), 10), "16527910");
+    EXPECT_EQ(exact_count(false, std::vector<int>(66, 1), 33), "7219428434016265740");
+    EXPECT_EQ(exact_count(true, std::vector<int>(25, 1), 25),
+              "15511210043330985984000000"); // 25!
+    EXPECT_EQ(exact_count(false, {5, 5}, 11), "0");
+    EXPECT_EQ(exact_count(true, {0, 0}, 0), "1");
+    EXPECT_EQ(exact_count(false, std::vector<int>(1030, 1), 515).size(), 309u);
+    SEXP past = R_qv_count_exact(Rf_ScalarLogical(0), number(1032), number(516),
+                                 frequencies(std::vector<int>(1032, 1)));
+    EXPECT_EQ(STRING_ELT(past, 0), NA_STRING);
+    EXPECT_EQ(host().callocs, 0);
 }
 
 // Frequencies a direct call should not pass are refused before the result
