@@ -13,6 +13,9 @@
 #                      growth in the larger side, is skipped, and so are
 #                      larger sizes (20)
 #   BENCH_OUT          the table's file (bench/assignment.md)
+#   BENCH_TIMINGS      the times in long form, which the vignette plots
+#                      (inst/extdata/assignment-timings.csv; written only
+#                      when every contestant ran)
 source(file.path("bench", "common.R"))
 library(quorvel)
 
@@ -79,6 +82,23 @@ measure <- function(f) {
   first <- system.time(result <- f())[["elapsed"]]
   peak <- peak_memory() - before
   list(seconds = if (first >= 2) first else time_per_call(f), result = result, mb = peak)
+}
+
+# Median milliseconds of every case and contestant that ran, in long form,
+# under a comment line saying when and where they were measured.
+write_timings <- function(cases, seconds, file) {
+  ran <- which(!is.na(seconds), arr.ind = TRUE)
+  ran <- ran[order(ran[, "row"]), , drop = FALSE]
+  frame <- data.frame(costs = cases$kind[ran[, "row"]], rows = cases$nr[ran[, "row"]],
+                      cols = cases$nc[ran[, "row"]], solver = colnames(seconds)[ran[, "col"]],
+                      ms = signif(1000 * seconds[ran], 4))
+  frame$solver[frame$solver == "hungarian"] <- "RcppHungarian"
+  dir.create(dirname(file), showWarnings = FALSE, recursive = TRUE)
+  writeLines(c(sprintf("# Median ms per call, measured %s on %s, R %s, %d cores, by bench/assignment.R",
+                       format(Sys.Date()), Sys.info()[["machine"]], getRversion(),
+                       parallel::detectCores()),
+               utils::capture.output(utils::write.csv(frame, row.names = FALSE, quote = FALSE))),
+             file)
 }
 
 # Timing scipy on matrices written to disk: seconds per call, total, MB.
@@ -192,6 +212,13 @@ write_table(rows, path, "Assignment solvers side by side",
     "from the matrix already in memory), so a copy of the costs shows.",
     sprintf("Contestants: %s. Command: %s", paste(contestants, collapse = ", "),
             "bash bench/run (or Rscript bench/assignment.R with BENCH_CONTESTANTS, BENCH_MAX_N)")))
+# The times the vignette plots, one line per case and contestant that ran,
+# read with read.csv(comment.char = "#").  A partial run leaves the
+# package's numbers alone unless BENCH_TIMINGS names another file.
+timings <- env_or("BENCH_TIMINGS", if (setequal(contestants, all_contestants)) {
+  file.path("inst", "extdata", "assignment-timings.csv")
+} else "")
+if (nzchar(timings)) write_timings(cases, seconds, timings)
 append_table(exponents, path, "Growth exponents",
              "Slope of log(time) against log(n) on the square sizes from 200 up that ran.")
 
