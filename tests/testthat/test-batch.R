@@ -219,8 +219,11 @@ test_that("each total adds as R does: colSums() for one matrix, sum() for a list
   pair <- 7205759403792793 * 2^969
   edge <- matrix(1.5 * pair, 5, 5)
   diag(edge) <- pair
-  expect_identical(attr(munkres(list(edge, edge)), "cost"), rep(.Machine$double.xmax, 2))
-  expect_identical(attr(munkres(list(edge, diag(2)))[[1]], "cost"), Inf)
+  # R's own sums as the expectations: outside valgrind, which keeps long
+  # doubles to a double's precision, these are the largest double and Inf.
+  expect_identical(attr(munkres(list(edge, edge)), "cost"),
+                   unname(colSums(cbind(diag(edge), diag(edge)))))
+  expect_identical(attr(munkres(list(edge, diag(2)))[[1]], "cost"), sum(diag(edge)))
   for (batch in list(list(edge, edge), list(edge, diag(2)))) {
     expect_identical(munkres(batch, threads = 2), one_by_one(munkres, batch))
   }
