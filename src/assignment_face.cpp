@@ -1,15 +1,17 @@
-// The .Call face of solve_assignment() on a dense matrix: reads and checks
-// the costs, lays them out for the kernel (lsap.h), polls R for Ctrl-C on
+// The .Call face of solve_assignment() on a dense matrix: lays the costs
+// out for the kernel (lsap.h) and has them checked, polls R for Ctrl-C on
 // the kernel's behalf and gives back the finished assignment.
 //
 // The kernel's rows are the matrix's shorter side.  A double matrix that
-// needs no negation is solved where it lies: when the rows are its columns
-// (nrow >= ncol), R's column-major storage holds them contiguously; a wide
-// one is solved column-major until the kernel finds the copy cheaper.
-// Otherwise the costs are copied, converted from integer or logical or
-// negated on the way, and a wide matrix is transposed tile by tile into
-// memory advised to take huge pages: on a fresh copy, faulting in 4 KB
-// pages costs more than the solve.
+// needs no negation is solved where it lies, and checked by the kernel in
+// its first pass over it, so that the costs are read once less: when the
+// rows are its columns (nrow >= ncol), R's column-major storage holds them
+// contiguously; a wide one is solved column-major until the kernel finds
+// the copy cheaper.  Otherwise the costs are copied, converted from
+// integer or logical or negated and checked on the way, and a wide matrix
+// is transposed tile by tile into memory advised to take huge pages: on a
+// fresh copy, faulting in 4 KB pages costs more than the solve.  Either
+// way a refusal comes before anything is written to the result.
 //
 // Everything R may fail at (the result, reading an ALTREP matrix's data)
 // happens before the scratch is taken, and the scratch is given back
@@ -110,16 +112,16 @@ cost_range careful_range(const T *x, R_xlen_t count, double sign, dense_scratch 
     return {true, lowest, highest};
 }
 
-// Reads the nr x nc column-major costs as the solver sees them and, unless
-// `a` is null, writes them in the solver's layout: its rows are the
-// matrix's columns when nr >= nc, and otherwise the matrix's rows,
-// transposed tile by tile.  Polls as it goes, releasing `held` should R
-// jump.
+// Copies the nr x nc column-major costs as the solver sees them into `a`,
+// in the solver's layout: its rows are the matrix's columns when
+// nr >= nc, and otherwise the matrix's rows, transposed tile by tile; and
+// reads their range on the way.  Polls as it goes, releasing `held`
+// should R jump.
 template <class T>
 cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_scratch *held) {
     fast_range range;
     const R_xlen_t count = R_xlen_t(nr) * nc;
-    if (a == nullptr || nr >= nc) {
+    if (nr >= nc) {
         for (R_xlen_t start = 0; start < count; start += COSTS_PER_POLL) {
             if (start > 0)
                 poll_interrupt(release_scratch, held);
@@ -128,15 +130,12 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_
             for (; k + 1 < end; k += 2) {
                 const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
                 range.take_pair(c, d);
-                if (a) {
-                    a[k] = c;
-                    a[k + 1] = d;
-                }
+                a[k] = c;
+                a[k + 1] = d;
             }
             if (k < end) {
-                range.take(as_cost(x[k], sign));
-                if (a)
-                    a[k] = as_cost(x[k], sign);
+                a[k] = as_cost(x[k], sign);
+                range.take(a[k]);
             }
         }
     } else {
@@ -201,11 +200,26 @@ struct dense_call {
     int phases;
 };
 
+// Why the kernel could not solve, as the R function's code (0: it did).
+int refusal(lsap_status status) {
+    switch (status) {
+    case LSAP_INFEASIBLE:
+        return NO_ASSIGNMENT;
+    case LSAP_INVALID_COST:
+        return INVALID_COST;
+    case LSAP_RANGE_TOO_WIDE:
+        return RANGE_TOO_WIDE;
+    default:
+        return 0;
+    }
+}
+
 // Solves the costs `x` (double, integer or logical elements) into the
 // 1-based column of each row; returns 0 or a negative code.  Doubles that
-// need no negation (`in_place`) are solved where they lie, a wide matrix
-// column-major until the kernel asks for its rows (LSAP_NEEDS_ROWS); the
-// others are copied into the kernel's row-major layout.
+// need no negation (`in_place`) are solved where they lie, and the kernel
+// checks them in its first pass; a wide matrix is solved column-major
+// until the kernel asks for its rows (LSAP_NEEDS_ROWS).  The others are
+// checked as they are copied into the kernel's row-major layout.
 template <class T>
 int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     const bool tall = c.nr >= c.nc; // the kernel's rows are the matrix's columns
@@ -222,20 +236,22 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     double *u = held.block, *v = u + n, *work = v + m;
     int *col4row = reinterpret_cast<int *>(held.block + doubles), *work_ints = col4row + n;
 
-    cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
-    if (c.unmatched != INF) {
-        range.lowest = std::min(range.lowest, c.unmatched);
-        range.highest = std::max(range.highest, c.unmatched);
-    }
     int why = 0;
+    if (!in_place) {
+        cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
+        if (c.unmatched != INF) {
+            range.lowest = std::min(range.lowest, c.unmatched);
+            range.highest = std::max(range.highest, c.unmatched);
+        }
+        if (!range.valid)
+            why = INVALID_COST;
+        else if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, n))
+            why = RANGE_TOO_WIDE;
+    }
     lsap_status status = LSAP_SOLVED;
-    if (!range.valid) {
-        why = INVALID_COST;
-    } else if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, n)) {
-        why = RANGE_TOO_WIDE;
-    } else {
+    if (why == 0) {
         const double *a = in_place ? reinterpret_cast<const double *>(x) : held.copy;
-        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, poll_r, &held};
+        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, poll_r, &held, in_place};
         status = lsap_solve(p, col4row, u, v, work, work_ints);
         if (status == LSAP_NEEDS_ROWS) {
             held.copy = fresh_doubles(copy_doubles);
@@ -245,11 +261,12 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
                 read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
                 p.cost = held.copy;
                 p.by_columns = false;
+                p.check_costs = false; // checked by the first solve
                 status = lsap_solve(p, col4row, u, v, work, work_ints);
             }
         }
-        if (status == LSAP_INFEASIBLE)
-            why = NO_ASSIGNMENT;
+        if (why == 0)
+            why = refusal(status);
     }
     if (status == LSAP_SOLVED && why == 0) {
         if (tall) {
