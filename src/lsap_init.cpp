@@ -87,6 +87,18 @@ lsap_status reduce_columns(lsap_state &s, bool transfer) {
 struct row_look {
     two_lowest t;
     int first, second_at;
+    // Takes column j at `cost` in among the two, after any equal to it.
+    void offer(double cost, int j) {
+        if (cost < t.lowest) {
+            t.second = t.lowest;
+            second_at = first;
+            t.lowest = cost;
+            first = j;
+        } else if (cost < t.second) {
+            t.second = cost;
+            second_at = j;
+        }
+    }
 };
 
 // Column-major, through the row's cheapest columns as last counted
@@ -100,25 +112,15 @@ struct row_look {
 row_look look_by_columns(lsap_state &s, int i) {
     const std::size_t n = s.n;
     const double bound = s.cheap_cost[(LSAP_CHEAPEST - 1) * n + i];
-    double x = LSAP_INF, y = LSAP_INF;
-    int first = -1, second_at = -1;
+    row_look look{{LSAP_INF, LSAP_INF}, -1, -1};
     for (int k = 0; k < LSAP_CHEAPEST && s.cheap_col[k * n + i] >= 0; k++) {
         const int j = int(s.cheap_col[k * n + i]);
-        const double c = s.cost(i, j) - s.v[j];
-        if (c < x) {
-            y = x;
-            second_at = first;
-            x = c;
-            first = j;
-        } else if (c < y) {
-            y = c;
-            second_at = j;
-        }
+        look.offer(s.cost(i, j) - s.v[j], j);
     }
-    if (y <= bound)
-        return {{x, y}, first, second_at};
-    if (x < bound)
-        return {{x, bound}, first, -1};
+    if (look.t.second <= bound)
+        return look;
+    if (look.t.lowest < bound)
+        return {{look.t.lowest, bound}, look.first, -1};
     lsap_count_cheapest(s, i);
     return {{s.cheap_cost[i], s.cheap_cost[n + i]}, int(s.cheap_col[i]), int(s.cheap_col[n + i])};
 }
@@ -169,19 +171,12 @@ lsap_status reduce_rows(lsap_state &s) {
         if (lsap_poll(s, s.m))
             return LSAP_INTERRUPTED;
         const int i = s.free_rows[k++];
-        const row_look look = look_at_row(s, i);
+        row_look look = look_at_row(s, i);
         if (s.strided_left < 0)
             return LSAP_NEEDS_ROWS;
-        double lowest = look.t.lowest, second = look.t.second;
+        look.offer(price, PRIVATE);
+        const double lowest = look.t.lowest, second = look.t.second;
         int j1 = look.first, j2 = look.second_at; // -1: not yet looked up
-        if (price < lowest) {
-            second = lowest;
-            lowest = price;
-            j1 = PRIVATE;
-        } else if (price < second) {
-            second = price;
-            j2 = PRIVATE;
-        }
         if (lowest == LSAP_INF)
             return LSAP_INFEASIBLE;
         if (j1 == -1)
