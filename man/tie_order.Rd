@@ -1,20 +1,30 @@
 \name{tie_order}
 \alias{tie_order}
-\title{Ascending Order with Near-Ties in Random Order}
+\title{Ascending Order with Ties in Random Order}
 \description{
   Returns the permutation that sorts \code{x} ascending, like
-  \code{\link{order}}, except that every run of near-equal values comes
-  back in random order instead of the order the sort left it in.
+  \code{\link{order}}, except that every run of tied values comes back in
+  random order instead of the order the sort left it in. Which values tie
+  is set by \code{tolerance}: by default values within \code{1e-5} times
+  the smallest value; with \code{tolerance = 0} exactly equal values only,
+  as \code{\link{rank}(x, ties.method = "random")} breaks ties.
 }
 \usage{
-tie_order(x, ...)
+tie_order(x, tolerance = NULL, ...)
 }
 \arguments{
-  \item{x}{a numeric (integer or double) or logical vector. \code{NA},
-    \code{NaN} and infinite values are allowed; \code{FALSE} and
-    \code{TRUE} sort as 0 and 1, as in \code{\link{order}}. A numeric
-    matrix is taken as the vector of its elements. At most
-    \code{.Machine$integer.max} elements.}
+  \item{x}{a numeric (integer or double), logical, \code{Date},
+    \code{POSIXct} or \code{difftime} vector. \code{NA}, \code{NaN} and
+    infinite values are allowed; \code{FALSE} and \code{TRUE} sort as 0 and
+    1, as in \code{\link{order}}, and dates, date-times and durations by
+    their numbers. A numeric matrix is taken as the vector of its elements.
+    At most \code{.Machine$integer.max} elements.}
+  \item{tolerance}{\code{NULL} (the default) for the relative rule below,
+    or a single number \eqn{\ge 0}{>= 0} (\code{Inf} included): the absolute
+    tolerance, in the units of the numbers of \code{x} (days for a
+    \code{Date}, seconds for a \code{POSIXct}, the units of a
+    \code{difftime}). For those classes it may also be a \code{difftime},
+    which is converted to those units.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -22,49 +32,68 @@ tie_order(x, ...)
   \code{x} is sorted ascending with missing values (\code{NA} and
   \code{NaN}) after all numbers. Two neighbours of the sorted vector are
   tied when the later one exceeds the earlier one by no more than the
-  tolerance \code{0.00001 * min(x, na.rm = TRUE)}; equality counts as
-  tied. A run is a maximal stretch of neighbours each tied with the one
-  before it, so its outer members may differ by more than the tolerance,
-  as in \code{c(1, 1.000008, 1.000016)}.
+  tolerance; equality counts as tied. A run is a maximal stretch of
+  neighbours each tied with the one before it, so its outer members may
+  differ by more than the tolerance, as in \code{c(1, 1.000008, 1.000016)}.
 
-  The tolerance is relative to the smallest value, not to each value:
-  \itemize{
-    \item a positive minimum ties values that differ by at most that
-      fraction of the minimum;
-    \item a zero minimum (of either sign) ties only exactly equal values,
-      and \code{-0} equals \code{0};
-    \item a negative minimum, or a minimum of \code{-Inf}, ties no two
-      numbers at all, not even equal ones;
-    \item two equal infinities never tie.
+  \strong{The two rules.}
+  \describe{
+    \item{\code{tolerance = NULL}, relative (the default)}{the tolerance is
+      \code{0.00001 * min(x, na.rm = TRUE)}, relative to the smallest value,
+      not to each value:
+      \itemize{
+        \item a positive minimum ties values that differ by at most that
+          fraction of the minimum;
+        \item a zero minimum (of either sign) ties only exactly equal
+          values, and \code{-0} equals \code{0};
+        \item a negative minimum, or a minimum of \code{-Inf}, ties no two
+          numbers at all, not even equal ones: \code{tie_order(c(-1, -1, 5,
+          5))} shuffles nothing;
+        \item two equal infinities never tie.
+      }
+      For \code{Date} and \code{POSIXct} values, points in time whose zero
+      is an arbitrary origin, the default is \code{tolerance = 0} instead, so
+      that date-times hours apart are never taken for ties.}
+    \item{\code{tolerance = t}, absolute}{neighbours tie when they differ
+      by at most \code{t}, whatever their sign or size, and equal values
+      always tie, infinities included. \code{tolerance = 0} ties exactly
+      equal values only.}
   }
 
-  Missing values: adjacent \code{NA}s always tie, whatever the tolerance;
-  a \code{NaN} that is not \code{NA} ties with nothing, nor does an
-  \code{NA} next to a number. When \code{x} holds no number at all, only
-  adjacent \code{NA}s tie. The order among missing values otherwise is the
-  one R's sort leaves.
+  Missing values, under either rule: adjacent \code{NA}s always tie; a
+  \code{NaN} that is not \code{NA} ties with nothing, nor does an \code{NA}
+  next to a number. The order among missing values otherwise is the one R's
+  sort leaves.
 
   Randomness comes from R's random number stream: one uniform draw per
   member of each run, in ascending position order, and none when there is
   no tie (the stream is then left untouched). \code{\link{set.seed}}
   therefore reproduces a result.
+
+  A long call stops at a user interrupt (Ctrl-C) within a fraction of a
+  second. Besides the result the work needs scratch of about 12 bytes per
+  element for the sort, and 12 bytes per member of the longest run.
 }
 \value{
   An integer vector of length \code{length(x)}: the (1-based) positions of
-  \code{x} in ascending order, runs of near-ties in random order, missing
-  values last. \code{x[tie_order(x)]} is ascending from run to run, with
-  the values inside each run in random order.
+  \code{x} in ascending order, runs of ties in random order, missing values
+  last. \code{x[tie_order(x)]} is ascending from run to run, with the
+  values inside each run in random order.
 }
 \section{Errors}{
-  An \code{x} that is neither numeric nor logical (for instance
-  character, factor, complex, a date, a list or \code{NULL}), or that is
-  longer than \code{.Machine$integer.max}, raises a condition of class
-  \code{c("quorvel_invalid_x", "quorvel_error", "error")}. A missing
-  \code{x} raises one of class \code{"quorvel_missing_argument"}. Every
-  condition also has class \code{"quorvel_error"}, and its call
+  An \code{x} of any other kind (for instance character, factor, complex,
+  \code{POSIXlt}, a list or \code{NULL}), or that is longer than
+  \code{.Machine$integer.max}, raises a condition of class
+  \code{c("quorvel_invalid_x", "quorvel_error", "error")}; a bad
+  \code{tolerance} one of class \code{"quorvel_invalid_tolerance"}. When
+  there is no memory for the scratch the call stops with class
+  \code{"quorvel_out_of_memory"}, holding nothing. A missing \code{x}
+  raises one of class \code{"quorvel_missing_argument"}. Every condition
+  also has class \code{"quorvel_error"}, and its call
   (\code{conditionCall()}) is the call as it was written.
 }
-\seealso{\code{\link{order}}, \code{\link{sort}}}
+\seealso{\code{\link{order}}, \code{\link{sort}},
+  \code{\link{rank}(ties.method = "random")}}
 \examples{
 x <- c(3, 1, 2, 1, 2, 5)
 set.seed(1)
@@ -75,11 +104,20 @@ set.seed(42); a <- tie_order(x)
 set.seed(42); b <- tie_order(x)
 identical(a, b)
 
-# Near-ties: within 0.00001 * min(x) of the neighbour before
-tie_order(c(100002.5, 100001, 100000))
+# The default rule: within 0.00001 * min(x) of the neighbour before
+tie_order(c(100002.5, 100001, 100000))  # 100000 and 100001 tie
 
-# A negative minimum: no ties, the result is the plain ascending order
-tie_order(c(2, -1, 2))
+# ... relative to the minimum, so a negative minimum ties nothing
+tie_order(c(-1, -1, 5, 5))              # always 1 2 3 4
+tie_order(c(-1, -1, 5, 5), tolerance = 0)  # exact ties shuffled
+
+# An absolute tolerance: neighbours at most 0.5 apart form one run
+tie_order(c(10.75, 10, 10.5, 12), tolerance = 0.5)
+
+# Date-times tie only when equal, or within a tolerance you give
+at <- as.POSIXct("2024-03-01", tz = "UTC") + c(7200, 0, 3600, 0)
+tie_order(at)
+tie_order(at, tolerance = as.difftime(1, units = "hours"))
 
 # Missing values come last; adjacent NAs are shuffled among themselves
 tie_order(c(NA, 4, NA, NaN, 1))

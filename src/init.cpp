@@ -12,12 +12,16 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, S
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
                                   SEXP maximum, SEXP unmatched);
 extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
+extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
+extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
     {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
     {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 7},
     {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
+    {"R_qv_greedy_match", (DL_FUNC) &R_qv_greedy_match, 3},
+    {"R_qv_tie_order", (DL_FUNC) &R_qv_tie_order, 2},
     {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 9},
     {"R_qv_count", (DL_FUNC) &R_qv_count, 5},
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 7},

@@ -22,9 +22,15 @@
 // exchanges only, so both index vectors are permutations whenever R may
 // jump; the stream is stored back and every block freed first.  Should a
 // handler resume, the pass simply goes on.
+//
+// Two faces share the passes: the .C entry point R_qv_matchindex, which
+// stops where one side has a single line left, and the .Call face behind
+// greedy_match(), which checks the counts and also pairs that last line.
 
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -313,19 +319,17 @@ static void release_work(Work *w) {
     R_chk_free(w->share);
 }
 
-extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
-                                int *col_index) {
-    const int rows = *nr, cols = *nc;
-    Work w;
-    w.rng_loaded = false;
-    w.cells = 0;
-    take_work(&w, tab, rows, cols, row_index, col_index);
-
+// Runs the passes of a call whose work start_work() has set up, until one
+// side has a single line left or a pass finds no cell; returns how many
+// passes paired.
+static int run_passes(const int *tab, int rows, int cols, int *row_index, int *col_index,
+                      Work *w) {
+    int paired = 0;
     // A single row or column leaves nothing to pair: no pass runs.
     for (int p = rows, q = cols; p > 1 && q > 1; p--, q--) {
-        const std::ptrdiff_t cell = w.block.memory
-                                        ? fast_pass(p, q, &w)
-                                        : plain_pass(tab, rows, row_index, col_index, p, q, &w);
+        const std::ptrdiff_t cell = w->block.memory
+                                        ? fast_pass(p, q, w)
+                                        : plain_pass(tab, rows, row_index, col_index, p, q, w);
         // No cell could be chosen (with counts that are not negative: the
         // active counts sum to 0, and so would every smaller block of later
         // passes).  Stop and leave the block where it is: both vectors stay
@@ -335,9 +339,193 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
         const int s = static_cast<int>(cell % p), t = static_cast<int>(cell / p);
         std::swap(row_index[p - 1], row_index[s]);
         std::swap(col_index[q - 1], col_index[t]);
-        if (w.block.memory)
-            remove_pair(&w.block, p, q, s, t, w.margin);
+        if (w->block.memory)
+            remove_pair(&w->block, p, q, s, t, w->margin);
+        paired++;
     }
+    return paired;
+}
 
+static void start_work(Work *w, const int *tab, int rows, int cols, const int *row_index,
+                       const int *col_index) {
+    w->rng_loaded = false;
+    w->cells = 0;
+    take_work(w, tab, rows, cols, row_index, col_index);
+}
+
+extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
+                                int *col_index) {
+    const int rows = *nr, cols = *nc;
+    Work w;
+    start_work(&w, tab, rows, cols, row_index, col_index);
+    run_passes(tab, rows, cols, row_index, col_index, &w);
     release_work(&w);
+}
+
+// ---- The .Call face behind greedy_match() ------------------------------------
+//
+// The same passes on the same table, so the same pairs and draws, and then
+// the pair that the passes leave out: a square table's last row and column
+// by elimination, and a rectangular table's last line with its best
+// partner.  Counts are checked here, in one pass over the data as it lies,
+// rather than in R, whose anyNA() and min() believe what an ALTREP wrapper
+// claims about its values.
+
+namespace {
+
+// Why a table cannot be matched, returned to R as a single negative code;
+// the R function turns it into a classed error.
+enum { INVALID_COUNT = -1, COUNT_TOO_LARGE = -2 };
+
+// 0, or why the counts cannot be matched.  Integer NA is INT_MIN, so the
+// one comparison refuses it with the negative counts.
+int check_counts(const int *x, R_xlen_t cells) {
+    for (R_xlen_t k = 0; k < cells; k++)
+        if (x[k] < 0)
+            return INVALID_COUNT;
+    return 0;
+}
+
+// A count that is not a whole number decides the code over one that is too
+// large, wherever each stands.
+int check_counts(const double *x, R_xlen_t cells) {
+    int why = 0;
+    for (R_xlen_t k = 0; k < cells; k++) {
+        const double v = x[k];
+        if (!std::isfinite(v) || v < 0 || v != std::trunc(v))
+            return INVALID_COUNT;
+        if (v > INT_MAX)
+            why = COUNT_TOO_LARGE;
+    }
+    return why;
+}
+
+// The counts as 32-bit integers: an integer table where it lies, a double
+// one converted into an R vector (protected: the caller unprotects one).
+const int *integer_counts(SEXP tab) {
+    if (TYPEOF(tab) == INTSXP) {
+        PROTECT(tab);
+        return INTEGER(tab);
+    }
+    const R_xlen_t cells = XLENGTH(tab);
+    SEXP counts = PROTECT(Rf_allocVector(INTSXP, cells));
+    const double *from = REAL(tab);
+    int *to = INTEGER(counts);
+    for (R_xlen_t k = 0; k < cells; k++)
+        to[k] = static_cast<int>(from[k]);
+    return to;
+}
+
+// The row or column that is left alone once the passes have paired all the
+// other lines of its side: `fixed` names it (a row when `is_row`), and the
+// first `len` entries of `partners` name the lines of the other side that
+// are left.  Returns the position in `partners` of its partner, or NO_CELL
+// when it holds only zeros.
+//
+// In a block of one line every expected count is the count itself, so every
+// cell rates exactly 0 and all are tied; the rules for ties decide: a larger
+// count wins outright, and the j-th cell with the best count so far wins its
+// lottery with probability 1/j, one draw each, in scan order.  Unlike a
+// pass, a smaller count never enters the lottery: there it does only
+// because a band is anchored on the cell that founded it, and here it would
+// let a count of 1 take a line from a count of 20.
+std::ptrdiff_t best_partner(const int *tab, int nr, int fixed, bool is_row,
+                            const int *partners, int len, Work *w) {
+    std::ptrdiff_t choice = NO_CELL;
+    int best = 0, ties = 0;
+    for (int k = 0; k < len; k++) {
+        const std::ptrdiff_t cell = is_row ? fixed + static_cast<std::ptrdiff_t>(nr) * partners[k]
+                                           : partners[k] + static_cast<std::ptrdiff_t>(nr) * fixed;
+        const int count = tab[cell];
+        if (count > best) {
+            best = count;
+            ties = 1;
+            choice = k;
+        } else if (count == best && best > 0) {
+            ties++;
+            if (!w->rng_loaded) {
+                GetRNGstate();
+                w->rng_loaded = true;
+            }
+            if (unif_rand() < 1.0 / ties)
+                choice = k;
+        }
+    }
+    return choice;
+}
+
+// After all min(rows, cols) - 1 passes have paired: pairs what is left the
+// way the passes would, at the ends of the active positions, and returns
+// whether it did.  A square table's last row and column pair by
+// elimination, as they always have, whatever their count.
+bool pair_last_line(const int *tab, int rows, int cols, int *row_index, int *col_index,
+                    Work *w) {
+    const int m = rows < cols ? rows : cols;
+    const int p = rows - m + 1, q = cols - m + 1; // one of them is 1
+    if (p == 1 && q == 1)
+        return true;
+    const std::ptrdiff_t k = p == 1 ? best_partner(tab, rows, row_index[0], true, col_index, q, w)
+                                    : best_partner(tab, rows, col_index[0], false, row_index, p, w);
+    if (k == NO_CELL)
+        return false;
+    if (p == 1)
+        std::swap(col_index[q - 1], col_index[k]);
+    else
+        std::swap(row_index[p - 1], row_index[k]);
+    return true;
+}
+
+// The pairs, one per row of an integer matrix with two columns (row, col),
+// 1-based, first chosen first: pair k stands at the ends of the vectors.
+SEXP pairs_of(const int *row_index, int rows, const int *col_index, int cols, int paired) {
+    SEXP pairs = PROTECT(Rf_allocMatrix(INTSXP, paired, 2));
+    int *row = INTEGER(pairs), *col = row + paired;
+    for (int k = 0; k < paired; k++) {
+        row[k] = row_index[rows - 1 - k] + 1;
+        col[k] = col_index[cols - 1 - k] + 1;
+    }
+    UNPROTECT(1);
+    return pairs;
+}
+
+} // namespace
+
+// `nrow` and `ncol` are the caller's reading of the dimensions and must
+// account for every count, integer or double.  Returns the pairs, or a
+// single negative code when a count is not a whole number from 0 to INT_MAX
+// (see above).
+extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol) {
+    const int rows = Rf_asInteger(nrow), cols = Rf_asInteger(ncol);
+    const int type = TYPEOF(tab);
+    if (type != INTSXP && type != REALSXP)
+        Rf_error("the counts must be integer or double");
+    if (rows == NA_INTEGER || cols == NA_INTEGER || rows < 0 || cols < 0 ||
+        static_cast<double>(rows) * cols != static_cast<double>(XLENGTH(tab)))
+        Rf_error("the dimensions do not match the number of counts");
+
+    // Read and checked before anything is taken, so a refusal, or an error
+    // while R makes the data of an ALTREP table, leaves nothing behind.
+    const R_xlen_t cells = XLENGTH(tab);
+    const int why = type == INTSXP ? check_counts(INTEGER(tab), cells)
+                                   : check_counts(REAL(tab), cells);
+    if (why)
+        return Rf_ScalarInteger(why);
+    const int *counts = integer_counts(tab);
+    int *row_index = reinterpret_cast<int *>(R_alloc(rows, sizeof(int)));
+    int *col_index = reinterpret_cast<int *>(R_alloc(cols, sizeof(int)));
+    for (int i = 0; i < rows; i++)
+        row_index[i] = i;
+    for (int j = 0; j < cols; j++)
+        col_index[j] = j;
+
+    Work w;
+    start_work(&w, counts, rows, cols, row_index, col_index);
+    const int m = rows < cols ? rows : cols;
+    int paired = run_passes(counts, rows, cols, row_index, col_index, &w);
+    if (m > 0 && paired == m - 1 && pair_last_line(counts, rows, cols, row_index, col_index, &w))
+        paired++;
+    release_work(&w);
+    SEXP pairs = pairs_of(row_index, rows, col_index, cols, paired);
+    UNPROTECT(1);
+    return pairs;
 }

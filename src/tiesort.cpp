@@ -44,6 +44,7 @@ static const int BUCKETS = 1 << DIGIT_BITS;
 
 // Elements worth of work between two polls for Ctrl-C: a few milliseconds.
 static const std::size_t POLL_WORK = std::size_t(1) << 21;
+static const int POLL_CHUNK = static_cast<int>(POLL_WORK);
 
 // Re-sorting the groups of equal keys may cost this many times n (counted
 // as sum of g log2 g over groups of g) per pass before the host sorts instead.
@@ -87,8 +88,8 @@ struct Scratch {
     Pos *pos;
 };
 
-// Plain malloc, not the host's allocator: without the memory the host's sort,
-// which needs none, still does the job, where an allocation error would not.
+// Plain malloc, not the host's allocator: without the memory the caller
+// decides, where an allocation error would jump past it.
 static bool take_scratch(Scratch *s, int n) {
     const std::size_t len = static_cast<std::size_t>(n);
     s->block = std::malloc(len * (sizeof(Key) + sizeof(Pos)));
@@ -99,27 +100,28 @@ static bool take_scratch(Scratch *s, int n) {
     return true;
 }
 
-// Whether to poll for Ctrl-C, the elements handled since the last poll, and
-// what the sort holds should R jump out of a poll: the scratch and the one
-// block a phase of the sort may take besides (null when none).
+// The elements handled since the last poll, and what is held should R jump
+// out of a poll: the scratch, the one block a phase of the sort may take
+// besides (null when none), and what the caller holds, given back by
+// release(data) (null when nothing).
 struct Poll {
-    bool on;
     std::size_t work;
     void *scratch;
     void *extra;
+    void (*release)(void *);
+    void *data;
 };
 
 static void free_blocks(void *data) {
     const Poll *poll = static_cast<const Poll *>(data);
     std::free(poll->extra);
     std::free(poll->scratch);
+    if (poll->release)
+        poll->release(poll->data);
 }
 
-// Polls once every POLL_WORK elements.  Only scratch has been written
-// before the last pass, so x and labels are as they came should R jump.
+// Polls once every POLL_WORK elements.
 static void poll_now_and_then(Poll *poll, std::size_t done) {
-    if (!poll->on)
-        return;
     poll->work += done;
     if (poll->work < POLL_WORK)
         return;
@@ -130,9 +132,8 @@ static void poll_now_and_then(Poll *poll, std::size_t done) {
 // Runs body(start, end) over [0, n) in chunks of POLL_WORK, polling after
 // each.
 template <class Body> static void in_chunks(int n, Poll *poll, Body body) {
-    const int chunk = static_cast<int>(POLL_WORK);
-    for (int start = 0; start < n; start += chunk) {
-        const int end = n - start > chunk ? start + chunk : n;
+    for (int start = 0; start < n; start += POLL_CHUNK) {
+        const int end = n - start > POLL_CHUNK ? start + POLL_CHUNK : n;
         body(start, end);
         poll_now_and_then(poll, static_cast<std::size_t>(end - start));
     }
@@ -319,11 +320,15 @@ static int shell_increments(int n, Pos *h) {
 // g and *largest the longest; writes their bounds [begin, end), two entries
 // per run, into `bounds` unless it is null.
 static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost,
-                               std::size_t *largest) {
+                               std::size_t *largest, Poll *poll) {
     std::size_t groups = 0;
     *cost = 0;
     *largest = 0;
-    for (int i = 1; i < n; i++) {
+    for (int i = 1, next_poll = POLL_CHUNK; i < n; i++) {
+        if (i >= next_poll) {
+            poll_now_and_then(poll, POLL_WORK);
+            next_poll = i + POLL_CHUNK;
+        }
         if (!equal_keys(keys[i - 1], keys[i]))
             continue;
         const int begin = i - 1;
@@ -344,9 +349,10 @@ static std::size_t find_groups(const Key *keys, int n, Pos *bounds, double *cost
 // Puts each group of equal keys in order of current position, moving the
 // original positions with them.  `tmp` holds as many pairs as the largest group.
 static void sort_groups(Pos *cur, Pos *orig, const Pos *bounds, std::size_t groups,
-                        std::uint64_t *tmp) {
+                        std::uint64_t *tmp, Poll *poll) {
     for (std::size_t k = 0; k < groups; k++) {
         const Pos begin = bounds[2 * k], end = bounds[2 * k + 1];
+        poll_now_and_then(poll, end - begin);
         if (end - begin <= 8) {
             for (Pos i = begin + 1; i < end; i++) {
                 const Pos c = cur[i], o = orig[i];
@@ -423,15 +429,19 @@ static bool labels_count_up(const int *labels, int n) {
 
 // The labels in the order of the original positions `orig`, through `tmp`
 // (n ints) unless they count up.
-static void gather_labels(int *labels, int n, const Pos *orig, int *tmp) {
+static void gather_labels(int *labels, int n, const Pos *orig, int *tmp, Poll *poll) {
     const int first = labels[0];
     if (labels_count_up(labels, n)) {
-        for (int i = 0; i < n; i++)
-            labels[i] = first + static_cast<int>(orig[i]);
+        in_chunks(n, poll, [=](int start, int end) {
+            for (int i = start; i < end; i++)
+                labels[i] = first + static_cast<int>(orig[i]);
+        });
         return;
     }
-    for (int i = 0; i < n; i++)
-        tmp[i] = labels[orig[i]];
+    in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++)
+            tmp[i] = labels[orig[i]];
+    });
     std::memcpy(labels, tmp, sizeof(int) * static_cast<std::size_t>(n));
 }
 
@@ -444,26 +454,33 @@ static inline bool stands_for_others(Key key) {
 // The sorted values into x: every number comes back from its key, save the
 // zeros and NaNs, which come from their original positions (orig), staged in
 // `staged` (room for all of them) before x is written.
-static void store_values(double *x, int n, const Key *keys, const Pos *orig, double *staged) {
+static void store_values(double *x, int n, const Key *keys, const Pos *orig, double *staged,
+                         Poll *poll) {
     std::size_t count = 0;
-    for (int i = 0; i < n; i++)
-        if (stands_for_others(keys[i]))
-            staged[count++] = x[orig[i]];
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++)
+            if (stands_for_others(keys[i]))
+                staged[count++] = x[orig[i]];
+    });
     count = 0;
-    for (int i = 0; i < n; i++)
-        x[i] = stands_for_others(keys[i]) ? staged[count++] : value_of(keys[i]);
+    in_chunks(n, poll, [&](int start, int end) {
+        for (int i = start; i < end; i++)
+            x[i] = stands_for_others(keys[i]) ? staged[count++] : value_of(keys[i]);
+    });
 }
 
 // Distinct keys, sorted: at most one NaN and one zero, staged in a double.
-static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
+static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     int *tmp = nullptr;
     if (!labels_count_up(labels, n) &&
         !(tmp = static_cast<int *>(std::malloc(sizeof(int) * static_cast<std::size_t>(n)))))
         return LEFT_TO_HOST;
+    poll->extra = tmp;
     double staged[2]; // distinct keys: one zero and one NaN at most
-    store_values(x, n, s->keys, s->pos, staged);
-    gather_labels(labels, n, s->pos, tmp);
+    store_values(x, n, s->keys, s->pos, staged, poll);
+    gather_labels(labels, n, s->pos, tmp, poll);
     std::free(tmp);
+    poll->extra = nullptr;
     return SORTED;
 }
 
@@ -472,7 +489,7 @@ static Outcome store_distinct(double *x, int *labels, int n, const Scratch *s) {
 static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     double cost;
     std::size_t largest;
-    const std::size_t groups = find_groups(s->keys, n, nullptr, &cost, &largest);
+    const std::size_t groups = find_groups(s->keys, n, nullptr, &cost, &largest, poll);
     if (cost > GROUP_BUDGET * n)
         return LEFT_TO_HOST;
     Pos h[40];
@@ -489,36 +506,40 @@ static Outcome replay_passes(double *x, int *labels, int n, const Scratch *s, Po
     std::uint64_t *tmp = static_cast<std::uint64_t *>(block);
     Pos *cur = reinterpret_cast<Pos *>(tmp + room);
     Pos *rank = cur + len, *bounds = rank + h[0], *orig = s->pos;
-    find_groups(s->keys, n, bounds, &cost, &largest);
+    find_groups(s->keys, n, bounds, &cost, &largest, poll);
     // Where an element goes depends only on the elements with keys up to its
     // own, so the passes stop at the end of the last group.
     const int reach = static_cast<int>(bounds[2 * groups - 1]);
-    std::memcpy(cur, orig, sizeof(Pos) * reach);
+    in_chunks(reach, poll, [=](int start, int end) {
+        std::memcpy(cur + start, orig + start, sizeof(Pos) * (end - start));
+    });
     // Radix order puts -0 before 0; the host holds them equal, ordered by position.
-    sort_groups(cur, orig, bounds, groups, tmp);
+    sort_groups(cur, orig, bounds, groups, tmp, poll);
     for (int k = 0; k + 1 < increments; k++) { // the last, h = 1, is key order itself
         shell_pass(cur, reach, h[k], rank, poll);
-        sort_groups(cur, orig, bounds, groups, tmp);
+        sort_groups(cur, orig, bounds, groups, tmp, poll);
     }
-    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur));
-    store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp));
+    gather_labels(labels, n, orig, reinterpret_cast<int *>(cur), poll);
+    store_values(x, n, s->keys, orig, reinterpret_cast<double *>(tmp), poll);
     std::free(block);
     poll->extra = nullptr;
     return SORTED;
 }
 
 // The host's Shell sort itself, step for step, on keys and positions in the
-// scratch rather than on x and labels: R can then jump out of a poll with
-// both untouched, which the host's own cannot offer.  Keys compare as the host compares
-// values once -0 has the key of 0, and the sorted values and labels come
-// back from the positions, staged in the keys' room.
+// scratch rather than on x and labels, so that it can poll as it goes, which
+// the host's own cannot.  Keys compare as the host compares values once -0
+// has the key of 0, and the sorted values and labels come back from the
+// positions, staged in the keys' room.
 static void shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *poll) {
     Key *keys = s->keys;
     Pos *pos = s->pos;
-    for (int i = 0; i < n; i++) {
-        keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
-        pos[i] = static_cast<Pos>(i);
-    }
+    in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++) {
+            keys[i] = key_of(x[i] == 0 ? 0.0 : x[i]);
+            pos[i] = static_cast<Pos>(i);
+        }
+    });
     Pos h[40];
     const int increments = shell_increments(n, h);
     for (int k = 0; k < increments; k++) {
@@ -538,12 +559,14 @@ static void shell_sort(double *x, int *labels, int n, const Scratch *s, Poll *po
         });
     }
     // Each key is read before its room takes the value it stands for.
-    for (int i = 0; i < n; i++) {
-        const double v = stands_for_others(keys[i]) ? x[pos[i]] : value_of(keys[i]);
-        std::memcpy(&keys[i], &v, sizeof v);
-    }
+    in_chunks(n, poll, [=](int start, int end) {
+        for (int i = start; i < end; i++) {
+            const double v = stands_for_others(keys[i]) ? x[pos[i]] : value_of(keys[i]);
+            std::memcpy(&keys[i], &v, sizeof v);
+        }
+    });
     std::memcpy(x, keys, sizeof(double) * static_cast<std::size_t>(n));
-    gather_labels(labels, n, pos, reinterpret_cast<int *>(keys));
+    gather_labels(labels, n, pos, reinterpret_cast<int *>(keys), poll);
 }
 
 static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *poll) {
@@ -554,17 +577,25 @@ static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *
     for (int i = 1; i < n; i++)
         if (equal_keys(s->keys[i - 1], s->keys[i]))
             return replay_passes(x, labels, n, s, poll);
-    return store_distinct(x, labels, n, s);
+    return store_distinct(x, labels, n, s, poll);
 }
 
-void sort_as_host(double *x, int *labels, int n, bool interruptible) {
+bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
+                  void (*release)(void *), void *data) {
     Scratch s;
-    if (n < FAST_MIN || !take_scratch(&s, n)) {
+    if (n < FAST_MIN) {
         rsort_with_index(x, labels, n);
-        return;
+        return true;
     }
-    Poll poll = {interruptible, 0, s.block, nullptr};
+    if (!take_scratch(&s, n)) {
+        if (!host_without_memory)
+            return false;
+        rsort_with_index(x, labels, n);
+        return true;
+    }
+    Poll poll = {0, s.block, nullptr, release, data};
     if (sort_in_scratch(x, labels, n, &s, &poll) == LEFT_TO_HOST)
         shell_sort(x, labels, n, &s, &poll);
     std::free(s.block);
+    return true;
 }

@@ -5,9 +5,15 @@
 
 // Sorts x ascending with NA and NaN last, moving labels the same way, and
 // leaves x and labels exactly as rsort_with_index(x, labels, n) would, equal
-// keys included.  When `interruptible`, polls for Ctrl-C and time limits
-// (interrupt.h): should R jump out of a poll, the sort frees its scratch
-// and leaves x and labels as they came; should a handler resume, it goes on.
-void sort_as_host(double *x, int *labels, int n, bool interruptible);
+// keys included.  Polls for Ctrl-C and time limits (interrupt.h): should R
+// jump out of a poll, the sort frees its scratch and gives back what the
+// caller holds by release(data) when release is given, and x and labels,
+// which may be half-sorted by then, are the caller's to give up; should a
+// handler resume, it goes on.  Without memory for its scratch it leaves the
+// job to the host's own sort, which polls for nothing, when
+// `host_without_memory`, and otherwise returns false with x and labels
+// untouched.  True when sorted.
+bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
+                  void (*release)(void *) = nullptr, void *data = nullptr);
 
 #endif

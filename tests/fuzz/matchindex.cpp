@@ -4,14 +4,20 @@
 // vectors start as 0 .. n-1.
 //
 // Both index vectors must come back as permutations of what they held, and
-// no call may take more draws than it has cells to rate.
+// no call may take more draws than it has cells to rate.  Some inputs go to
+// the .Call face behind greedy_match() instead, whose pairs must be
+// distinct rows and columns of the table, as many as its shorter side has
+// lines unless all that is left holds only zeros.
 #include <algorithm>
 #include <climits>
+
+#include <Rinternals.h>
 
 #include "fuzz.h"
 
 extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
                                 int *col_index);
+extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
 
 namespace {
 
@@ -51,6 +57,39 @@ bool is_identity_permutation_of(const int *v, int n) {
     return true;
 }
 
+// The face on the table: checks its pairs against the counts.
+void check_face(const std::vector<int> &table, int nr, int nc, std::size_t most_draws) {
+    std::vector<int> pairs;
+    const Outcome outcome = run_call([&] {
+        SEXP tab = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(table.size()));
+        std::copy(table.begin(), table.end(), INTEGER(tab));
+        SEXP res = R_qv_greedy_match(tab, Rf_ScalarInteger(nr), Rf_ScalarInteger(nc));
+        require(Rf_getAttrib(res, R_DimSymbol) != R_NilValue, "valid counts were refused");
+        pairs.assign(INTEGER(res), INTEGER(res) + XLENGTH(res));
+    });
+    require(outcome != Outcome::refused, "a valid table was refused");
+    if (outcome == Outcome::interrupted)
+        return;
+    // One more lottery than the passes can hold: the last line's.
+    require(host().draws <= static_cast<int>(most_draws + std::max(nr, nc)),
+            "more draws than rated cells");
+    const int k = static_cast<int>(pairs.size() / 2), m = std::min(nr, nc);
+    require(k <= m, "more pairs than the shorter side has lines");
+    std::vector<bool> row_paired(nr), col_paired(nc);
+    for (int p = 0; p < k; p++) {
+        const int row = pairs[p] - 1, col = pairs[k + p] - 1;
+        require(row >= 0 && row < nr && col >= 0 && col < nc, "a pair outside the table");
+        require(!row_paired[row] && !col_paired[col], "a row or column paired twice");
+        row_paired[row] = col_paired[col] = true;
+    }
+    if (k < m)
+        for (int j = 0; j < nc; j++)
+            for (int i = 0; i < nr; i++)
+                require(row_paired[i] || col_paired[j] ||
+                            table[i + static_cast<std::size_t>(j) * nr] == 0,
+                        "pairs stop short of a count that is left");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -78,7 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     begin_call(in);
     const std::size_t most_draws = cells_rated(nr, nc);
-    script_draws(in, most_draws);
+    script_draws(in, most_draws + std::max(nr, nc));
+    if (in.ConsumeBool()) {
+        check_face(table, nr, nc, most_draws);
+        return 0;
+    }
     const Outcome outcome = run_call(
         [&] { R_qv_matchindex(tab.get(), &nr, &nc, row_index.get(), col_index.get()); });
 

@@ -2,19 +2,24 @@
 // either sign, infinities, signed zeros, subnormals, near-equal values) with
 // the labels 1 .. n.  Short vectors take every value from the input; long
 // ones, which reach the library's own sorts, are made from a few values.
+// Some inputs go to the .Call face behind tie_order() instead, with the
+// default rule or an absolute tolerance.
 //
 // The result must be the host sort's, except that every run of tied
 // neighbours holds its own members in some order, each value still with its
 // label; and exactly one draw per run member.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include <R.h>
+#include <Rinternals.h>
 
 #include "fuzz.h"
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n);
+extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
 
 namespace {
 
@@ -33,17 +38,20 @@ Member member(double x, int label) {
 }
 
 // [start, end) of each run of tied neighbours of the sorted vector: two NAs,
-// or a later value at most the tolerance above the earlier one.
-std::vector<std::pair<int, int>> runs(const std::vector<double> &sorted) {
+// or a later value at most the tolerance above the earlier one (by default
+// 0.00001 times the first, `absolute` < 0), or equal to it under an
+// absolute tolerance.
+std::vector<std::pair<int, int>> runs(const std::vector<double> &sorted, double absolute) {
     std::vector<std::pair<int, int>> found;
     const int n = static_cast<int>(sorted.size());
     if (n < 2)
         return found;
-    const double tolerance = sorted[0] * 0.00001;
+    const double tolerance = absolute < 0 ? sorted[0] * 0.00001 : absolute;
     int start = 0;
     for (int i = 1; i <= n; i++) {
         const bool tied = i < n && ((R_IsNA(sorted[i - 1]) && R_IsNA(sorted[i])) ||
-                                    sorted[i] - sorted[i - 1] <= tolerance);
+                                    sorted[i] - sorted[i - 1] <= tolerance ||
+                                    (absolute >= 0 && sorted[i] == sorted[i - 1]));
         if (tied)
             continue;
         if (i - start >= 2)
@@ -78,6 +86,27 @@ std::vector<double> long_vector(FuzzedDataProvider &in) {
     return values;
 }
 
+// Runs the face on `values` and leaves its order in `index`, and the values
+// in that order in `x`, as the entry point leaves both.
+Outcome run_face(const std::vector<double> &values, double tolerance, double *x, int *index) {
+    const int n = static_cast<int>(values.size());
+    std::vector<int> order;
+    const Outcome outcome = run_call([&] {
+        SEXP v = Rf_allocVector(REALSXP, n);
+        std::copy(values.begin(), values.end(), REAL(v));
+        SEXP result = R_qv_tie_order(v, tolerance < 0 ? R_NilValue : Rf_ScalarReal(tolerance));
+        require(XLENGTH(result) == n, "the order is not of the vector's length");
+        order.assign(INTEGER(result), INTEGER(result) + n);
+    });
+    if (outcome == Outcome::returned)
+        for (int i = 0; i < n; i++) {
+            require(order[i] >= 1 && order[i] <= n, "the order names a position out of range");
+            index[i] = order[i];
+            x[i] = values[order[i] - 1];
+        }
+    return outcome;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -101,13 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     begin_call(in);
     script_draws(in, n);
+    // The face: its tolerance < 0 for the default rule, else absolute.
+    const bool face = in.ConsumeBool();
+    const double tolerance = in.ConsumeBool() ? -1 : std::fabs(fuzz_double(in, false));
     auto x = exact_vector<double>(n);
     auto index = exact_vector<int>(n);
     for (int i = 0; i < n; i++) {
         x[i] = values[i];
         index[i] = i + 1;
     }
-    const Outcome outcome = run_call([&] { R_qv_tieorder(x.get(), index.get(), &n); });
+    Outcome outcome;
+    if (face) {
+        outcome = run_face(values, tolerance, x.get(), index.get());
+    } else {
+        outcome = run_call([&] { R_qv_tieorder(x.get(), index.get(), &n); });
+    }
     require(outcome != Outcome::refused, "a valid vector was refused");
     if (outcome == Outcome::interrupted)
         return 0;
@@ -119,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             require(member(x[i], index[i]) == member(sorted[i], sorted_labels[i]),
                     "outside the runs the result differs from the host sort");
     };
-    for (auto run : runs(sorted)) {
+    for (auto run : runs(sorted, face ? tolerance : -1)) {
         same_as_sort(outside, run.first);
         std::vector<Member> expected, got;
         for (int i = run.first; i < run.second; i++) {

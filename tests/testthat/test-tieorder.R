@@ -147,14 +147,100 @@ test_that("logical vectors sort as 0 and 1, as in order()", {
   expect_identical(tie_order(logical(0)), integer(0))
 })
 
-test_that("anything but a numeric or logical vector is refused by class", {
-  bad <- list("a", NULL, factor(1:3), 1i, list(1), Sys.Date(),
-              as.difftime(1, units = "secs"))
+test_that("anything but numbers, logicals, dates and durations is refused by class", {
+  bad <- list("a", NULL, factor(1:3), 1i, list(1), as.POSIXlt("2024-01-01"),
+              structure("2024-01-01", class = "Date"))
   for (x in bad) {
     expect_error(tie_order(x), class = "quorvel_invalid_x")
   }
-  # A compact sequence: too long for .C without ever being materialised.
+  # A compact sequence: too long for 32-bit counts without ever being materialised.
   expect_error(tie_order(seq_len(2^31)), class = "quorvel_invalid_x")
+})
+
+test_that("an absolute tolerance ties neighbours within it, and equal values always", {
+  # x, tolerance, the number of draws, the expected result from those draws.
+  cases <- list(
+    # the relative rule ties nothing here; exact ties are shuffled at 0
+    list(c(-1, -1, 5, 5, NA), 0, 4, function(u) c(order(u[1:2]), 2L + order(u[3:4]), 5L)),
+    list(c(2, -1, 2), 0, 2, function(u) c(2L, c(1L, 3L)[order(u[1:2])])),
+    list(c(1, 1 + 2^-52, 1), 0, 2, function(u) c(c(1L, 3L)[order(u)], 2L)),
+    # equal infinities tie, as in rank(); -0 equals 0
+    list(c(Inf, Inf, -Inf, -Inf, 1), 0, 4,
+         function(u) c(c(3L, 4L)[order(u[1:2])], 5L, c(1L, 2L)[order(u[3:4])])),
+    list(c(-0, 0, 0), 0, 3, function(u) order(u)),
+    # runs chain: outer members may differ by more than the tolerance
+    list(c(10.75, 10, 10.5, 12), 0.5, 3, function(u) c(c(2L, 3L, 1L)[order(u)], 4L)),
+    list(c(10.75, 10, 10.5, 12), 0.25, 2, function(u) c(2L, c(3L, 1L)[order(u)], 4L)),
+    list(c(3, -1e300, 7), Inf, 3, function(u) c(2L, 1L, 3L)[order(u)]),
+    # missing values: as under the default rule
+    list(c(1, NA, NaN, NA), 0, 0, function(u) 1:4),
+    list(c(NA, 4L, NA), 0, 2, function(u) c(2L, c(1L, 3L)[order(u)]))
+  )
+  for (case in cases) {
+    x <- case[[1]]
+    k <- case[[3]]
+    u <- draws(7, k)
+    set.seed(7)
+    p <- tie_order(x, tolerance = case[[2]])
+    label <- paste(deparse(x), "with tolerance", case[[2]])
+    expect_identical(p, case[[4]](u), label = label)
+    expect_identical(.Random.seed, seed_after_draws(7, k), label = label)
+  }
+  no_seed()
+  tie_order(c(1, 2, 3), tolerance = 0.5)
+  expect_false(has_seed())
+})
+
+test_that("tolerance 0 ranks ties at random, as rank(ties.method = \"random\") does", {
+  for (seed in 1:10) {
+    set.seed(seed)
+    x <- sample(c(-3, 0, 2.5, 1e6, Inf, -Inf), 40, replace = TRUE)
+    ranks <- integer(length(x))
+    ranks[tie_order(x, tolerance = 0)] <- seq_along(x)
+    expect_true(all(ranks >= rank(x, ties.method = "min") & ranks <= rank(x, ties.method = "max")))
+  }
+  set.seed(1)
+  x <- rep(1:2, 50)
+  expect_false(identical(tie_order(x, 0), tie_order(x, 0)))
+})
+
+test_that("a bad tolerance is refused by class", {
+  bad <- list(-1, NA, NaN, NA_integer_, c(0, 1), numeric(0), "1", TRUE, list(1),
+              as.difftime(1, units = "secs"))
+  for (tolerance in bad) {
+    expect_error(tie_order(1:3, tolerance = tolerance), class = "quorvel_invalid_tolerance")
+  }
+  expect_error(tie_order(Sys.Date(), tolerance = -1), class = "quorvel_invalid_tolerance")
+})
+
+test_that("dates, date-times and durations sort by their numbers", {
+  same <- function(a, b, seed = 1) {
+    set.seed(seed)
+    first <- a()
+    after_first <- .Random.seed
+    set.seed(seed)
+    expect_identical(first, b())
+    expect_identical(.Random.seed, after_first)
+  }
+  # A point in time has no natural zero: by default only exact ties count,
+  # so date-times hours apart are never shuffled.
+  day <- as.Date("2024-03-01") + c(2L, 0L, 0L, 1L)
+  same(function() tie_order(day), function() tie_order(unclass(day), tolerance = 0))
+  at <- as.POSIXct("2024-03-01", tz = "UTC") + c(7200, 0, 3600, 0)
+  same(function() tie_order(at), function() tie_order(unclass(at), tolerance = 0))
+  set.seed(2)
+  expect_identical(sort(tie_order(at)[1:2]), c(2L, 4L))
+  expect_identical(tie_order(at)[3:4], c(3L, 1L))
+  # A difftime tolerance is taken in the units of x.
+  same(function() tie_order(at, tolerance = as.difftime(1, units = "hours")),
+       function() tie_order(unclass(at), tolerance = 3600))
+  same(function() tie_order(day, tolerance = as.difftime(2, units = "days")),
+       function() tie_order(unclass(day), tolerance = 2))
+  # A duration has a zero: the default rule stays relative.
+  took <- as.difftime(c(100002.5, 100001, 100000), units = "mins")
+  same(function() tie_order(took), function() tie_order(unclass(took)))
+  same(function() tie_order(took, tolerance = as.difftime(90, units = "secs")),
+       function() tie_order(unclass(took), tolerance = 1.5))
 })
 
 # tie_order() as it stood while R's Shell sort, rsort_with_index, did both of
@@ -182,14 +268,20 @@ shell_sort_with_index <- function(x, index) {
   list(x = x, index = index)
 }
 
-tie_order_today <- function(x) {
+# With a `tolerance`, equal values tie too.
+tie_order_today <- function(x, tolerance = NULL) {
   sorted <- shell_sort_with_index(as.double(x), seq_along(x))
   x <- sorted$x
   index <- sorted$index
   n <- length(x)
   if (n < 2L) return(index)
   na <- is.na(x) & !is.nan(x)
-  tied <- c(FALSE, (na[-1L] & na[-n]) | (x[-1L] - x[-n] <= x[1L] * 0.00001) %in% TRUE)
+  near <- if (is.null(tolerance)) {
+    x[-1L] - x[-n] <= x[1L] * 0.00001
+  } else {
+    x[-1L] - x[-n] <= tolerance | x[-1L] == x[-n]
+  }
+  tied <- c(FALSE, (na[-1L] & na[-n]) | near %in% TRUE)
   run <- cumsum(!tied)
   members <- which(tabulate(run)[run] >= 2L)
   u <- stats::runif(length(members)) # one draw per member, in position order
@@ -222,14 +314,15 @@ test_that("results and draws are today's on every kind of input", {
     logical = sample(c(TRUE, FALSE, NA), n, replace = TRUE),
     all_na = rep(NA, 600)
   )
-  for (name in names(inputs)) {
+  for (name in names(inputs)) for (tolerance in list(NULL, 0, 1e-3)) {
     x <- inputs[[name]]
+    label <- paste(name, "with tolerance", format(tolerance))
     set.seed(8)
-    want <- tie_order_today(x)
+    want <- tie_order_today(x, tolerance)
     seed <- .Random.seed
     set.seed(8)
-    expect_identical(tie_order(x), want, label = name)
-    expect_identical(.Random.seed, seed, label = name)
+    expect_identical(tie_order(x, tolerance), want, label = label)
+    expect_identical(.Random.seed, seed, label = label)
   }
 })
 
@@ -244,4 +337,42 @@ test_that("Ctrl-C stops a long tie_order() promptly and R carries on", {
     expect_lt(res$latency, 1, label = setup)
     expect_identical(res$after, 55)
   }
+})
+
+test_that("Ctrl-C stops tie_order() while it reorders a long run", {
+  skip_on_os("windows")
+  # The sort of 3e7 equal values takes about a second; then come the draws,
+  # their sort and the reordering of the one run.
+  res <- interrupt_child("x <- rep(1, 3e7)", "tie_order(x)", after = 2)
+  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+  expect_lt(res$latency, 1)
+  expect_identical(res$after, 55)
+})
+
+test_that("short of memory, tie_order() refuses by class and keeps nothing", {
+  skip_on_os(c("windows", "mac", "solaris"))
+  # Outcome, then what the call left behind in kB of the child's size.
+  probe <- function(setup, check) c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
+    setup, "invisible(gc()); before <- vm()",
+    "res <- tryCatch(tie_order(x), error = function(e) e)",
+    sprintf("outcome <- if (inherits(res, 'quorvel_out_of_memory')) 'refused' else if (%s) 'right' else 'wrong'", check),
+    "rm(res); invisible(gc())",
+    "cat('outcome:', outcome, 'kept:', vm() - before, '\\n')"
+  )
+  # One tie: its run needs two places, not two vectors of the whole length.
+  child_says <- function(code, kb) paste(run_in_child_limited(code, kb)$output, collapse = "\n")
+  out <- child_says(probe("x <- c(1, 1, 2:(5e7 - 1))",
+                       "is.integer(res) && all(sort(res[1:2]) == 1:2) && all(res[-(1:2)] == seq.int(3L, 5e7))"),
+                 1750000)
+  found <- regmatches(out, regexec("outcome: (\\w+) kept: (-?[0-9]+)", out))[[1]]
+  expect_length(found, 3)
+  expect_true(found[2] %in% c("right", "refused"), label = out)
+  expect_lt(as.numeric(found[3]), 20000)
+  # No room for the sort's scratch: a classed error at once, not the
+  # host's sort, which cannot be stopped.
+  out <- child_says(probe("x <- runif(5e7)", "FALSE"), 1400000)
+  found <- regmatches(out, regexec("outcome: (\\w+) kept: (-?[0-9]+)", out))[[1]]
+  expect_identical(found[2], "refused", label = out)
+  expect_lt(as.numeric(found[3]), 20000)
 })

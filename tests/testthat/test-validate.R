@@ -241,6 +241,7 @@ refused_calls <- list(
     greedy_match(matrix(2^31, 1, 1)), greedy_match(table(1:3, 1:3, 1:3))
   ),
   quorvel_invalid_x = alist(tie_order("a"), tie_order(factor(1)), tie_order(seq_len(2^31))),
+  quorvel_invalid_tolerance = alist(tie_order(1:3, -1), tie_order(1:3, tolerance = "0")),
   quorvel_invalid_argument = alist(
     munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),

@@ -1,13 +1,14 @@
 // A small stand-in for R's vectors, enough for the library's .Call faces:
 // logical, integer and double vectors with a dim attribute, lists, scalars,
-// the PROTECT stack as a counter and R_alloc; attributes by symbol, and
-// character vectors (a string's characters a std::string) for the results
-// that carry names and a class.  Vectors stay alive until the next
-// host_reset(), so a test can read a result after the call has returned.
+// regions of vectors, the PROTECT stack as a counter and R_alloc; attributes
+// by symbol, and character vectors (a string's characters a std::string) for
+// the results that carry names and a class.  Vectors stay alive until the
+// next host_reset(), so a test can read a result after the call has returned.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,13 @@ static std::size_t element_size(SEXPTYPE type) {
         host_failure("the stand-in makes no vectors of type " + std::to_string(type));
         return sizeof(double);
     }
+}
+
+// Regions are read from the plain data: the stand-in makes no ALTREP vectors.
+template <class T> static R_xlen_t get_region(SEXP x, R_xlen_t i, R_xlen_t n, T *buf) {
+    const R_xlen_t count = i < x->length ? std::min(n, x->length - i) : 0;
+    std::memcpy(buf, static_cast<const T *>(x->data) + i, sizeof(T) * count);
+    return count;
 }
 
 extern "C" {
@@ -131,6 +139,16 @@ int *(LOGICAL)(SEXP x) { return static_cast<int *>(x->data); }
 double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
 SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
+
+R_xlen_t INTEGER_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
+    return get_region(x, i, n, buf);
+}
+R_xlen_t LOGICAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
+    return get_region(x, i, n, buf);
+}
+R_xlen_t REAL_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, double *buf) {
+    return get_region(x, i, n, buf);
+}
 
 SEXP Rf_getAttrib(SEXP x, SEXP name) {
     auto it = x->attributes.find(name);

@@ -9,11 +9,13 @@
 
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
 
 #include "host.h"
 
 extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
                                 int *col_index);
+extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
 
 // R_qv_matchindex as it stood while every pass summed its block afresh
 // through the index vectors: the plain reference that the kept sums and the
@@ -449,4 +451,140 @@ TEST_F(Match, AResumedInterruptFinishesTheMatching) {
     EXPECT_EQ(got.rows, want.m.rows);
     EXPECT_EQ(got.cols, want.m.cols);
     EXPECT_EQ(host().draws, std::count(want.events.begin(), want.events.end(), "unif"));
+}
+
+// ---- The .Call face behind greedy_match() ------------------------------------
+
+namespace {
+
+// A table of counts in R's column-major layout, as integers or doubles.
+SEXP table_of(const std::vector<double> &counts, SEXPTYPE type) {
+    SEXP tab = Rf_allocVector(type, static_cast<R_xlen_t>(counts.size()));
+    for (std::size_t k = 0; k < counts.size(); k++) {
+        if (type == INTSXP)
+            INTEGER(tab)[k] = std::isnan(counts[k]) ? NA_INTEGER : static_cast<int>(counts[k]);
+        else
+            REAL(tab)[k] = counts[k];
+    }
+    return tab;
+}
+
+// The face's pairs, (row, col) 1-based, first chosen first; or the code it
+// returned instead, as a single pair (code, 0).
+std::vector<std::pair<int, int>> face_pairs(const std::vector<double> &counts, int nr, int nc,
+                                            SEXPTYPE type = INTSXP) {
+    SEXP res = R_qv_greedy_match(table_of(counts, type), Rf_ScalarInteger(nr),
+                                 Rf_ScalarInteger(nc));
+    std::vector<std::pair<int, int>> pairs;
+    if (Rf_getAttrib(res, R_DimSymbol) == R_NilValue) {
+        pairs.emplace_back(INTEGER(res)[0], 0);
+        return pairs;
+    }
+    const int k = static_cast<int>(XLENGTH(res) / 2);
+    for (int i = 0; i < k; i++)
+        pairs.emplace_back(INTEGER(res)[i], INTEGER(res)[k + i]);
+    return pairs;
+}
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+} // namespace
+
+// The passes leave one line of a rectangular table; the face pairs it with
+// its largest count, and a line of zeros with nothing.
+TEST_F(Match, FacePairsTheLineThePassesLeave) {
+    struct Case {
+        std::vector<double> counts; // column-major
+        int nr, nc;
+        Pairs pairs;
+    } cases[] = {
+        {{1, 7, 6, 0, 0, 3, 2, 2}, 2, 4, {{1, 2}, {2, 1}}},
+        // read as 4 x 2, rows (1, 0), (7, 3), (6, 2), (0, 2): column 1 is left
+        {{1, 7, 6, 0, 0, 3, 2, 2}, 4, 2, {{4, 2}, {2, 1}}},
+        {{3, 9, 4}, 1, 3, {{1, 2}}},
+        {{3, 9, 4}, 3, 1, {{2, 1}}},
+        {{0, 0, 0}, 1, 3, {}},
+        {{5, 0, 0, 0, 0, 0}, 2, 3, {{1, 1}}},
+        {{0}, 1, 1, {{1, 1}}}, // a square table's last pair comes by elimination
+        {{}, 0, 4, {}},
+    };
+    for (const Case &c : cases) {
+        host_reset();
+        SCOPED_TRACE(testing::Message() << c.nr << " x " << c.nc);
+        EXPECT_EQ(face_pairs(c.counts, c.nr, c.nc), c.pairs);
+        EXPECT_EQ(host().get_state, 0);
+    }
+}
+
+// Equal largest counts on the last line are drawn for in scan order, in the
+// same bracket as the passes' draws.  Rows (5, 0, 0, 0), (0, 5, 0, 0),
+// (0, 0, 5, 5): the first pass draws between (1, 1) and (2, 2); keeping
+// (1, 1), the second meets a near-tie it then passes by; row 3 is left with
+// two fives.
+TEST_F(Match, FaceDrawsForTheLineInTheSameBracket) {
+    const std::vector<double> tab = {5, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 5};
+    struct Case {
+        std::vector<double> draws;
+        Pairs pairs;
+    } cases[] = {
+        {{0.9, 0.9, 0.9}, {{1, 1}, {2, 2}, {3, 4}}},
+        {{0.9, 0.9, 0.1}, {{1, 1}, {2, 2}, {3, 3}}},
+        {{0.1, 0.9}, {{2, 2}, {1, 1}, {3, 3}}},
+        {{0.1, 0.1}, {{2, 2}, {1, 1}, {3, 4}}},
+    };
+    for (const Case &c : cases) {
+        host_reset();
+        host_script(c.draws);
+        EXPECT_EQ(face_pairs(tab, 3, 4), c.pairs);
+        EXPECT_TRUE(host().script.empty());
+        EXPECT_EQ(host().get_state, 1);
+        EXPECT_EQ(host().put_state, 1);
+    }
+}
+
+// Counts that are not whole numbers from 0 to INT_MAX come back as a code:
+// -1 for NA, negative, fractional or infinite counts, -2 for too large ones.
+TEST_F(Match, FaceRefusesBadCountsBeforeTakingAnything) {
+    const double na = std::nan("");
+    struct Case {
+        std::vector<double> counts;
+        SEXPTYPE type;
+        int code;
+    } cases[] = {
+        {{1, na, 2, 3}, INTSXP, -1}, {{1, -1, 2, 3}, INTSXP, -1},
+        {{1, na, 2, 3}, REALSXP, -1}, {{1, 0.5, 2, 3}, REALSXP, -1},
+        {{1, INFINITY, 2, 3}, REALSXP, -1}, {{1, -0.5, 2, 3}, REALSXP, -1},
+        {{1, 2147483648.0, 2, 3}, REALSXP, -2},
+        {{1, 2147483648.0, 0.5, 3}, REALSXP, -1}, // not whole decides over too large
+    };
+    for (const Case &c : cases) {
+        host_reset();
+        EXPECT_EQ(face_pairs(c.counts, 2, 2, c.type), (Pairs{{c.code, 0}}));
+        EXPECT_EQ(host().callocs, 0);
+    }
+    host_reset();
+    EXPECT_EQ(face_pairs({1, 2147483647.0, 2, 3}, 2, 2, REALSXP),
+              face_pairs({1, 2147483647.0, 2, 3}, 2, 2, INTSXP));
+}
+
+// The face's pairs begin with those of the entry point's passes.
+TEST_F(Match, FacePairsBeginWithThePassesOfTheEntryPoint) {
+    std::mt19937_64 rng(17);
+    const std::vector<double> draws = uniforms(30000, rng);
+    for (int trial = 0; trial < 100; trial++) {
+        const int kind = trial % 5, nr = 2 + static_cast<int>(rng() % 30),
+                  nc = 2 + static_cast<int>(rng() % 30);
+        const std::vector<int> tab = table_of_kind(kind, nr, nc, rng);
+        const Outcome want = outcome_of(today::matchindex, tab, nr, nc, draws);
+        host_reset();
+        host_script(draws);
+        const Pairs got = face_pairs(std::vector<double>(tab.begin(), tab.end()), nr, nc);
+        host().script.clear();
+        SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << nr << " x " << nc);
+        const int passes = std::min(static_cast<int>(got.size()), std::min(nr, nc) - 1);
+        for (int k = 0; k < passes; k++) {
+            EXPECT_EQ(got[k].first, want.m.rows[nr - 1 - k] + 1);
+            EXPECT_EQ(got[k].second, want.m.cols[nc - 1 - k] + 1);
+        }
+    }
 }

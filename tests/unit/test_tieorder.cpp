@@ -7,10 +7,12 @@
 
 #define R_NO_REMAP
 #include <R.h>
+#include <Rinternals.h>
 
 #include "host.h"
 
 extern "C" void R_qv_tieorder(double *x, int *index, int *n);
+extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
 
 // R_qv_tieorder as it stood while the host's rsort_with_index did both of its
 // sorts: the plain reference that every fast path must equal, draw for draw
@@ -368,4 +370,181 @@ TEST_F(TieOrder, InterruptDuringTheSortLeavesTheInputUntouched) {
         EXPECT_EQ(index, labels);
         EXPECT_EQ(host().events, (Events{"interrupt"}));
     }
+}
+
+// ---- The .Call face behind tie_order() ---------------------------------------
+
+namespace {
+
+// What the face returned and did, but for the vectors it made ("alloc").
+struct FaceOutcome {
+    std::vector<int> order;
+    Events events;
+};
+
+SEXP doubles(const std::vector<double> &values) {
+    SEXP x = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(values.size()));
+    std::copy(values.begin(), values.end(), REAL(x));
+    return x;
+}
+
+// What the face did with x: its order and every host call but the sorts and
+// the vectors made.  `tolerance` < 0 stands for the default rule (NULL).
+FaceOutcome face_outcome(SEXP x, double tolerance = -1) {
+    SEXP order = R_qv_tie_order(x, tolerance < 0 ? R_NilValue : Rf_ScalarReal(tolerance));
+    FaceOutcome o{std::vector<int>(INTEGER(order), INTEGER(order) + XLENGTH(order)), {}};
+    for (const std::string &e : host().events)
+        if (e != "alloc" && e != "sort")
+            o.events.push_back(e);
+    host().script.clear();
+    return o;
+}
+
+// The same on a fresh host record, after scripting `draws`.
+FaceOutcome face_outcome(const std::vector<double> &values, const std::vector<double> &draws,
+                         double tolerance = -1) {
+    host_reset();
+    host_script(draws);
+    return face_outcome(doubles(values), tolerance);
+}
+
+// The events of a call without its host scratch, which the face never takes.
+Events without_scratch(const Events &events) {
+    Events kept;
+    for (const std::string &e : events)
+        if (e != "calloc" && e != "free")
+            kept.push_back(e);
+    return kept;
+}
+
+} // namespace
+
+// Same order and the same draws as the entry point, and no host scratch:
+// the face's buffers are its own, sized by the longest run.
+TEST_F(TieOrder, FaceEqualsTheEntryPointOnEveryKindOfInput) {
+    std::mt19937_64 rng(99);
+    for (int kind = 0; kind <= 11; kind++)
+        for (int n : {1, 2, 600, 40000}) {
+            const std::vector<double> values = input_of_kind(kind, n, rng);
+            std::vector<int> labels(n);
+            for (int k = 0; k < n; k++)
+                labels[k] = k + 1;
+            const std::vector<double> draws = draws_for(n, kind % 2 == 1, rng);
+            Outcome want = outcome_of(today::tieorder, values, labels, draws);
+            FaceOutcome got = face_outcome(values, draws);
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", n " << n);
+            EXPECT_EQ(got.order, want.index);
+            EXPECT_EQ(got.events, without_scratch(want.events));
+        }
+}
+
+// An absolute tolerance: neighbours within it tie, equal values always
+// (infinities too), missing values as under the default rule.
+TEST_F(TieOrder, FaceTakesAnAbsoluteTolerance) {
+    const double na = host_na(), nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        std::vector<double> x;
+        double tolerance;
+        std::vector<double> draws;
+        std::vector<int> order;
+    } cases[] = {
+        {{-1, -1, 5, 5, na}, 0, {0.9, 0.1, 0.2, 0.8}, {2, 1, 3, 4, 5}},
+        {{inf, inf, -inf, -inf, 1}, 0, {0.2, 0.1, 0.3, 0.4}, {4, 3, 5, 1, 2}},
+        {{-0.0, 0, 1}, 0, {0.6, 0.5}, {2, 1, 3}},
+        {{10.75, 10, 10.5, 12}, 0.5, {0.3, 0.2, 0.1}, {1, 3, 2, 4}},
+        {{10.75, 10, 10.5, 12}, 0.25, {0.9, 0.1}, {2, 1, 3, 4}},
+        {{2, 1, 3}, inf, {0.5, 0.7, 0.1}, {3, 2, 1}},
+        {{na, 4, nan, na}, 0, {}, {2, 1, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.x));
+        FaceOutcome got = face_outcome(c.x, c.draws, c.tolerance);
+        EXPECT_EQ(got.order, c.order);
+        EXPECT_EQ(host().draws, static_cast<int>(c.draws.size()));
+        EXPECT_EQ(host().get_state, c.draws.empty() ? 0 : 1);
+    }
+}
+
+// Integer and logical values are read as doubles, NA as NA.
+TEST_F(TieOrder, FaceReadsIntegersAndLogicals) {
+    for (SEXPTYPE type : {INTSXP, LGLSXP}) {
+        host_reset();
+        host_script({0.7, 0.2, 0.1, 0.3});
+        SEXP x = Rf_allocVector(type, 5);
+        const int values[] = {1, NA_INTEGER, 0, 1, NA_INTEGER};
+        std::copy(values, values + 5, type == INTSXP ? INTEGER(x) : LOGICAL(x));
+        // 0 ties nothing but equal values: the 1s, then the NAs.
+        FaceOutcome got = face_outcome(x);
+        EXPECT_EQ(got.order, (std::vector<int>{3, 4, 1, 2, 5}));
+    }
+}
+
+namespace {
+
+// A run of 2^20 equal values, ordered by the .Call face or the entry point;
+// the draws must be scripted.
+const int LONG_RUN = 1 << 20;
+
+void order_long_run(bool face) {
+    if (face) {
+        R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue);
+        return;
+    }
+    std::vector<double> values(LONG_RUN, 2.5);
+    std::vector<int> labels(LONG_RUN);
+    int n = LONG_RUN;
+    R_qv_tieorder(values.data(), labels.data(), &n);
+}
+
+// The last poll of the call, which comes as the run's reordering ends.
+int last_poll(bool face, const std::vector<double> &draws) {
+    host_reset();
+    host_script(draws);
+    order_long_run(face);
+    host().script.clear();
+    return host().interrupt_checks - 1;
+}
+
+} // namespace
+
+// Ctrl-C while a long run is reordered: as R jumps, the stream is stored back
+// and every block freed.
+TEST_F(TieOrder, InterruptWhileReorderingARunReleasesEverything) {
+    std::mt19937_64 rng(5);
+    const std::vector<double> draws = draws_for(LONG_RUN, false, rng);
+    for (bool face : {false, true}) {
+        SCOPED_TRACE(face ? "the .Call face" : "the entry point");
+        const int check = last_poll(face, draws);
+        host_reset();
+        host_script(draws);
+        host_interrupt_at(check);
+        EXPECT_THROW(order_long_run(face), HostInterrupt);
+        host().script.clear();
+        EXPECT_EQ(host().draws, LONG_RUN); // the run had drawn
+        Events tail;
+        for (const std::string &e : host().events)
+            if (e != "alloc" && e != "unif")
+                tail.push_back(e);
+        Events want = face ? Events{"get", "interrupt", "put"}
+                           : Events{"get", "calloc", "calloc", "interrupt", "put", "free", "free"};
+        EXPECT_EQ(tail, want);
+    }
+}
+
+// A handler that resumes gets the order it would have got without Ctrl-C.
+TEST_F(TieOrder, AResumedInterruptWhileReorderingFinishesTheOrder) {
+    std::mt19937_64 rng(6);
+    const std::vector<double> draws = draws_for(LONG_RUN, true, rng);
+    const int check = last_poll(true, draws);
+    const FaceOutcome want = face_outcome(std::vector<double>(LONG_RUN, 2.5), draws);
+    host_reset();
+    host_script(draws);
+    host_interrupt_at(check);
+    host().resume_interrupts = true;
+    SEXP order = R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue);
+    EXPECT_EQ(host().interrupts_raised, 1);
+    EXPECT_EQ(std::vector<int>(INTEGER(order), INTEGER(order) + LONG_RUN), want.order);
+    EXPECT_EQ(host().draws, LONG_RUN);
+    EXPECT_EQ(host().get_state, 1);
+    EXPECT_EQ(host().put_state, 1);
 }
