@@ -1,6 +1,10 @@
-munkres <- function(cost, maximum = FALSE, ...) {
+munkres <- function(cost, maximum = FALSE, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
+  if (is.list(cost) || length(attr(cost, "dim")) == 3L) {
+    return(solve_batch(cost, maximum, threads, "munkres", sys.call()))
+  }
+  if (!missing(threads)) threads_arg(threads)
   x <- cost_matrix_arg(cost)
   maximum <- flag_arg(maximum, "maximum")
   nr <- dim(x)[1L]
@@ -59,9 +63,10 @@ refuse_cost <- function(x) {
   quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }
 
-solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, ...) {
+solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
+  if (!missing(threads)) threads <- threads_arg(threads)
   # Plain arguments are checked, solved and wrapped in one compiled step
   # (NULL: not plain), so that a small problem costs little more than its
   # solve; others are explained or unclassed here first.
@@ -69,6 +74,9 @@ solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, ...) {
   if (is.null(res)) {
     if (isS4(cost) && identical(attr(class(cost), "package"), "Matrix")) {
       return(solve_sparse(cost, maximum, unmatched, sys.call()))
+    }
+    if (is.list(cost) || length(attr(cost, "dim")) == 3L) {
+      return(solve_batch(cost, maximum, threads, "lsap", sys.call(), unmatched))
     }
     cost <- cost_matrix_arg(cost)
     maximum <- flag_arg(maximum, "maximum")

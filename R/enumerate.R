@@ -1,49 +1,128 @@
+# combinations() and permutations(): listings of the k-subsets, k-multisets
+# and sequences of k items (or of a multiset's items), whole or in part, in
+# the library's order or lexicographic, one per column or one per row; and
+# their counts, as doubles or exact.
+
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, freq = NULL, threads = 1, ...) {
+                         index = NULL, items = NULL, freq = NULL, threads = 1,
+                         layout = c("columns", "rows"),
+                         order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
-                       freq, missing(replace))
+                       freq, missing(replace), layout, order)
   count <- listing_count(FALSE, args$n, args$k, args$replace, args$freq, call)
   list_columns("combinations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
-                         index = NULL, items = NULL, freq = NULL, threads = 1, ...) {
+                         index = NULL, items = NULL, freq = NULL, threads = 1,
+                         layout = c("columns", "rows"),
+                         order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
-                       freq, missing(replace))
+                       freq, missing(replace), layout, order)
   count <- listing_count(TRUE, args$n, args$k, args$replace, args$freq, call)
   list_columns("permutations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
-count_combinations <- function(n, k, replace = FALSE, freq = NULL, ...) {
+count_combinations <- function(n, k, replace = FALSE, items = NULL, freq = NULL,
+                               exact = FALSE, ...) {
   if (...length()) unknown_arguments(...)
-  if (missing(n) && is.null(freq)) missing_argument("n")
+  if (missing(n) && is.null(items) && is.null(freq)) missing_argument("n")
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  args <- count_args(n, missing(n), k, FALSE, replace, missing(replace), freq, call)
-  listing_count(FALSE, args$n, args$k, args$replace, args$freq, call)
+  args <- count_args(items, n, missing(n), k, FALSE, replace, missing(replace), freq, call)
+  count_value("combinations", args, flag_arg(exact, "exact", call), call)
 }
 
-count_permutations <- function(n, k = n, replace = FALSE, freq = NULL, ...) {
+count_permutations <- function(n, k = n, replace = FALSE, items = NULL, freq = NULL,
+                               exact = FALSE, ...) {
   if (...length()) unknown_arguments(...)
-  if (missing(n) && is.null(freq)) missing_argument("n")
+  if (missing(n) && is.null(items) && is.null(freq)) missing_argument("n")
   call <- sys.call()
-  args <- count_args(n, missing(n), k, missing(k), replace, missing(replace), freq, call)
-  listing_count(TRUE, args$n, args$k, args$replace, args$freq, call)
+  args <- count_args(items, n, missing(n), k, missing(k), replace, missing(replace), freq,
+                     call)
+  count_value("permutations", args, flag_arg(exact, "exact", call), call)
 }
 
-# The checked arguments of a count: as those of a listing, with no items.
-count_args <- function(n, n_missing, k, k_is_n, replace, replace_missing, freq, call) {
-  args <- listing_args(NULL, n, n_missing, k, k_is_n, replace, 1, call, freq,
+# The checked arguments of a count: as those of a listing, with no item
+# values.
+count_args <- function(items, n, n_missing, k, k_is_n, replace, replace_missing, freq, call) {
+  args <- listing_args(items, n, n_missing, k, k_is_n, replace, 1, call, freq,
                        replace_missing)
   args[c("n", "k", "replace", "freq")]
 }
+
+# The number of columns of the listing `what` as the nearest double, or
+# with `exact` as a gmp big integer.
+count_value <- function(what, args, exact, call) {
+  if (!exact) {
+    return(listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
+                         call))
+  }
+  if (!is.null(args$freq)) {
+    quorvel_error(
+      "`exact = TRUE` is not available with `freq`: a multiset's count is exact up to 2^53 without it.",
+      "quorvel_invalid_argument", call
+    )
+  }
+  exact_count(listing_family(what, args$replace), args$n, args$k, call)
+}
+
+# The family of a listing, as the exact counts name it.
+listing_family <- function(what, replace) {
+  if (what == "permutations") {
+    if (replace) "sequences" else "distinct"
+  } else {
+    if (replace) "multisets" else "subsets"
+  }
+}
+
+# Exact counts past this many bits (1.26 million decimal digits) are
+# refused: gmp takes seconds near it, and its work cannot be interrupted.
+max_exact_bits <- 2^22
+
+# The count of a listing of the family `family` as a bigz, from gmp's own
+# binomials and factorials, after an estimate of its size in bits.
+exact_count <- function(family, n, k, call) {
+  if (!has_namespace("gmp")) {
+    quorvel_error("`exact = TRUE` needs the gmp package; install it with install.packages(\"gmp\").",
+                  "quorvel_missing_package", call)
+  }
+  log_count <- switch(family,
+    subsets = lchoose(n, k),
+    multisets = if (k == 0 || n == 0) 0 else lchoose(n + k - 1, k),
+    sequences = if (k == 0 || n <= 1) 0 else k * log(n),
+    distinct = if (k > n) 0 else lchoose(n, k) + lfactorial(k)
+  )
+  if (!(log_count / log(2) <= max_exact_bits)) {
+    quorvel_error(
+      sprintf("the exact count has about %.4g bits, more than the %.0f that are computed exactly.",
+              log_count / log(2), max_exact_bits),
+      "quorvel_too_large", call
+    )
+  }
+  # Of n - k and k, the shorter side is exact (k >= n / 2 makes n - k so).
+  shorter <- function(n, k) min(k, n - k)
+  big_n <- gmp::as.bigz(n)
+  switch(family,
+    subsets = if (k > n) gmp::as.bigz(0) else gmp::chooseZ(big_n, shorter(n, k)),
+    multisets = if (k == 0) gmp::as.bigz(1) else if (n == 0) gmp::as.bigz(0) else
+      gmp::chooseZ(big_n + k - 1, min(k, n - 1)),
+    sequences = if (k == 0) gmp::as.bigz(1) else big_n^k,
+    distinct = if (k > n) gmp::as.bigz(0) else
+      gmp::chooseZ(big_n, shorter(n, k)) * gmp::factorialZ(k)
+  )
+}
+
+# Whether a suggested package can be loaded; a function of its own so that
+# a test can stand in for a machine without it.
+has_namespace <- function(package) requireNamespace(package, quietly = TRUE)
 
 # What R can hold: a matrix has at most .Machine$integer.max rows and
 # columns and 2^52 elements, and integer items stop at .Machine$integer.max.
@@ -56,10 +135,22 @@ max_numbered <- 2^62
 
 # The checked arguments of a listing: n (the number of `items`, or of
 # `freq`, when left out), k (when `k_is_n`, n itself, or all the copies of a
-# multiset), replace, threads, the item values and the frequencies of a
-# multiset (NULL for none), which `items` may give as a table.
+# multiset), replace, threads, the item values, the frequencies of a
+# multiset (NULL for none), which `items` may give as a table, and the
+# listing's layout (one column of the listing per column or per row of the
+# result) and order.  The items come as `items`, or as `n` when that is a
+# vector but not a single number, as combn(x, m) takes them.
 listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
-                         freq = NULL, replace_missing = TRUE) {
+                         freq = NULL, replace_missing = TRUE, layout = "columns",
+                         order = "library") {
+  if (!n_missing && is_item_vector(n)) {
+    if (!is.null(items)) {
+      quorvel_error("give the items as `n` or as `items`, not both.",
+                    "quorvel_invalid_argument", call)
+    }
+    items <- n
+    n_missing <- TRUE
+  }
   multiset <- multiset_args(items, freq, replace_missing, call)
   if (!is.null(multiset$freq) && is.null(multiset$items) && n_missing) {
     n <- length(multiset$freq)
@@ -71,7 +162,9 @@ listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
   if (is.null(k)) k <- if (is.null(freq)) items$n else sum(freq)
   list(n = items$n, values = items$values, k = k,
        replace = is.null(freq) && flag_arg(replace, "replace", call),
-       threads = threads_arg(threads, call), freq = freq)
+       threads = threads_arg(threads, call), freq = freq,
+       layout = choice_arg(layout, c("columns", "rows"), "layout", call),
+       order = choice_arg(order, c("library", "lexicographic"), "order", call))
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at
@@ -83,17 +176,20 @@ list_columns <- function(what, args, count, from, to, index, from_missing,
   item_matrix(listing_matrix(what, args, columns), args$values)
 }
 
-# The library's matrix of item numbers for checked columns.  A result that
-# holds no item is the same whatever n, so it needs no item numbers and n
-# may be past .Machine$integer.max (as count_combinations(3e9, 0) is 1,
-# combinations(3e9, 0) is its one empty column).
+# The library's matrix of item numbers for checked columns, in the order
+# and layout of `args`.  A result that holds no item is the same whatever
+# n, so it needs no item numbers and n may be past .Machine$integer.max (as
+# count_combinations(3e9, 0) is 1, combinations(3e9, 0) is its one empty
+# column).
 listing_matrix <- function(what, args, columns) {
+  rows <- args$layout == "rows"
   if (args$k == 0 || columns$ncols == 0) {
-    return(matrix(integer(0), args$k, columns$ncols))
+    dims <- c(args$k, columns$ncols)
+    return(matrix(integer(0), dims[[1L + rows]], dims[[2L - rows]]))
   }
   .Call("R_qv_enumerate", what == "permutations", args$n, args$k,
         args$replace, columns$from, columns$to, columns$index, args$threads,
-        args$freq, PACKAGE = "quorvel")
+        args$freq, args$order == "lexicographic", rows, PACKAGE = "quorvel")
 }
 
 # The columns to list: from/to as doubles, or the positions in `index`
@@ -174,28 +270,34 @@ position_arg <- function(x, name, count, call, single = FALSE) {
 enumeration_items <- function(items, n, n_missing, call) {
   if (is.null(items)) {
     if (n_missing) {
-      missing_argument("n", ": give `n`, the number of items, or the `items` themselves",
+      missing_argument("n", ": give `n`, the number of items, or the items themselves",
                        call)
     }
-    return(list(n = count_arg(n, "n", call), values = NULL))
+    return(list(n = count_arg(n, "n", call, hint = " or a vector of items"),
+                values = NULL))
   }
   if (!is.atomic(items)) {
     quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
   }
-  # Plain vectors are kept as they are: a compact sequence such as 1:1e9
-  # stays compact, and only the items the result uses are read.
-  values <- if (inherits(items, "factor")) {
+  values <- item_values(items)
+  if (!n_missing && !identical(count_arg(n, "n", call),
+                               as.double(length(values)))) {
+    quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
+  }
+  list(n = as.double(length(values)), values = values)
+}
+
+# The items of an atomic vector as a plain one; a factor gives its labels.
+# Plain vectors are kept as they are: a compact sequence such as 1:1e9
+# stays compact, and only the items a result uses are read.
+item_values <- function(items) {
+  if (inherits(items, "factor")) {
     as.character(unclass(attr(items, "levels", exact = TRUE)))[unclass(items)]
   } else if (is.object(items)) {
     unclass(items)
   } else {
     items
   }
-  if (!n_missing && !identical(count_arg(n, "n", call),
-                               as.double(length(values)))) {
-    quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
-  }
-  list(n = as.double(length(values)), values = values)
 }
 
 # The library's matrix of item numbers, or the items themselves, without
@@ -213,15 +315,30 @@ item_matrix <- function(out, values) {
   result
 }
 
+# Items given as `n`: a vector that is not a single number (of any length
+# but 1, or holding anything but numbers; a factor or a date holds no
+# numbers for is.numeric()).  Its length and type are those of its data,
+# whatever its class's methods say.
+is_item_vector <- function(n) {
+  if (!is.atomic(n) || is.null(n)) {
+    return(FALSE)
+  }
+  if (is.object(n)) {
+    if (!isTRUE(is.numeric(n))) return(TRUE)
+    n <- unclass(n)
+  }
+  !(length(n) == 1L && (is.double(n) || is.integer(n)))
+}
+
 # A single whole number, not negative (or, with `least = 1`, positive), as a
-# double.
-count_arg <- function(x, name, call, least = 0) {
+# double; `hint` ends the message of a refusal.
+count_arg <- function(x, name, call, least = 0, hint = "") {
   if (is.object(x)) x <- unclass_numbers(x)
   if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x) ||
       x < least || x != floor(x)) {
     quorvel_error(
-      sprintf("`%s` must be a single %s whole number.", name,
-              if (least > 0) "positive" else "non-negative"),
+      sprintf("`%s` must be a single %s whole number%s.", name,
+              if (least > 0) "positive" else "non-negative", hint),
       "quorvel_invalid_argument", call
     )
   }

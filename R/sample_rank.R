@@ -1,58 +1,80 @@
 # Positions in the listings of combinations() and permutations(), both
 # ways: the positions of given columns (rank_*) and columns at random
-# positions (sample_*).
+# positions (sample_*), in either order and layout of the listings.
 
-rank_combinations <- function(x, n, replace = FALSE, freq = NULL, ...) {
+rank_combinations <- function(x, n, replace = FALSE, freq = NULL,
+                              layout = c("columns", "rows"),
+                              order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   if (missing(n) && is.null(freq)) missing_argument("n")
-  rank_listing("combinations", x, n, missing(n), replace, missing(replace), freq, sys.call())
+  rank_listing("combinations", x, n, missing(n), replace, missing(replace), freq, layout,
+               order, sys.call())
 }
 
-rank_permutations <- function(x, n, replace = FALSE, freq = NULL, ...) {
+rank_permutations <- function(x, n, replace = FALSE, freq = NULL,
+                              layout = c("columns", "rows"),
+                              order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   if (missing(n) && is.null(freq)) missing_argument("n")
-  rank_listing("permutations", x, n, missing(n), replace, missing(replace), freq, sys.call())
+  rank_listing("permutations", x, n, missing(n), replace, missing(replace), freq, layout,
+               order, sys.call())
 }
 
 sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
-                                freq = NULL, threads = 1, ...) {
+                                freq = NULL, threads = 1, layout = c("columns", "rows"),
+                                order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
-                       freq, missing(replace))
+                       freq, missing(replace), layout, order)
   sample_listing("combinations", args, size, call)
 }
 
 sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
-                                freq = NULL, threads = 1, ...) {
+                                freq = NULL, threads = 1, layout = c("columns", "rows"),
+                                order = c("library", "lexicographic"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
-                       freq, missing(replace))
+                       freq, missing(replace), layout, order)
   sample_listing("permutations", args, size, call)
 }
 
-# The positions of the columns of `x` (a matrix, or one vector) in the
-# listing `what` of items 1..n (or of the multiset of frequencies `freq`)
-# with nrow(x) rows.
-rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, call) {
-  x <- column_matrix(x, call)
-  k <- as.double(nrow(x))
-  args <- count_args(n, n_missing, k, FALSE, replace, replace_missing, freq, call)
+# The positions of the columns of `x` (a matrix, or one vector; with
+# layout "rows", of its rows) in the listing `what` of items 1..n (or of
+# the multiset of frequencies `freq`) with that many rows.  When `n` gives
+# the items (or a table of them), `x` holds items.
+rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, layout,
+                         order, call) {
+  layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
+  order <- choice_arg(order, c("library", "lexicographic"), "order", call)
+  rows <- layout == "rows"
+  values <- NULL
+  if (!n_missing && is_item_vector(n)) {
+    multiset <- multiset_args(n, freq, replace_missing, call)
+    values <- item_values(multiset$items)
+    x <- item_positions(x, values, call)
+    n <- as.double(length(values))
+    freq <- multiset$freq
+  }
+  x <- column_matrix(x, rows, call)
+  k <- as.double(if (rows) ncol(x) else nrow(x))
+  args <- count_args(NULL, n, n_missing, k, FALSE, replace, replace_missing, freq, call)
   n <- args$n
   replace <- args$replace
-  ncols <- as.double(ncol(x))
+  ncols <- as.double(if (rows) nrow(x) else ncol(x))
   if (k == 0) {
     return(rep(1, ncols)) # the one empty column, whatever n
   }
   count <- listing_count(what == "permutations", n, k, replace, args$freq, call)
-  listing <- sprintf("`%s(n = %.15g, k = %.15g%s)`", what, n, k,
-                     if (replace) ", replace = TRUE" else if (!is.null(args$freq)) ", freq" else "")
+  listing <- sprintf("`%s(n = %.15g, k = %.15g%s%s)`", what, n, k,
+                     if (replace) ", replace = TRUE" else if (!is.null(args$freq)) ", freq" else "",
+                     if (order == "lexicographic") ", order = \"lexicographic\"" else "")
   if (n > max_extent || count >= max_numbered) {
     quorvel_error(
       sprintf("%s has %.4g columns%s, too many to be numbered.", listing, count,
@@ -61,23 +83,43 @@ rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, 
     )
   }
   ranks <- .Call("R_qv_rank", what == "permutations", n, k, replace, x, ncols, args$freq,
-                 PACKAGE = "quorvel")
+                 order == "lexicographic", rows, PACKAGE = "quorvel")
   stray <- which(is.na(ranks))
   if (length(stray)) {
+    column <- if (rows) x[stray[[1L]], ] else x[, stray[[1L]]]
+    if (!is.null(values)) column <- values[column]
     quorvel_error(
-      sprintf("column %.15g of `x` (%s) is not a column of %s.", stray[[1L]],
-              paste(utils::head(x[, stray[[1L]]], 8L), collapse = ", "), listing),
+      sprintf("%s %.15g of `x` (%s) is not a column of %s.", if (rows) "row" else "column",
+              stray[[1L]], paste(utils::head(column, 8L), collapse = ", "), listing),
       c("quorvel_not_in_listing", "quorvel_invalid_argument"), call
     )
   }
   ranks
 }
 
-# `x` as a numeric matrix of columns without its class; a vector is one
-# column.
-column_matrix <- function(x, call) {
+# The items of `x` as their positions among the distinct `values` (NA for
+# none), keeping the dimensions of `x`.
+item_positions <- function(x, values, call) {
+  if (anyDuplicated(values)) {
+    quorvel_error("the items in `n` must be distinct to tell where a column is.",
+                  "quorvel_invalid_argument", call)
+  }
+  if (!is.atomic(x) || is.null(x)) {
+    quorvel_error("`x` must be a matrix or a vector of the items in `n`.",
+                  "quorvel_invalid_argument", call)
+  }
+  dims <- dim(x)
+  if (inherits(x, "factor")) x <- as.character(x)
+  positions <- match(unclass(x), values)
+  if (length(dims) == 2L) dim(positions) <- dims
+  positions
+}
+
+# `x` as a numeric matrix without its class; a vector is one column (with
+# `rows`, one row).
+column_matrix <- function(x, rows, call) {
   if (is.null(dim(x)) && !is.object(x) && (is.double(x) || is.integer(x))) {
-    dim(x) <- c(length(x), 1L)
+    dim(x) <- if (rows) c(1L, length(x)) else c(length(x), 1L)
   }
   matrix_arg(x, "x", "quorvel_invalid_argument", call = call)
 }

@@ -145,6 +145,22 @@ flag_arg <- function(x, name, call = sys.call(-1)) {
   x
 }
 
+# One of `choices`, as match.arg() takes it: the whole default vector is
+# its first element, and a unique abbreviation will do.
+choice_arg <- function(x, choices, name, call = sys.call(-1)) {
+  if (identical(x, choices)) {
+    return(choices[[1L]])
+  }
+  if (is.character(x) && length(x) == 1L && !is.na(x) && nzchar(x)) {
+    hit <- pmatch(x, choices)
+    if (!is.na(hit)) return(choices[[hit]])
+  }
+  quorvel_error(
+    sprintf("`%s` must be one of %s.", name, paste(sprintf("\"%s\"", choices), collapse = ", ")),
+    "quorvel_invalid_argument", call = call
+  )
+}
+
 # A number of threads: a positive whole number, capped at what the machine
 # allows, so that asking for more than there are cores never oversubscribes
 # it.  Under R CMD check (_R_CHECK_LIMIT_CORES_ set, as --as-cran does) that

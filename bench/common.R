@@ -60,3 +60,11 @@ append_table <- function(rows, path, title, notes = character()) {
   cat(lines, sep = "\n", file = path, append = TRUE)
   cat(lines, sep = "\n")
 }
+
+# The machine is shared: the load average when the table is written.
+load_note <- function() {
+  if (!file.exists("/proc/loadavg")) return(character())
+  load <- strsplit(readLines("/proc/loadavg"), " ")[[1]][1:3]
+  sprintf("Load average at the end of the run (1, 5, 15 min): %s, on a shared machine.",
+          paste(load, collapse = ", "))
+}

@@ -1,9 +1,11 @@
 # combinations() and permutations() against the compiled peers arrangements
 # (one tuple per column, as here) and RcppAlgos (one tuple per row), serial
 # and with 4 threads, and against the floor integer(N), which only allocates
-# and zeroes a vector of as many elements.  Peers are installed into
-# bench/.lib, never a test dependency.  Reads the kernel timings that
-# bench/enumeration.sh wrote and writes both tables to bench/enumeration.md.
+# and zeroes a vector of as many elements; then in the peers' order and
+# layout (lexicographic, one tuple per row), the same matrices from all.
+# Peers are installed into bench/.lib, never a test dependency.  Reads the
+# kernel timings that bench/enumeration.sh wrote and writes the tables to
+# bench/enumeration.md.
 # Run from the project root: bash bench/enumeration.sh
 args <- commandArgs(trailingOnly = TRUE)
 kernels_csv <- if (length(args)) args[[1]] else NA_character_
@@ -134,6 +136,80 @@ for (case in cases) {
 }
 r_rows <- do.call(rbind, rows)
 
+# In the peers' terms: lexicographic order, one combination per row as
+# RcppAlgos and arrangements give them (and arrangements' columns), the
+# same matrices from all, checked before they are timed.
+peer_cases <- list(
+  list(name = "C(40, 6)", n = 40, k = 6, comb = TRUE),
+  list(name = "C(30, 6) with replacement", n = 30, k = 6, replace = TRUE, comb = TRUE),
+  list(name = "P(10)", n = 10, k = 10, comb = FALSE),
+  list(name = "P(10, 7)", n = 10, k = 7, comb = FALSE),
+  list(name = "P(8, 7) with replacement", n = 8, k = 7, replace = TRUE, comb = FALSE),
+  list(name = "P(300, 3)", n = 300, k = 3, comb = FALSE),
+  list(name = "C(k = 10, freq = rep(3, 20))", n = 20, k = 10, freq = rep(3, 20), comb = TRUE)
+)
+
+# A call of `fun` on the case, `replace` or the frequencies under the names
+# the package gives them, and `more`.
+lister <- function(fun, case, replace_name, freq_name, more = list()) {
+  what <- if (is.null(case$freq)) {
+    stats::setNames(list(isTRUE(case$replace)), replace_name)
+  } else {
+    stats::setNames(list(case$freq), freq_name)
+  }
+  args <- c(list(case$n, case$k), what, more)
+  function() do.call(fun, args)
+}
+
+peer_rows <- list()
+for (case in peer_cases) {
+  ours <- function(layout, threads) {
+    lister(if (case$comb) quorvel::combinations else quorvel::permutations, case, "replace",
+           "freq", list(order = "lexicographic", layout = layout, threads = threads))
+  }
+  algos <- function(threads) {
+    lister(if (case$comb) RcppAlgos::comboGeneral else RcppAlgos::permuteGeneral, case,
+           "repetition", "freqs", list(nThreads = threads))
+  }
+  arrangements_in <- function(layout) {
+    lister(if (case$comb) arrangements::combinations else arrangements::permutations, case,
+           "replace", "freq", list(layout = layout))
+  }
+  stopifnot(identical(ours("rows", 1)(), algos(1)()),
+            identical(ours("rows", 4)(), arrangements_in("row")()),
+            identical(ours("columns", 1)(), arrangements_in("column")()))
+  elements <- case$k * nrow(algos(1)())
+  gc()
+  t_rows <- time_per_call(ours("rows", 1))
+  t_rows4 <- time_per_call(ours("rows", 4))
+  t_columns <- time_per_call(ours("columns", 1))
+  t_algos <- time_per_call(algos(1))
+  t_algos4 <- time_per_call(algos(4))
+  t_arr_rows <- time_per_call(arrangements_in("row"))
+  t_arr_columns <- time_per_call(arrangements_in("column"))
+  serial <- t_rows / min(t_algos, t_arr_rows)
+  goal <- if (elements >= 1e7) 0.5 else 1.0
+  peer_rows[[length(peer_rows) + 1]] <- data.frame(
+    case = case$name,
+    elements = format(elements, big.mark = ",", scientific = FALSE),
+    `quorvel rows ms` = ms(t_rows),
+    `RcppAlgos ms` = ms(t_algos),
+    `arrangements rows ms` = ms(t_arr_rows),
+    `quorvel / faster peer` = sprintf("%.2f", serial),
+    `serial goal` = sprintf("<= %.1f: %s", goal, verdict(serial, goal)),
+    `quorvel columns ms` = ms(t_columns),
+    `arrangements columns ms` = ms(t_arr_columns),
+    `quorvel / arrangements, columns` = ratio(t_columns, t_arr_columns),
+    `quorvel rows, 4 threads ms` = ms(t_rows4),
+    `RcppAlgos, 4 threads ms` = ms(t_algos4),
+    `quorvel / RcppAlgos, 4 threads` = ratio(t_rows4, t_algos4),
+    `4-thread goal` = sprintf("<= 1.0: %s", verdict(t_rows4 / t_algos4, 1)),
+    check.names = FALSE
+  )
+  gc()
+}
+peer_rows <- do.call(rbind, peer_rows)
+
 # Google Benchmark's CSV: one median line per kernel and per kind of memory.
 kernel_rows <- NULL
 if (!is.na(kernels_csv) && file.exists(kernels_csv)) {
@@ -158,12 +234,6 @@ if (!is.na(kernels_csv) && file.exists(kernels_csv)) {
   }))
 }
 
-md_table <- function(rows) {
-  c(paste0("| ", paste(names(rows), collapse = " | "), " |"),
-    paste0("|", paste(rep("---", ncol(rows)), collapse = "|"), "|"),
-    apply(rows, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |")))
-}
-
 lines <- c(
   "# Enumeration: combinations() and permutations()",
   "",
@@ -183,7 +253,22 @@ lines <- c(
         "combinations in quorvel's count-down order, permutations in",
         "lexicographic order, as RcppAlgos lists them."),
   "",
-  md_table(r_rows),
+  table_lines(r_rows),
+  "",
+  "## In the peers' order and layout",
+  "",
+  paste("`order = \"lexicographic\"`, the order of RcppAlgos and arrangements:",
+        "with `layout = \"rows\"` quorvel returns the very matrix RcppAlgos and",
+        "arrangements (`layout = \"row\"`) return, and in columns the one of",
+        "arrangements (`layout = \"column\"`); the script checks that they are",
+        "identical before timing them. Combinations and sequences with",
+        "replacement are the library's listing mirrored, sequences of distinct",
+        "items come from their own lexicographic kernel, rows are stored from",
+        "a small tile per thread. The goals are those above: serially at most",
+        "0.5 x the faster peer in rows from 10 million elements on, 1.0 x",
+        "below; with 4 threads at most 1.0 x RcppAlgos with 4 threads."),
+  "",
+  table_lines(peer_rows),
   ""
 )
 if (!is.null(kernel_rows)) {
@@ -197,7 +282,7 @@ if (!is.null(kernel_rows)) {
           "the R functions advise their results (`madvise(MADV_HUGEPAGE)` on the",
           "page-aligned interior), and `std::fill` of a reused buffer."),
     "",
-    md_table(kernel_rows),
+    table_lines(kernel_rows),
     ""
   )
 }

@@ -3,18 +3,25 @@
 \title{All Combinations of k Items from n, or from a Multiset}
 \description{
   Lists every combination of \code{k} items drawn from the items
-  \code{1, \dots, n} (or from the elements of \code{items}), without or with
+  \code{1, \dots, n} (or from the elements of a vector), without or with
   replacement, or of a multiset whose items may each appear a given number
-  of times, one combination per column of a matrix; or just the columns at
+  of times, one combination per column (or per row) of a matrix, in this
+  package's order or in lexicographic order; or just the combinations at
   given positions of that listing.
 }
 \usage{
 combinations(n, k, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, freq = NULL, threads = 1, ...)
+             index = NULL, items = NULL, freq = NULL, threads = 1,
+             layout = c("columns", "rows"),
+             order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number. It may
-    be left out when \code{items} or \code{freq} is given.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, as \code{\link[utils]{combn}(x, m)} takes them: any
+    vector that is not a single number (one of another length than 1, or of
+    characters, logicals, a factor, dates, a table, ...), taken as
+    \code{items}. It may be left out when \code{items} or \code{freq} is
+    given.}
   \item{k}{the number of items in each combination: a single non-negative
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement (the
@@ -29,8 +36,9 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \item{index}{\code{NULL}, or a numeric vector of positions (whole numbers
     from 1 to \code{count}, in any order, repeats allowed): the columns to
     return, in that order. Not together with \code{from} or \code{to}.}
-  \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
-    vector of length \code{n} whose elements are the items. A one-way
+  \item{items}{\code{NULL} for the items \code{1, \dots, n} (or those
+    given as \code{n}), or an atomic vector whose elements are the items; a
+    number \code{n} given with it must be its length. A one-way
     \code{\link{table}} stands for its names, each as often as its count:
     \code{items = table(x)} is \code{items = names(table(x))} with
     \code{freq = table(x)}.}
@@ -42,6 +50,14 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
+  \item{layout}{\code{"columns"} (the default) for one combination per
+    column of the result, \code{"rows"} for one per row, as the peers
+    (gtools, arrangements, RcppAlgos) give them. Rows are written as such,
+    not transposed from a copy.}
+  \item{order}{\code{"library"} (the default) for this package's own
+    order, described below, or \code{"lexicographic"} for the peers'
+    order, that of \code{combn()}. Positions (\code{from}, \code{to}, \code{index}) count in the
+    order asked for; the number of combinations is the same in both.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -52,9 +68,16 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   and so on, every column is smaller than the one before. The first column is
   therefore the largest combination (\code{n - k + 1, \dots, n} without
   replacement, \code{n} in every row with replacement) and the last the
-  smallest (\code{1, \dots, k}, or \code{1} in every row). This is not the
-  order of \code{\link[utils]{combn}}, which lists the same combinations
-  lexicographically.
+  smallest (\code{1, \dots, k}, or \code{1} in every row).
+
+  With \code{order = "lexicographic"} the combinations come in the order of
+  \code{\link[utils]{combn}} and the peers: ascending when compared first by
+  their first item, then by the second, and so on, from \code{1, \dots, k}
+  to \code{n - k + 1, \dots, n}. That listing is this package's one read
+  with every item \code{i} as \code{n + 1 - i} and the rows reversed, so
+  both are written at the same speed, and
+  \code{combinations(n, k, order = "lexicographic")} is
+  \code{combn(n, k)}.
 
   The number of columns is \code{choose(n, k)} without replacement and
   \code{choose(n + k - 1, k)} with replacement. The edge cases follow from
@@ -68,7 +91,7 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
       \code{k >= 1} gives 0 columns.
   }
 
-  Columns are numbered \code{1, \dots, count} in this order.
+  Columns are numbered \code{1, \dots, count} in the order asked for.
   \code{from}, \code{to} and \code{index} pick columns by number without
   going through the ones before them, so a slice of a listing far too large
   to hold is quick to get (\code{\link{sample_combinations}()} draws
@@ -77,8 +100,8 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \eqn{2^{53}}, the largest whole number whose neighbours a double holds
   exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
 
-  With \code{items}, the result holds the elements of \code{items} at those
-  positions, a matrix of the type of \code{items}; a factor gives its
+  With items (a vector \code{n}, or \code{items}), the result holds the
+  items at those positions, a matrix of the type of \code{items}; a factor gives its
   labels (a character matrix), and other attributes, classes included, are
   dropped.
 
@@ -90,7 +113,9 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   give exactly \code{combinations(n, k, replace = TRUE)}. Their number is
   counted exactly over the frequencies (\code{\link{count_combinations}()}),
   and slices, positions and threads work as for the other listings.
-  Frequencies of 0 are allowed, but not all of them when \code{k > 0}.
+  Frequencies of 0 are allowed, but not all of them when \code{k > 0}. In
+  lexicographic order they are those of \code{combn()}'s order, ascending
+  by their first item, then their second, and so on.
 
   With \code{threads > 1} the columns are written in blocks by that many
   threads at once; the result is the same.
@@ -105,21 +130,23 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   interrupted.
 }
 \value{
-  A matrix with \code{k} rows and one column per combination: an integer
-  matrix of the items \code{1, \dots, n}, or a matrix of the elements of
-  \code{items}.
+  A matrix with \code{k} rows and one column per combination (with
+  \code{layout = "rows"}, its transpose: one row per combination): an
+  integer matrix of the items \code{1, \dots, n}, or a matrix of the
+  items given.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, a
   \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
-  \code{threads} that is not a positive whole number, \code{items} that
-  are not an atomic vector of length \code{n} (or a one-way table), a
-  \code{freq} that is not \code{n} whole numbers from 0 to
-  \code{.Machine$integer.max} or lets no item appear, or \code{freq}
-  together with \code{replace} or with a table as \code{items} raise a
-  condition of class
+  \code{threads} that is not a positive whole number, a \code{layout} or
+  \code{order} that is none of its choices, \code{items} that are not an
+  atomic vector of length \code{n} (or a one-way table; or given both as
+  \code{n} and \code{items}), a \code{freq} that is not \code{n} whole
+  numbers from 0 to \code{.Machine$integer.max} or lets no item appear, or
+  \code{freq} together with \code{replace} or with a table as
+  \code{items} raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -145,7 +172,12 @@ ncol(combinations(10, 3)) == choose(10, 3)
 all(sort(apply(combinations(5, 3), 2, paste, collapse = " ")) ==
     sort(apply(utils::combn(5, 3), 2, paste, collapse = " ")))
 
-# Items of any vector; n follows from them
+# combn()'s order, and the peers' layout of one combination per row
+identical(combinations(5, 3, order = "lexicographic"), utils::combn(5, 3))
+combinations(5, 3, order = "lexicographic", layout = "rows")
+
+# Items of any vector, as combn() takes them
+combinations(c("ant", "bee", "cat"), 2)
 combinations(k = 2, items = c("ant", "bee", "cat"))
 
 # A slice, and columns at given positions, of a listing too large to hold

@@ -7,18 +7,27 @@
   replacement.
 }
 \usage{
-count_combinations(n, k, replace = FALSE, freq = NULL, ...)
+count_combinations(n, k, replace = FALSE, items = NULL, freq = NULL,
+                   exact = FALSE, ...)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, any vector that is not a single number, as for
+    \code{\link{combinations}()}. It may be left out when \code{items} or
+    \code{freq} is given.}
   \item{k}{the number of items in each combination: a single non-negative
     whole number.}
   \item{replace}{\code{FALSE} for combinations without replacement,
     \code{TRUE} for combinations with replacement.}
+  \item{items}{\code{NULL}, or the items as an atomic vector, whose length
+    is then the number of items.}
   \item{freq}{\code{NULL}, or the frequencies of a multiset, as for
     \code{\link{combinations}()}: \code{n} whole numbers (or a one-way table), how
     many times each item may appear. \code{n} may then be left out. Not
     together with \code{replace}.}
+  \item{exact}{\code{FALSE} for the count as a double, \code{TRUE} for the
+    exact count as a big integer of the \pkg{gmp} package (class
+    \code{"bigz"}), which must then be installed.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -35,17 +44,27 @@ count_combinations(n, k, replace = FALSE, freq = NULL, ...)
   and rounded once. Its scratch memory grows with \code{min(k, sum(freq) -
   k)}; a count that would need more than 256 MB of it is refused with an
   error of class \code{"quorvel_too_large"}.
+
+  With \code{exact = TRUE} (and no \code{freq}) the count is the exact
+  whole number, a \code{"bigz"} from \pkg{gmp}'s binomials and factorials,
+  whatever its size up to \eqn{2^{22}} bits (about 1.26 million decimal digits); a
+  larger one is refused, as \pkg{gmp} would take seconds and more and
+  cannot be interrupted.
 }
 \value{
-  A single double.
+  A single double, or with \code{exact = TRUE} a \code{"bigz"} of length 1.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, or
-  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, or a
-  \code{freq} refused as by \code{\link{combinations}()}, raises
-  a condition of class \code{c("quorvel_invalid_argument", "quorvel_error",
-  "error")}. A missing \code{n} or \code{k} raises one of class
-  \code{"quorvel_missing_argument"}. Every condition also has class
+  a \code{replace} or \code{exact} that is not a single \code{TRUE} or
+  \code{FALSE}, a \code{freq} refused as by \code{\link{combinations}()}, or
+  \code{exact = TRUE} with \code{freq}, raises a condition of class
+  \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A missing
+  \code{n} (without \code{items}) or \code{k} raises one of class
+  \code{"quorvel_missing_argument"}. With \code{exact = TRUE}, a count of
+  more than \eqn{2^{22}} bits raises one of class \code{"quorvel_too_large"}, and a machine without \pkg{gmp}
+  one of class \code{c("quorvel_missing_package", "quorvel_error",
+  "error")}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.
 }
@@ -60,5 +79,9 @@ count_combinations(30, 15)          # times 15 rows: past 2^31 - 1 elements
 count_combinations(67, 33) - choose(67, 33)   # choose() is a few units off here
 count_combinations(2000, 1000)      # past the largest double
 count_combinations(k = 10, freq = rep(3, 20))   # at most 3 of each of 20 items
+count_combinations(letters, 3)      # the items themselves
+if (requireNamespace("gmp", quietly = TRUE)) {
+  count_combinations(100, 50, exact = TRUE)
+}
 }
 \keyword{math}

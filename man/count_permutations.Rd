@@ -7,18 +7,27 @@
   \code{n^k} with replacement.
 }
 \usage{
-count_permutations(n, k = n, replace = FALSE, freq = NULL, ...)
+count_permutations(n, k = n, replace = FALSE, items = NULL, freq = NULL,
+                   exact = FALSE, ...)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, any vector that is not a single number, as for
+    \code{\link{permutations}()}. It may be left out when \code{items} or
+    \code{freq} is given.}
   \item{k}{the length of each sequence: a single non-negative whole number;
-    by default \code{n} (with \code{freq}, \code{sum(freq)}).}
+    by default the number of items (with \code{freq}, \code{sum(freq)}).}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
+  \item{items}{\code{NULL}, or the items as an atomic vector, whose length
+    is then the number of items.}
   \item{freq}{\code{NULL}, or the frequencies of a multiset, as for
     \code{\link{permutations}()}: \code{n} whole numbers (or a one-way table), how
     many times each item may appear. \code{n} may then be left out. Not
     together with \code{replace}.}
+  \item{exact}{\code{FALSE} for the count as a double, \code{TRUE} for the
+    exact count as a big integer of the \pkg{gmp} package (class
+    \code{"bigz"}), which must then be installed.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -33,17 +42,28 @@ count_permutations(n, k = n, replace = FALSE, freq = NULL, ...)
   and rounded once. Its scratch memory grows with \code{min(k, sum(freq) -
   k)}; a count that would need more than 256 MB of it is refused with an
   error of class \code{"quorvel_too_large"}.
+
+  With \code{exact = TRUE} (and no \code{freq}) the count is the exact
+  whole number, a \code{"bigz"} from \pkg{gmp}'s binomials and factorials,
+  whatever its size up to \eqn{2^{22}} bits (about 1.26 million decimal
+  digits); a larger one is refused, as \pkg{gmp} would take seconds and
+  more and cannot be interrupted.
 }
 \value{
-  A single double.
+  A single double, or with \code{exact = TRUE} a \code{"bigz"} of length 1.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, or
-  a \code{replace} that is not a single \code{TRUE} or \code{FALSE}, or a
-  \code{freq} refused as by \code{\link{permutations}()}, raises
-  a condition of class \code{c("quorvel_invalid_argument", "quorvel_error",
-  "error")}. A missing \code{n} raises one of class
-  \code{"quorvel_missing_argument"}. Every condition also has class
+  a \code{replace} or \code{exact} that is not a single \code{TRUE} or
+  \code{FALSE}, a \code{freq} refused as by \code{\link{permutations}()}, or
+  \code{exact = TRUE} with \code{freq}, raises a condition of class
+  \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A missing
+  \code{n} (without \code{items} or \code{freq}) raises one of class
+  \code{"quorvel_missing_argument"}. With \code{exact = TRUE}, a count of
+  more than \eqn{2^{22}} bits raises one of class \code{"quorvel_too_large"},
+  and a machine without \pkg{gmp} one of class
+  \code{c("quorvel_missing_package", "quorvel_error", "error")}. Every
+  condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.
 }
@@ -58,5 +78,9 @@ count_permutations(2, 10, replace = TRUE)
 count_permutations(3, 34, replace = TRUE) - 3^34   # 3^34 is one unit off here
 count_permutations(171)                            # past the largest double
 count_permutations(freq = c(1, 4, 4, 2))           # the arrangements of MISSISSIPPI
+count_permutations(c("x", "y", "z"))               # the items themselves
+if (requireNamespace("gmp", quietly = TRUE)) {
+  count_permutations(30, exact = TRUE)
+}
 }
 \keyword{math}

@@ -5,16 +5,22 @@
   Assigns every row of a cost matrix to a column of its own so that the sum
   of the assigned costs is as small (or, with \code{maximum = TRUE}, as
   large) as possible, by the exact step machine of the Munkres method.
+  A batch of many problems is solved on several threads at once.
 }
 \usage{
-munkres(cost, maximum = FALSE, ...)
+munkres(cost, maximum = FALSE, threads = 1, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix of finite
     costs. Its largest and smallest values may differ by at most a quarter
-    of the largest double (\code{.Machine$double.xmax / 4}).}
+    of the largest double (\code{.Machine$double.xmax / 4}). Or a batch of
+    problems: a list of such matrices, or a 3-d array whose third index
+    runs over the problems.}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
-    it.}
+    it (for every problem of a batch).}
+  \item{threads}{for a batch, the number of threads that solve its
+    problems, capped at the machine's cores (two under \command{R CMD
+    check}). A single matrix is solved on one thread.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -39,7 +45,10 @@ munkres(cost, maximum = FALSE, ...)
   with one element per row of \code{cost}, the (1-based) column assigned to
   that row or \code{NA} for a row left unassigned, named by the row names of
   \code{cost}, with the total cost as its attribute \code{"cost"}; see
-  \code{\link{quorvel_assignment}}.
+  \code{\link{quorvel_assignment}}. A batch gives one assignment per
+  problem, each the one that problem gives alone, as
+  \code{\link{solve_assignment}} describes: one assignment matrix with a
+  column per problem when all have the same dimensions, otherwise a list.
 }
 \section{Errors}{
   Invalid costs raise a condition of class \code{c("quorvel_invalid_cost",
@@ -48,7 +57,9 @@ munkres(cost, maximum = FALSE, ...)
   with \code{as.matrix()} first. A missing \code{cost} raises one of class
   \code{"quorvel_missing_argument"}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
-  as it was written.
+  as it was written. In a batch, the first problem that cannot be solved
+  fails the call, named in the message and in the condition's field
+  \code{problem}.
 }
 \seealso{\code{\link{solve_assignment}}}
 \examples{
@@ -64,5 +75,8 @@ munkres(cost, maximum = TRUE)
 
 # More rows than columns: one row is left over
 munkres(rbind(c(1, 9), c(9, 1), c(5, 5)))
+
+# A batch of three problems as a 3-d array, a column per problem
+munkres(array(c(cost, t(cost), 10 - cost), c(3, 3, 3)), threads = 2)
 }
 \keyword{optimize}

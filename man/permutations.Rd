@@ -3,19 +3,26 @@
 \title{All Ordered Selections of k Items from n}
 \description{
   Lists every sequence of \code{k} items drawn from the items
-  \code{1, \dots, n} (or from the elements of \code{items}), of distinct
-  items or with repetition allowed, one sequence per column of a matrix; or
-  just the columns at given positions of that listing.
+  \code{1, \dots, n} (or from the elements of a vector), of distinct items
+  or with repetition allowed, one sequence per column (or per row) of a
+  matrix, in this package's order or in lexicographic order; or just the
+  sequences at given positions of that listing.
 }
 \usage{
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
-             index = NULL, items = NULL, freq = NULL, threads = 1, ...)
+             index = NULL, items = NULL, freq = NULL, threads = 1,
+             layout = c("columns", "rows"),
+             order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{n}{the number of items: a single non-negative whole number. It may
-    be left out when \code{items} or \code{freq} is given.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, as \code{\link[utils]{combn}(x, m)} takes them: any
+    vector that is not a single number (one of another length than 1, or of
+    characters, logicals, a factor, dates, a table, ...), taken as
+    \code{items}. It may be left out when \code{items} or \code{freq} is
+    given.}
   \item{k}{the length of each sequence: a single non-negative whole number;
-    by default \code{n}, giving all permutations of the \code{n} items (with
+    by default the number of items, giving all their permutations (with
     \code{freq}, \code{sum(freq)}: all arrangements of the multiset).}
   \item{replace}{\code{FALSE} for sequences of distinct items, \code{TRUE}
     for sequences in which an item may occur more than once.}
@@ -27,8 +34,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \item{index}{\code{NULL}, or a numeric vector of positions (whole numbers
     from 1 to \code{count}, in any order, repeats allowed): the columns to
     return, in that order. Not together with \code{from} or \code{to}.}
-  \item{items}{\code{NULL} for the items \code{1, \dots, n}, or an atomic
-    vector of length \code{n} whose elements are the items. A one-way
+  \item{items}{\code{NULL} for the items \code{1, \dots, n} (or those
+    given as \code{n}), or an atomic vector whose elements are the items; a
+    number \code{n} given with it must be its length. A one-way
     \code{\link{table}} stands for its names, each as often as its count:
     \code{items = table(x)} is \code{items = names(table(x))} with
     \code{freq = table(x)}.}
@@ -40,6 +48,14 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \item{threads}{the number of threads that write the result: a single
     positive whole number. More threads than there are blocks of work are
     not started.}
+  \item{layout}{\code{"columns"} (the default) for one sequence per
+    column of the result, \code{"rows"} for one per row, as the peers
+    (gtools, arrangements, RcppAlgos) give them. Rows are written as such,
+    not transposed from a copy.}
+  \item{order}{\code{"library"} (the default) for this package's own
+    order, described below, or \code{"lexicographic"} for the peers'
+    order, that of arrangements and RcppAlgos. Positions (\code{from}, \code{to}, \code{index}) count in the
+    order asked for; the number of sequences is the same in both.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -58,6 +74,14 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   order is that of the exchanges, not lexicographic. For \code{n = 3} the
   columns are (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,2,1) (3,1,2).
 
+  With \code{order = "lexicographic"} the sequences come in the peers'
+  order: ascending when compared first by their first item, then by the
+  second, and so on, from \code{1, 2, \dots} to \code{n, n - 1, \dots}.
+  For \code{n = 3}: (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,1,2) (3,2,1). With
+  replacement that is this package's listing read with every item \code{i}
+  as \code{n + 1 - i} and the rows reversed: a count up with the first row
+  the most significant digit.
+
   With \code{freq}, the sequences are those of a multiset: item \code{i}
   appears at most \code{freq[i]} times in a column, and by default every
   copy is placed (\code{k = sum(freq)}), giving the distinct arrangements
@@ -69,7 +93,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \code{freq = rep(1, n)} they are the permutations without replacement in
   lexicographic order. Their number is counted exactly over the
   frequencies (\code{\link{count_permutations}()}). Frequencies of 0 are
-  allowed, but not all of them when \code{k > 0}.
+  allowed, but not all of them when \code{k > 0}. Both orders list them
+  alike.
 
   The edge cases follow from the counts:
   \itemize{
@@ -80,7 +105,7 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     \item \code{n = 0} with \code{k >= 1} gives 0 columns.
   }
 
-  Columns are numbered \code{1, \dots, count} in this order.
+  Columns are numbered \code{1, \dots, count} in the order asked for.
   \code{from}, \code{to} and \code{index} pick columns by number without
   going through the ones before them, so a slice of a listing far too large
   to hold is quick to get (\code{\link{sample_permutations}()} draws
@@ -89,8 +114,8 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   \eqn{2^{53}}, the largest whole number whose neighbours a double holds
   exactly; a listing of \eqn{2^{62}} or more columns cannot be numbered.
 
-  With \code{items}, the result holds the elements of \code{items} at those
-  positions, a matrix of the type of \code{items}; a factor gives its
+  With items (a vector \code{n}, or \code{items}), the result holds the
+  items at those positions, a matrix of the type of \code{items}; a factor gives its
   labels (a character matrix), and other attributes, classes included, are
   dropped.
 
@@ -107,21 +132,22 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   interrupted.
 }
 \value{
-  A matrix with \code{k} rows and one column per sequence: an integer
-  matrix of the items \code{1, \dots, n}, or a matrix of the elements of
-  \code{items}.
+  A matrix with \code{k} rows and one column per sequence (with
+  \code{layout = "rows"}, its transpose: one row per sequence): an integer
+  matrix of the items \code{1, \dots, n}, or a matrix of the items given.
 }
 \section{Errors}{
   An \code{n} or \code{k} that is not a single non-negative whole number, a
   \code{replace} that is not a single \code{TRUE} or \code{FALSE}, positions
   outside \code{1, \dots, count}, \code{from > to}, fractional or missing
   positions, \code{index} together with \code{from} or \code{to}, a
-  \code{threads} that is not a positive whole number, \code{items} that
-  are not an atomic vector of length \code{n} (or a one-way table), a
-  \code{freq} that is not \code{n} whole numbers from 0 to
-  \code{.Machine$integer.max} or lets no item appear, or \code{freq}
-  together with \code{replace} or with a table as \code{items} raise a
-  condition of class
+  \code{threads} that is not a positive whole number, a \code{layout} or
+  \code{order} that is none of its choices, \code{items} that are not an
+  atomic vector of length \code{n} (or a one-way table; or given both as
+  \code{n} and \code{items}), a \code{freq} that is not \code{n} whole
+  numbers from 0 to \code{.Machine$integer.max} or lets no item appear, or
+  \code{freq} together with \code{replace} or with a table as
+  \code{items} raise a condition of class
   \code{c("quorvel_invalid_argument", "quorvel_error", "error")}. A result
   too large to be held, or positions in a listing too large to be numbered,
   raise one of class \code{c("quorvel_too_large", "quorvel_error",
@@ -144,8 +170,12 @@ permutations(4, 2)
 permutations(3, 2, replace = TRUE)
 ncol(permutations(6, 3)) == factorial(6) / factorial(3)
 
-# Items of any vector; n follows from them
-permutations(items = c("x", "y", "z"))
+# Items of any vector; k is their number unless given
+permutations(c("x", "y", "z"))
+
+# The peers' order and layout
+permutations(3, order = "lexicographic", layout = "rows")
+permutations(c("x", "y"), 3, replace = TRUE, order = "lexicographic", layout = "rows")
 
 # Columns by position, of a listing far too large to hold
 permutations(20, from = 1, to = 2)

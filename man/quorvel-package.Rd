@@ -17,7 +17,14 @@
       optimal assignment, fast on large matrices; \code{Inf} marks a
       forbidden pair, a sparse matrix of \pkg{Matrix} allows only the pairs
       it stores, and \code{unmatched} is the price of leaving a row
-      unassigned.}
+      unassigned. Both solvers also take a batch of problems (a list of
+      matrices or a 3-d array) and solve it on \code{threads} threads.}
+    \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
+      \code{k} assignments with the smallest totals, best first, by Murty's
+      method.}
+    \item{\code{\link{relabel}(x, reference, method = c("optimal",
+      "greedy"))}}{the labels of one labeling (a clustering) renamed after
+      another's, for the largest agreement.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream;
@@ -27,16 +34,23 @@
       like \code{\link{order}()}, missing values last; ties within a
       relative or an absolute tolerance.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
-      combination of \code{k} of the items \code{1, \dots, n}, one per
-      column of an integer matrix.}
+      combination of \code{k} of the items \code{1, \dots, n} (or of the
+      items in a vector \code{n}), one per column of an integer matrix.}
     \item{\code{\link{permutations}(n, k = n, replace = FALSE)}}{every
-      sequence of \code{k} of the items \code{1, \dots, n}, one per column.
-      Both also take \code{from}, \code{to}, \code{index}, \code{items},
-      \code{threads} and \code{freq}, the frequencies of a multiset's
-      items (a table as \code{items} gives them too).}
+      sequence of \code{k} of the items, one per column. Both also take
+      \code{from}, \code{to}, \code{index}, \code{items}, \code{threads}
+      and \code{freq}, the frequencies of a multiset's items (a table as
+      \code{items} gives them too), and list one per row with
+      \code{layout = "rows"} and in the peers' (lexicographic) order with
+      \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the exact number of columns those
       list.}
+    \item{\code{\link{combinations_apply}(n, k, FUN, ...)},
+      \code{\link{permutations_apply}()}}{\code{FUN} on every chunk of
+      such a listing, built where it runs: in this session or on the
+      workers of any \code{future::plan()}, with progress through
+      \pkg{progressr}.}
     \item{\code{\link{sample_combinations}()},
       \code{\link{sample_permutations}()}}{columns at random positions of
       those listings, reproducible from \code{set.seed()}.}
@@ -46,9 +60,13 @@
   }
 }
 \section{Random numbers}{
-  \code{greedy_match()} and \code{tie_order()} draw from R's random stream
-  only when they meet a near-tie, so \code{\link{set.seed}()} reproduces
+  \code{greedy_match()} (and so \code{relabel(method = "greedy")}) and
+  \code{tie_order()} draw from R's random stream only when they meet a
+  near-tie, so \code{\link{set.seed}()} reproduces
   their results and a call without near-ties leaves the stream untouched.
+  \code{combinations_apply()} and \code{permutations_apply()} take one draw
+  per call, which seeds a stream of its own for every chunk, so that a
+  \code{FUN} that draws gives the same values on every backend.
 }
 \section{Errors}{
   Every error the package raises is a condition of class

@@ -8,7 +8,8 @@
 \description{
   \code{\link{solve_assignment}} and \code{\link{munkres}} return an
   assignment: the column of each row together with the total cost, which
-  prints as its pairs and converts to a data frame of pairs.
+  prints as its pairs and converts to a data frame of pairs;
+  \code{\link{best_assignments}} returns several at once.
 }
 \usage{
 \method{print}{quorvel_assignment}(x, \dots)
@@ -29,12 +30,13 @@
   An assignment is an integer vector with one element per row of the cost
   matrix: the (1-based) column assigned to that row, or \code{NA} for a row
   left unassigned. It is named by the cost matrix's row names. Several
-  assignments of the same matrix come as an integer matrix with one column
-  per assignment. Its attributes are
+  assignments of matrices of the same dimensions (a batch) come as an
+  integer matrix with one column per assignment. Its attributes are
   \describe{
     \item{\code{cost}}{the total cost of each assignment: the sum of its
       pair costs, added in long double precision as \code{sum()} does, so
-      that it equals \code{sum(attr(x, "pair_cost"), na.rm = TRUE)}. It is
+      that it equals \code{sum(attr(x, "pair_cost"), na.rm = TRUE)} (for
+      several, \code{colSums(attr(x, "pair_cost"), na.rm = TRUE)}). It is
       the cost matrix's own numbers, also when they were maximised.}
     \item{\code{pair_cost}}{what each row pays: the cost of its pair,
       \code{NA} for a row without one, or the price \eqn{c} of staying
@@ -58,7 +60,8 @@
   \code{print()} returns \code{x} invisibly; \code{format()} a character
   vector of lines; \code{as.data.frame()} a data frame.
 }
-\seealso{\code{\link{solve_assignment}}, \code{\link{munkres}}}
+\seealso{\code{\link{solve_assignment}}, \code{\link{munkres}},
+  \code{\link{best_assignments}}}
 \examples{
 cost <- rbind(ann = c(north = 4, south = 1), bob = c(2, 5), cid = c(3, 3))
 a <- solve_assignment(cost)

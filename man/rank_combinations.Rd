@@ -8,27 +8,39 @@
   of their \code{index} argument.
 }
 \usage{
-rank_combinations(x, n, replace = FALSE, freq = NULL, ...)
-rank_permutations(x, n, replace = FALSE, freq = NULL, ...)
+rank_combinations(x, n, replace = FALSE, freq = NULL,
+                  layout = c("columns", "rows"),
+                  order = c("library", "lexicographic"), ...)
+rank_permutations(x, n, replace = FALSE, freq = NULL,
+                  layout = c("columns", "rows"),
+                  order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{x}{a numeric matrix with one combination (or sequence) per column,
-    of the items \code{1, \dots, n}; or one numeric vector, a single
-    column. Its number of rows is \code{k}.}
-  \item{n}{the number of items: a single non-negative whole number.}
+  \item{x}{a numeric matrix with one combination (or sequence) per column
+    (with \code{layout = "rows"}, per row), of the items
+    \code{1, \dots, n}; or one numeric vector, a single combination. When
+    \code{n} gives the items, \code{x} holds those items instead.}
+  \item{n}{the number of items, a single non-negative whole number; or the
+    items themselves, a vector of distinct items that is not a single
+    number, as for \code{\link{combinations}()}.}
   \item{replace}{\code{FALSE} or \code{TRUE}, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}.}
   \item{freq}{\code{NULL}, or the frequencies of a multiset, as for
     \code{combinations()} and \code{permutations()}; \code{n} may then be
     left out. Not together with \code{replace}.}
+  \item{layout, order}{the layout of \code{x} and the order of the listing,
+    as for \code{\link{combinations}()}: \code{layout = "rows"} reads one
+    combination per row of \code{x}, and the positions are those of the
+    listing in \code{order}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
 \details{
-  Column \code{j} of the result is the position of \code{x[, j]} in
-  \code{combinations(n, nrow(x), replace)} (or \code{permutations()}), so
-  that \code{combinations(n, k, index = rank_combinations(x, n))} gives
-  \code{x} back. Nothing is listed: each position costs a few operations
+  Element \code{j} of the result is the position of \code{x[, j]} in
+  \code{combinations(n, nrow(x), replace, order = order)} (or
+  \code{permutations()}), so that
+  \code{combinations(n, k, index = rank_combinations(x, n))} gives
+  \code{x} back, and so in each order and layout. Nothing is listed: each position costs a few operations
   per row, whatever the size of the listing.
 
   A combination without replacement must hold distinct items in
@@ -43,7 +55,8 @@ rank_permutations(x, n, replace = FALSE, freq = NULL, ...)
   position 1.
 }
 \value{
-  A double vector with one position per column of \code{x}.
+  A double vector with one position per column of \code{x} (with
+  \code{layout = "rows"}, per row).
 }
 \section{Errors}{
   A column that belongs to no listing of that kind (an item outside
@@ -73,6 +86,10 @@ combinations(60, 10, index = 12345678901)
 rank_combinations(combinations(60, 10, index = 12345678901), 60)
 
 rank_permutations(permutations(4, 2), 4)
+rank_permutations(c(3, 1, 2), 3, order = "lexicographic")     # 5
+x <- combinations(letters[1:5], 2, order = "lexicographic", layout = "rows")
+rank_combinations(x[c(2, 9), ], letters[1:5], layout = "rows",
+                  order = "lexicographic")                   # 2 9
 rank_permutations(c(2, 2, 1), 3, replace = TRUE)
 
 # Words among the arrangements of MISSISSIPPI (I, M, P, S)

@@ -9,16 +9,21 @@
 }
 \usage{
 sample_combinations(n, k, size, replace = FALSE, items = NULL,
-                    freq = NULL, threads = 1, ...)
+                    freq = NULL, threads = 1, layout = c("columns", "rows"),
+                    order = c("library", "lexicographic"), ...)
 sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
-                    freq = NULL, threads = 1, ...)
+                    freq = NULL, threads = 1, layout = c("columns", "rows"),
+                    order = c("library", "lexicographic"), ...)
 }
 \arguments{
-  \item{n, k, replace, items, freq}{the listing, as for
+  \item{n, k, replace, items, freq, layout, order}{the listing, as for
     \code{\link{combinations}()} and \code{\link{permutations}()}:
+    \code{n} is the number of items or the items themselves,
     \code{replace} says whether an item may occur more than once in a
-    column, \code{freq} (or a table as \code{items}) how often each item
-    of a multiset may.}
+    combination, \code{freq} (or a table as \code{items}) how often each
+    item of a multiset may, \code{layout} whether the result has one per
+    column or one per row, and \code{order} in which order the positions
+    count.}
   \item{size}{the number of columns to draw: a single non-negative whole
     number.}
   \item{threads}{the number of threads that write the columns, as for
@@ -38,7 +43,8 @@ sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
   listings are refused. A \code{size} of 0 takes no draw.
 }
 \value{
-  A matrix with \code{k} rows and \code{size} columns, as
+  A matrix with \code{k} rows and \code{size} columns (with
+  \code{layout = "rows"}, \code{size} rows and \code{k} columns), as
   \code{combinations()} or \code{permutations()} would give it for
   \code{index = attr(result, "positions")}, with the attribute
   \code{"positions"}: the positions drawn, doubles, in the order drawn.
@@ -67,7 +73,7 @@ identical(rank_combinations(s, 60), attr(s, "positions"))
 set.seed(1)
 sample.int(count_combinations(60, 10), 3)
 
-sample_permutations(k = 2, size = 4, items = c("ant", "bee", "cat"))
+sample_permutations(c("ant", "bee", "cat"), 2, size = 4, layout = "rows")
 
 # Three random arrangements of the letters of MISSISSIPPI
 letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])

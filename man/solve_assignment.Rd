@@ -7,19 +7,22 @@
   that the sum of the assigned costs is as small, or with \code{maximum =
   TRUE} as large, as possible. Pairs with an infinite cost are forbidden.
   A sparse matrix of the \pkg{Matrix} package allows only the pairs it
-  stores, and \code{unmatched} lets rows stay unassigned at a price.
+  stores, and \code{unmatched} lets rows stay unassigned at a price. A
+  batch of many problems is solved on several threads at once.
 }
 \usage{
-solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
+solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
     marks a pair that must never be assigned (\code{-Inf} when
     \code{maximum = TRUE}); every other cost must be finite, and not
     \code{NA} or \code{NaN}. Or a sparse matrix of the \pkg{Matrix}
-    package (see \sQuote{Sparse matrices}).}
+    package (see \sQuote{Sparse matrices}). Or a batch of problems: a list
+    of dense matrices, or a 3-d array whose third index runs over the
+    problems (\code{cost[, , k]} is problem \code{k}).}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
-    it.}
+    it (for every problem of a batch).}
   \item{unmatched}{\code{NULL}, or a single finite number \eqn{c}: the
     price of leaving a row unassigned (with \code{maximum = TRUE}, what
     leaving it unassigned gains). The total minimised (maximised) is then
@@ -27,6 +30,9 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
     unassigned, whatever the shape of \code{cost}; columns may stay unused
     as always, and no problem is infeasible. A pair that costs more than
     \eqn{c} is thus never worth making on its own.}
+  \item{threads}{for a batch, the number of threads that solve its
+    problems: a positive whole number, capped at the machine's cores (two
+    under \command{R CMD check}). A single matrix is solved on one thread.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -65,6 +71,13 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
   Logical costs count as 0 and 1. A \code{"dist"} object is the square
   matrix of its distances, and a two-way \code{table} the matrix of its
   counts.
+
+  A batch saves the cost of a call per problem, which on small matrices
+  (a 20 x 20 problem solves in microseconds) is most of the time that an R
+  loop takes, and spreads the problems over \code{threads} threads. Each
+  problem is checked and solved exactly as it would be alone, with the
+  same \code{maximum} and \code{unmatched}, so the results are the same,
+  whatever the number of threads. Batches take dense matrices only.
 
   When to use which: \code{\link{munkres}} runs the exact step machine of
   the Munkres method, whose choice among several optimal assignments is
@@ -124,6 +137,12 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
   left unassigned under \code{unmatched = c}; \code{"cost"} is their total. It prints as its
   pairs and total, and \code{as.data.frame()} gives one line per row; see
   \code{\link{quorvel_assignment}}.
+
+  For a batch, one assignment per problem: when every problem has the same
+  dimensions (always for an array), one assignment matrix with a column
+  per problem, whose attribute \code{"cost"} holds each problem's total
+  and whose row names are those the problems share; otherwise a list of
+  assignments, named as \code{cost} is.
 }
 \section{Errors}{
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
@@ -142,6 +161,12 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, ...)
   \code{"quorvel_missing_argument"}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.
+
+  In a batch, a problem that cannot be solved fails the whole call with
+  the condition it would raise alone; its message names the problem (as
+  \code{cost[[k]]} or \code{cost[, , k]}) and its field \code{problem}
+  holds \code{k}. When several cannot be solved, the first one is named.
+  Ctrl-C stops a batch within a fraction of a second.
 }
 \references{
   Jonker, R. and Volgenant, A. (1987). A shortest augmenting path algorithm
@@ -204,5 +229,19 @@ if (requireNamespace("Matrix", quietly = TRUE)) {
                               x = runif(10 * n), dims = c(n, n))
   system.time(solve_assignment(big))
 }
+
+# A batch: 1000 problems of 20 x 20, one column of the result per problem
+problems <- replicate(1000, matrix(runif(400), 20), simplify = FALSE)
+batch <- solve_assignment(problems, threads = 2)
+dim(batch)
+head(attr(batch, "cost"))
+identical(as.integer(batch[, 7]), as.integer(solve_assignment(problems[[7]])))
+
+# Problems of different shapes give a list
+solve_assignment(list(diag(2), matrix(1:6, 2)))
+
+# The problem that fails is named
+tryCatch(solve_assignment(list(diag(2), matrix(Inf, 2, 2))),
+         quorvel_infeasible = function(e) e$problem)
 }
 \keyword{optimize}

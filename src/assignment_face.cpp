@@ -1,6 +1,9 @@
 // The .Call face of solve_assignment() on a dense matrix: lays the costs
 // out for the kernel (lsap.h) and has them checked, polls R for Ctrl-C on
-// the kernel's behalf and gives back the finished assignment.
+// the kernel's behalf and gives back the finished assignment.  A problem
+// of a batch is read, checked and solved by the same code, in the
+// batch's scratch and with its stop callback (solve_dense_problem, see
+// problem.h).
 //
 // The kernel's rows are the matrix's shorter side.  A double matrix that
 // needs no negation is solved where it lies, and checked by the kernel in
@@ -35,6 +38,7 @@
 
 #include "interrupt.h"
 #include "lsap.h"
+#include "problem.h"
 
 namespace {
 
@@ -92,15 +96,19 @@ void release_scratch(void *data) {
     std::free(held->copy);
 }
 
-// Reading polls for Ctrl-C after about this many costs: a few milliseconds.
+// Reading asks its stop callback after about this many costs: a few
+// milliseconds.
 const R_xlen_t COSTS_PER_POLL = R_xlen_t(1) << 22;
 
+// Reading asks `stop` as the kernel does, so that R's thread polls through
+// a long read; it reads on whatever the answer, and a worker told to stop
+// stops at the kernel's first look.
 template <class T>
-cost_range careful_range(const T *x, R_xlen_t count, double sign, dense_scratch *held) {
+cost_range careful_range(const T *x, R_xlen_t count, double sign, stop_check stop) {
     double lowest = INF, highest = -INF;
     for (R_xlen_t k = 0; k < count; k++) {
         if (k % COSTS_PER_POLL == COSTS_PER_POLL - 1)
-            poll_interrupt(release_scratch, held);
+            stop.stop(stop.data);
         const double c = as_cost(x[k], sign);
         if (std::isnan(c) || c == -INF)
             return {false, lowest, highest};
@@ -115,16 +123,15 @@ cost_range careful_range(const T *x, R_xlen_t count, double sign, dense_scratch 
 // Copies the nr x nc column-major costs as the solver sees them into `a`,
 // in the solver's layout: its rows are the matrix's columns when
 // nr >= nc, and otherwise the matrix's rows, transposed tile by tile; and
-// reads their range on the way.  Polls as it goes, releasing `held`
-// should R jump.
+// reads their range on the way.  Asks `stop` as it goes.
 template <class T>
-cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_scratch *held) {
+cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, stop_check stop) {
     fast_range range;
     const R_xlen_t count = R_xlen_t(nr) * nc;
     if (nr >= nc) {
         for (R_xlen_t start = 0; start < count; start += COSTS_PER_POLL) {
             if (start > 0)
-                poll_interrupt(release_scratch, held);
+                stop.stop(stop.data);
             const R_xlen_t end = std::min(count, start + COSTS_PER_POLL);
             R_xlen_t k = start;
             for (; k + 1 < end; k += 2) {
@@ -146,7 +153,7 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_
         for (int i0 = 0; i0 < nr; i0 += TILE) {
             if ((since_poll += R_xlen_t(TILE) * nc) >= COSTS_PER_POLL) {
                 since_poll = 0;
-                poll_interrupt(release_scratch, held);
+                stop.stop(stop.data);
             }
             const int i1 = std::min(nr, i0 + TILE);
             for (int j0 = 0; j0 < nc; j0 += TILE) {
@@ -163,7 +170,7 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, dense_
             }
         }
     }
-    return range.finite() ? range.result() : careful_range(x, count, sign, held);
+    return range.finite() ? range.result() : careful_range(x, count, sign, stop);
 }
 
 // Room for `count` doubles, from std::malloc; where the system takes the
@@ -214,74 +221,155 @@ int refusal(lsap_status status) {
     }
 }
 
-// Solves the costs `x` (double, integer or logical elements) into the
-// 1-based column of each row; returns 0 or a negative code.  Doubles that
-// need no negation (`in_place`) are solved where they lie, and the kernel
-// checks them in its first pass; a wide matrix is solved column-major
-// until the kernel asks for its rows (LSAP_NEEDS_ROWS).  The others are
-// checked as they are copied into the kernel's row-major layout.
-template <class T>
-int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
-    const bool tall = c.nr >= c.nc; // the kernel's rows are the matrix's columns
-    const int n = tall ? c.nc : c.nr, m = tall ? c.nr : c.nc;
-    const std::size_t copy_doubles = std::size_t(c.nr) * std::size_t(c.nc);
-    const std::size_t doubles = std::size_t(n) + std::size_t(m) + lsap_work_doubles(n, m);
-    const std::size_t ints = std::size_t(n) + lsap_work_ints(n, m);
-    dense_scratch held{static_cast<double *>(std::malloc((doubles + (ints + 1) / 2 + 1) * sizeof(double))),
-                       in_place ? nullptr : fresh_doubles(copy_doubles)};
-    if (held.block == nullptr || (!in_place && held.copy == nullptr)) {
-        release_scratch(&held);
-        return NO_MEMORY;
-    }
-    double *u = held.block, *v = u + n, *work = v + m;
-    int *col4row = reinterpret_cast<int *>(held.block + doubles), *work_ints = col4row + n;
+// The kernel's rows are the matrix's shorter side.
+struct kernel_shape {
+    bool tall; // the kernel's rows are the matrix's columns (nr >= nc)
+    int n, m;
+};
 
-    int why = 0;
+kernel_shape shape_of(int nr, int nc) {
+    return nr >= nc ? kernel_shape{true, nc, nr} : kernel_shape{false, nr, nc};
+}
+
+// The kernel's scratch in one block: u, v and the work doubles, then
+// col4row and the work ints.
+std::size_t kernel_doubles(const kernel_shape &k) {
+    return std::size_t(k.n) + std::size_t(k.m) + lsap_work_doubles(k.n, k.m);
+}
+std::size_t kernel_block_doubles(const kernel_shape &k) {
+    const std::size_t ints = std::size_t(k.n) + lsap_work_ints(k.n, k.m);
+    return kernel_doubles(k) + (ints + 1) / 2 + 1;
+}
+
+// Solves the costs `x` (double, integer or logical elements) with the
+// kernel's scratch in `block` into the 1-based column of each row.
+// Doubles that need no negation (`in_place`) are solved where they lie,
+// and the kernel checks them in its first pass; a wide matrix
+// column-major.  The others are checked as they are copied into `copy`,
+// in the kernel's row-major layout.  Returns 0 or a negative code, and the
+// kernel's status: LSAP_NEEDS_ROWS asks for the same again with a copy.
+template <class T>
+int solve_read(const T *x, bool in_place, const dense_call &c, double *copy, double *block,
+               int *column, stop_check stop, lsap_status *status) {
+    const kernel_shape k = shape_of(c.nr, c.nc);
+    double *u = block, *v = u + k.n, *work = v + k.m;
+    int *col4row = reinterpret_cast<int *>(block + kernel_doubles(k)), *work_ints = col4row + k.n;
+
+    *status = LSAP_SOLVED;
     if (!in_place) {
-        cost_range range = read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
+        cost_range range = read_costs(x, c.nr, c.nc, c.sign, copy, stop);
         if (c.unmatched != INF) {
             range.lowest = std::min(range.lowest, c.unmatched);
             range.highest = std::max(range.highest, c.unmatched);
         }
         if (!range.valid)
-            why = INVALID_COST;
-        else if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, n))
-            why = RANGE_TOO_WIDE;
+            return INVALID_COST;
+        if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, k.n))
+            return RANGE_TOO_WIDE;
     }
-    lsap_status status = LSAP_SOLVED;
-    if (why == 0) {
-        const double *a = in_place ? reinterpret_cast<const double *>(x) : held.copy;
-        lsap_problem p{a, n, m, in_place && !tall, c.unmatched, c.phases, poll_r, &held, in_place};
-        status = lsap_solve(p, col4row, u, v, work, work_ints);
-        if (status == LSAP_NEEDS_ROWS) {
-            held.copy = fresh_doubles(copy_doubles);
-            if (held.copy == nullptr) {
-                why = NO_MEMORY;
-            } else {
-                read_costs(x, c.nr, c.nc, c.sign, held.copy, &held);
-                p.cost = held.copy;
-                p.by_columns = false;
-                p.check_costs = false; // checked by the first solve
-                status = lsap_solve(p, col4row, u, v, work, work_ints);
-            }
-        }
-        if (why == 0)
-            why = refusal(status);
+    const double *a = in_place ? reinterpret_cast<const double *>(x) : copy;
+    const lsap_problem p{a, k.n, k.m, in_place && !k.tall, c.unmatched, c.phases,
+                         stop.stop, stop.data, in_place};
+    *status = lsap_solve(p, col4row, u, v, work, work_ints);
+    if (*status != LSAP_SOLVED)
+        return refusal(*status);
+    if (k.tall) {
+        std::fill(column, column + c.nr, NA_INTEGER);
+        for (int r = 0; r < k.n; r++)
+            if (col4row[r] >= 0)
+                column[col4row[r]] = r + 1;
+    } else {
+        for (int i = 0; i < k.n; i++)
+            column[i] = col4row[i] >= 0 ? col4row[i] + 1 : NA_INTEGER;
     }
-    if (status == LSAP_SOLVED && why == 0) {
-        if (tall) {
-            std::fill(column, column + c.nr, NA_INTEGER);
-            for (int k = 0; k < n; k++)
-                if (col4row[k] >= 0)
-                    column[col4row[k]] = k + 1;
-        } else {
-            for (int i = 0; i < n; i++)
-                column[i] = col4row[i] >= 0 ? col4row[i] + 1 : NA_INTEGER;
-        }
+    return 0;
+}
+
+// Solves the costs `x` for the face; returns 0 or a negative code.  A wide
+// matrix solved in place is copied only when the kernel asks for its rows
+// (LSAP_NEEDS_ROWS).
+template <class T>
+int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
+    const kernel_shape k = shape_of(c.nr, c.nc);
+    const std::size_t copy_doubles = std::size_t(c.nr) * std::size_t(c.nc);
+    dense_scratch held{static_cast<double *>(std::malloc(kernel_block_doubles(k) * sizeof(double))),
+                       in_place ? nullptr : fresh_doubles(copy_doubles)};
+    if (held.block == nullptr || (!in_place && held.copy == nullptr)) {
+        release_scratch(&held);
+        return NO_MEMORY;
+    }
+    const stop_check stop = {poll_r, &held};
+    lsap_status status;
+    int why = solve_read(x, in_place, c, held.copy, held.block, column, stop, &status);
+    if (status == LSAP_NEEDS_ROWS) {
+        held.copy = fresh_doubles(copy_doubles);
+        why = held.copy == nullptr
+                  ? NO_MEMORY
+                  : solve_read(x, false, c, held.copy, held.block, column, stop, &status);
     }
     release_scratch(&held);
     return why;
 }
+
+} // namespace
+
+// One problem of a batch, solved as the face solves it but in the caller's
+// scratch, which holds the copy of the costs too whenever one may be
+// needed (a wide double matrix solved in place may ask for it), so that
+// nothing needs allocating on the way.
+namespace {
+
+bool solved_in_place(const cost_matrix &x, bool maximise) {
+    return x.type == REALSXP && !maximise;
+}
+
+bool may_copy(const cost_matrix &x, bool maximise) {
+    return !solved_in_place(x, maximise) || x.nr < x.nc;
+}
+
+} // namespace
+
+std::size_t dense_problem_bytes(const cost_matrix &x, bool maximise) {
+    const std::size_t copy = may_copy(x, maximise) ? std::size_t(x.nr) * x.nc : 0;
+    return sizeof(double) * (copy + kernel_block_doubles(shape_of(x.nr, x.nc)));
+}
+
+problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double unmatched,
+                                   void *scratch, int *column, stop_check stop) {
+    if (x.nr == 0 || x.nc == 0) {
+        std::fill(column, column + x.nr, NA_INTEGER);
+        return PROBLEM_SOLVED;
+    }
+    const double sign = maximise ? -1.0 : 1.0;
+    const dense_call c{x.nr, x.nc, sign, unmatched == INF ? INF : sign * unmatched,
+                       LSAP_DEFAULT_PHASES};
+    const bool in_place = solved_in_place(x, maximise);
+    double *copy = static_cast<double *>(scratch);
+    double *block = copy + (may_copy(x, maximise) ? std::size_t(x.nr) * x.nc : 0);
+    lsap_status status;
+    int why;
+    if (x.type == REALSXP) {
+        const double *values = static_cast<const double *>(x.values);
+        why = solve_read(values, in_place, c, copy, block, column, stop, &status);
+        if (status == LSAP_NEEDS_ROWS)
+            why = solve_read(values, false, c, copy, block, column, stop, &status);
+    } else {
+        why = solve_read(static_cast<const int *>(x.values), false, c, copy, block, column, stop,
+                         &status);
+    }
+    switch (why) {
+    case INVALID_COST:
+        return PROBLEM_INVALID_COST;
+    case RANGE_TOO_WIDE:
+        return PROBLEM_TOO_WIDE;
+    case NO_ASSIGNMENT:
+        return PROBLEM_INFEASIBLE;
+    default:
+        return status == LSAP_INTERRUPTED ? PROBLEM_STOPPED : PROBLEM_SOLVED;
+    }
+}
+
+namespace {
 
 // The checks of solve_assignment()'s R face, for the arguments that pass
 // them as they are: a matrix that is no object, of doubles, integers or

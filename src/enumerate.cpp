@@ -83,12 +83,14 @@ template <int K, class Rule>
 int *count_down_rows(const Rule &rule, int *tuple, int *out, size_t ncols) {
     const int k = K ? K : rule.k;
     for (;;) {
-        const size_t run =
-            std::min(static_cast<size_t>(tuple[0] - rule.least(0)) + 1, ncols);
+        const size_t whole = static_cast<size_t>(tuple[0] - rule.least(0)) + 1;
+        const size_t run = std::min(whole, ncols);
         out = write_run<K>(out, tuple, k, run);
         ncols -= run;
-        if (ncols == 0)
+        if (run < whole) { // stopped inside the run: the next column is further down it
+            tuple[0] -= static_cast<int>(run);
             return out;
+        }
         // Row 0 is at its least value: lower the lowest row above it that
         // can still go down.
         int i = 1;
@@ -99,6 +101,8 @@ int *count_down_rows(const Rule &rule, int *tuple, int *out, size_t ncols) {
         const int top = --tuple[i];
         for (int j = i - 1; j >= 0; j--)
             tuple[j] = rule.refill(top, i, j);
+        if (ncols == 0)
+            return out;
     }
 }
 
@@ -127,36 +131,11 @@ void count_down_all(const Rule &rule, int *out) {
 // of exchanges, not lexicographic order, is the column order callers see.
 // The pool holds the items themselves, so it carries the item offset.
 
-struct Exchange {
-    int *pool;   // reordered and restored by the recursion
-    int *prefix; // the rows placed above the bottom levels
-    int n, k;
-    int *out;    // where the next column goes
-    size_t left; // columns still to write
-};
-
-// `start`, when given, holds the first column's choice at each depth
-// (0 for pool[depth]) and applies to the first path down only.
-int first_choice(const int *start, int depth) { return depth + (start ? start[depth] : 0); }
+using Exchange = PoolWalk; // kernel_rows.h
 
 // The levels at the bottom of the recursion, where nearly all of its calls
-// would be, run as plain loops: the last row alone, which takes each of
-// pool[k-1 .. n-1] with no exchange of its own, or the last three rows.
-
-template <int K>
-void exchange_last(Exchange &x, const int *start) {
-    const int k = K ? K : x.k, n = x.n, d = k - 1;
-    const StayingRows<K, 1> head(x.prefix, k);
-    const int *pool = x.pool;
-    int *out = x.out;
-    size_t left = x.left;
-    for (int i = first_choice(start, d); i < n && left; i++, left--) {
-        out = head.put(out);
-        *out++ = pool[i];
-    }
-    x.out = out;
-    x.left = left;
-}
+// would be, run as plain loops: the last row alone (walk_last_row), or the
+// last three rows.
 
 template <int K>
 void exchange_last_three(Exchange &x, const int *start) {
@@ -164,8 +143,8 @@ void exchange_last_three(Exchange &x, const int *start) {
     const StayingRows<K, 3> head(x.prefix, k);
     int *pool = x.pool, *out = x.out;
     size_t left = x.left;
-    int j = first_choice(start, d + 1), l = first_choice(start, d + 2);
-    for (int i = first_choice(start, d); i < n && left; i++) {
+    int j = first_place(start, d + 1), l = first_place(start, d + 2);
+    for (int i = first_place(start, d); i < n && left; i++) {
         const int a = pool[i];
         std::swap(pool[d], pool[i]);
         for (; j < n && left; j++) {
@@ -191,7 +170,7 @@ void exchange_last_three(Exchange &x, const int *start) {
 template <int K>
 void exchange_rows(Exchange &x, int depth, const int *start) {
     if (x.k - depth == 1) {
-        exchange_last<K>(x, start);
+        walk_last_row<K>(x, start);
         return;
     }
     if constexpr (K == 0 || K >= 3) {
@@ -200,7 +179,7 @@ void exchange_rows(Exchange &x, int depth, const int *start) {
             return;
         }
     }
-    for (int i = first_choice(start, depth); i < x.n && x.left; i++) {
+    for (int i = first_place(start, depth); i < x.n && x.left; i++) {
         x.prefix[depth] = x.pool[i];
         std::swap(x.pool[depth], x.pool[i]);
         exchange_rows<K>(x, depth + 1, start);

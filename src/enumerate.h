@@ -18,24 +18,29 @@ void R_qv_permutation_noreplace(int *out, int *n, int *k);
 void R_qv_permutation_noreplace_sub(int *out, int *pool, int *prefix, int *pos,
                                     int n, int k, int depth);
 
-// .Call faces, for combinations (`ordered` FALSE) or sequences (TRUE): a
-// fresh k-row integer matrix of items 1 .. n, holding columns `from` .. `to`
-// of the listing (1-based positions, doubles), or the columns at the
-// positions in `index` when it is not NULL, written by `threads` threads;
-// and the number of columns of the listing as a double, exact up to 2^53,
-// the nearest double beyond (infinite past the largest).  With `freq` (n
-// whole doubles, else NULL) the listing is that of the multiset in which
-// item i may appear freq[i] times, `replace` unread; its count is NaN when
-// counting it would take too much memory.
+// .Call faces, for combinations (`ordered` FALSE) or sequences (TRUE), in
+// the library's order or, with `lexicographic` TRUE, in lexicographic
+// order: a fresh k-row integer matrix of items 1 .. n (with `rows` TRUE,
+// its transpose), holding columns `from` .. `to` of the listing (1-based
+// positions, doubles), or the columns at the positions in `index` when it
+// is not NULL, written by `threads` threads; and the number of columns of
+// the listing as a double, exact up to 2^53, the nearest double beyond
+// (infinite past the largest).  With `freq` (n whole doubles, else NULL)
+// the listing is that of the multiset in which item i may appear freq[i]
+// times, `replace` unread; its count is NaN when counting it would take
+// too much memory.
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads, SEXP freq);
+                    SEXP index, SEXP threads, SEXP freq, SEXP lexicographic, SEXP rows);
 SEXP R_qv_count(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP freq);
 
 // The 1-based positions, as doubles, of the `ncol` columns of k rows in `x`
-// (integer or double) in the listing of items 1 .. n (with `freq`, of that
-// multiset), NA for a column of no such listing; and `size` random positions of a listing of `count`
-// columns, as sample.int(count, size, replace = size > count) draws them.
-SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol, SEXP freq);
+// (integer or double; with `rows` TRUE, its `ncol` rows of k columns) in
+// the listing of items 1 .. n (with `freq`, of that multiset) in that
+// order, NA for a column of no such listing; and `size` random positions
+// of a listing of `count` columns, as sample.int(count, size, replace =
+// size > count) draws them.
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol, SEXP freq,
+               SEXP lexicographic, SEXP rows);
 SEXP R_qv_sample_positions(SEXP count, SEXP size);
 
 } // extern "C"

@@ -9,6 +9,13 @@
 
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
+extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP count,
+                                      SEXP maximum);
+extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
+extern "C" SEXP R_qv_label_codes(SEXP labels);
+extern "C" SEXP R_qv_batch_unread(SEXP problems);
+extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
+                                 SEXP munkres);
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
                                   SEXP maximum, SEXP unmatched);
 extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
@@ -18,13 +25,18 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
     {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
+    {"R_qv_best_assignments", (DL_FUNC) &R_qv_best_assignments, 5},
+    {"R_qv_pair_table", (DL_FUNC) &R_qv_pair_table, 4},
+    {"R_qv_label_codes", (DL_FUNC) &R_qv_label_codes, 1},
+    {"R_qv_batch_unread", (DL_FUNC) &R_qv_batch_unread, 1},
+    {"R_qv_solve_batch", (DL_FUNC) &R_qv_solve_batch, 5},
     {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 7},
     {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
     {"R_qv_greedy_match", (DL_FUNC) &R_qv_greedy_match, 3},
     {"R_qv_tie_order", (DL_FUNC) &R_qv_tie_order, 2},
-    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 9},
+    {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 11},
     {"R_qv_count", (DL_FUNC) &R_qv_count, 5},
-    {"R_qv_rank", (DL_FUNC) &R_qv_rank, 7},
+    {"R_qv_rank", (DL_FUNC) &R_qv_rank, 9},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
     {nullptr, nullptr, 0},
 };

@@ -5,6 +5,7 @@
 #define QUORVEL_KERNEL_ROWS_H
 
 #include <algorithm>
+#include <cstddef>
 #include <type_traits>
 
 // Kernels come in two builds: K = 0 reads k at run time; K = k fixes the
@@ -50,5 +51,40 @@ class StayingRows {
     const int *rows_;
     int count_;
 };
+
+// The state of a kernel that places items from a pool row by row, depth
+// by depth (the exchange order, the lexicographic order).
+struct PoolWalk {
+    int *pool;        // the items, reordered and restored by the walk
+    int *prefix;      // the rows placed above the bottom levels
+    int n, k;
+    int *out;         // where the next column goes
+    std::size_t left; // columns still to write
+};
+
+// The place of the first column's choice at `depth`: pool[depth +
+// start[depth]], or with no `start` pool[depth]; it applies to the first
+// path down only.
+inline int first_place(const int *start, int depth) {
+    return depth + (start ? start[depth] : 0);
+}
+
+// The bottom of the walk, where nearly all columns are written: the last
+// row takes each of pool[k-1 .. n-1] in turn (from the first place on the
+// first path) with no exchange of its own, as a plain loop.
+template <int K>
+void walk_last_row(PoolWalk &x, const int *start) {
+    const int k = K ? K : x.k, n = x.n, d = k - 1;
+    const StayingRows<K, 1> head(x.prefix, k);
+    const int *pool = x.pool;
+    int *out = x.out;
+    std::size_t left = x.left;
+    for (int i = first_place(start, d); i < n && left; i++, left--) {
+        out = head.put(out);
+        *out++ = pool[i];
+    }
+    x.out = out;
+    x.left = left;
+}
 
 #endif

@@ -1,11 +1,13 @@
 // The enumeration's .Call faces: listings, which allocate the R matrix
-// themselves and write the 1-based items straight into it (the whole
-// listing, a contiguous slice of it or the columns at given positions, on
-// one thread or several); the exact count of a listing; the positions of
-// given columns; and random positions.
+// themselves and write the 1-based items into it (the whole listing, a
+// contiguous slice of it or the columns at given positions, in the
+// library's order or lexicographic, as columns or as rows, on one thread
+// or several); the exact count of a listing; the positions of given
+// columns; and random positions.
 //
 // A slice starts by unranking its first column, so no column before it is
-// walked.
+// walked.  Columns go straight into the result when it holds them as the
+// kernels write them, else through a small tile per thread.
 
 #define R_NO_REMAP
 #include <R.h>
@@ -31,6 +33,7 @@
 #include "enumerate.h"
 #include "enumerate_kernels.h"
 #include "interrupt.h"
+#include "kernel_rows.h"
 #include "multiset.h"
 #include "unrank.h"
 
@@ -63,6 +66,15 @@ constexpr size_t kLongColumnRows = kChunkElements;
 // pool (this many ints per thread); beyond, runs of the last row are long
 // and written without one.
 constexpr int kPoolItems = 1 << 12;
+// Columns on their way to a result they are not written straight into (as
+// its rows, or mirrored) pass through a tile of this many ints per thread,
+// or one column when that is longer: small enough to stay in the core's
+// cache, large enough that a tile's start is paid for.
+constexpr size_t kTileElements = size_t(1) << 13;
+// Lexicographic sequences of distinct items are written without a pool
+// once the last row's runs are this long: their prefix, found again for
+// each run, is then paid for, and a start costs no pool rotations.
+constexpr int kLexicographicRunItems = 16;
 // Results from this size on get the huge-page advice.
 constexpr size_t kHugeAdviceBytes = size_t(1) << 22;
 
@@ -81,12 +93,13 @@ bool flag_arg(SEXP x, const char *what) {
 }
 
 struct Scratch {
-    int *tuple;  // the current column; the exchange's prefix
-    int *pool;   // the exchange's items, 1 .. n, when it keeps one
-    int *digits; // the exchange's choices at each depth
+    int *tuple;  // the current column; the kernels' prefix
+    int *pool;   // the items 1 .. n of a kernel of distinct items that keeps them
+    int *digits; // the choices of distinct items at each depth
     int *written;     // a multiset's current column as written
     int *left;        // the copies of each of its items not in the column
     uint64_t *counts; // the programme that counts its sequences
+    int *tile;        // columns on their way to the result, when not written there
 };
 
 // A multiset's listing: its items and, for combinations, the table that
@@ -99,6 +112,7 @@ struct MultisetJob {
 
 struct Job {
     Family family;
+    Order order;
     int n, k;
     uint64_t count;       // columns of the whole listing
     uint64_t first;       // rank of the result's column 0, without `index`
@@ -106,11 +120,13 @@ struct Job {
     Binomials binomials;  // for combinations
     const MultisetJob *multiset; // for the listings of a multiset
     int *out;
-    size_t ncols;         // columns of the result
+    size_t ncols;         // columns of the listing in the result
+    bool rows;            // each of them a row of `out`, not a column
+    bool mirrored;        // stored with items i as n + 1 - i and rows reversed
     size_t chunk;         // columns per chunk
     size_t chunks;
-    std::atomic<size_t> next; // the next chunk to claim
-    std::atomic<bool> stop;   // set when R jumps out of a poll
+    std::atomic<size_t> next{0};   // the next chunk to claim
+    std::atomic<bool> stop{false}; // set when R jumps out of a poll
 };
 
 // Combinations of n items are k-subsets of this many, see unrank.h.
@@ -119,6 +135,38 @@ uint64_t colex_items(Family family, int n, int k) {
 }
 
 int colex_spread(Family family) { return family == Family::multisets ? 1 : 0; }
+
+// How a family's lexicographic listing comes from the kernels: as the
+// library's listing mirrored, items i as n + 1 - i and rows reversed (the
+// count-downs, whose library order is decreasing colexicographic or a
+// count-down with row 0 least significant; a multiset's combinations
+// mirror those of its frequencies reversed); from a kernel of its own
+// (distinct items); or as the library's listing, which is lexicographic
+// (a multiset's permutations).
+enum class LexicographicBy { mirror, kernel, itself };
+
+LexicographicBy lexicographic_by(Family family) {
+    switch (family) {
+    case Family::distinct: return LexicographicBy::kernel;
+    case Family::multiset_sequences: return LexicographicBy::itself;
+    default: return LexicographicBy::mirror;
+    }
+}
+
+bool mirrored(Family family, Order order) {
+    return order == Order::lexicographic && lexicographic_by(family) == LexicographicBy::mirror;
+}
+
+bool lexicographic_kernel(const Job &job) {
+    return job.order == Order::lexicographic &&
+           lexicographic_by(job.family) == LexicographicBy::kernel;
+}
+
+bool pooled(const Job &job) {
+    if (job.family != Family::distinct || job.k == 1 || job.n > kPoolItems)
+        return false;
+    return !lexicographic_kernel(job) || job.n - job.k + 1 < kLexicographicRunItems;
+}
 
 // Column `rank` into `column`.
 void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
@@ -133,8 +181,13 @@ void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
         unrank_sequence(n, k, job.count, rank, 1, column);
         return;
     case Family::distinct:
-        unrank_exchange(n, k, rank, s.digits);
-        exchange_column(k, s.digits, 1, column);
+        distinct_digits(n, k, rank, s.digits);
+        if (lexicographic_kernel(job)) {
+            int taken[kMaxDistinctRows];
+            lexicographic_column(k, s.digits, 1, column, taken);
+        } else {
+            exchange_column(k, s.digits, 1, column);
+        }
         return;
     case Family::submultisets:
         unrank_submultiset(job.multiset->set, job.multiset->table, rank, s.tuple, column);
@@ -145,53 +198,124 @@ void unrank_into(const Job &job, const Scratch &s, uint64_t rank, int *column) {
     }
 }
 
-// A multiset's columns: the first unranked into the kernel's state, which
-// steps on from there.
-void fill_multiset(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
-    const MultisetJob &multiset = *job.multiset;
-    if (job.family == Family::submultisets) {
-        unrank_submultiset(multiset.set, multiset.table, rank, s.tuple, s.written);
-        submultiset_columns(multiset.set, multiset.least, s.tuple, s.written, out, m);
-    } else {
-        unrank_arrangement(multiset.set, rank, s.tuple, s.left, s.written, s.counts);
-        arrangement_columns(multiset.set, s.tuple, s.left, s.written, out, m);
-    }
+// The kernels of every family but distinct items leave their state at the
+// next column, so that another call goes on from there: `start_at` puts
+// column `rank` in that state, `go_on` writes m columns from it.
+bool goes_on(Family family) { return family != Family::distinct; }
+
+void start_at(const Job &job, const Scratch &s, uint64_t rank) {
+    if (!job.multiset)
+        unrank_into(job, s, rank, s.tuple);
+    else if (job.family == Family::submultisets)
+        unrank_submultiset(job.multiset->set, job.multiset->table, rank, s.tuple, s.written);
+    else
+        unrank_arrangement(job.multiset->set, rank, s.tuple, s.left, s.written, s.counts);
 }
 
-// Writes the m columns from `rank` on: a single one straight from its
-// rank, more from their first column on.
+void go_on(const Job &job, const Scratch &s, int *out, size_t m) {
+    const MultisetJob *multiset = job.multiset;
+    if (!multiset)
+        count_down_columns(job.family, job.n, job.k, 1, s.tuple, out, m);
+    else if (job.family == Family::submultisets)
+        submultiset_columns(multiset->set, multiset->least, s.tuple, s.written, out, m);
+    else
+        arrangement_columns(multiset->set, s.tuple, s.left, s.written, out, m);
+}
+
+// Writes the m columns from `rank` on, in the listing's order (for a
+// mirrored one, the library's): a single one straight from its rank, more
+// from their first column on.
 void fill_from(const Job &job, const Scratch &s, uint64_t rank, int *out, size_t m) {
     const int n = job.n, k = job.k;
-    if (job.multiset) {
-        fill_multiset(job, s, rank, out, m);
-        return;
-    }
     if (job.family == Family::distinct && k == 1) { // the items in ascending order
         for (size_t c = 0; c < m; c++)
             out[c] = static_cast<int>(rank + c) + 1;
         return;
     }
-    if (m == 1) {
+    if (m == 1 && !job.multiset) {
         unrank_into(job, s, rank, out);
         return;
     }
-    if (job.family != Family::distinct) {
-        unrank_into(job, s, rank, s.tuple);
-        count_down_columns(job.family, n, k, 1, s.tuple, out, m);
+    if (goes_on(job.family)) {
+        start_at(job, s, rank);
+        go_on(job, s, out, m);
         return;
     }
-    unrank_exchange(n, k, rank, s.digits);
-    if (s.pool)
+    distinct_digits(n, k, rank, s.digits);
+    if (lexicographic_kernel(job)) {
+        if (s.pool)
+            lexicographic_columns(s.pool, s.tuple, n, k, s.digits, out, m);
+        else
+            lexicographic_runs(n, k, s.digits, 1, out, m);
+    } else if (s.pool) {
         exchange_columns(s.pool, s.tuple, n, k, s.digits, out, m);
-    else
+    } else {
         exchange_runs(n, k, s.digits, 1, out, m);
+    }
+}
+
+// Stores the m columns of the listing in `tile` as the result's columns
+// (or rows) c .. c+m-1, mirrored when the job is.  K fixes k as for the
+// kernels (kernel_rows.h), and the loop over a column's rows is unrolled
+// (a third off the store, measured), so that they move through registers.
+template <int K>
+void store_tile(const Job &job, const int *tile, size_t c, size_t m) {
+    const size_t k = K ? static_cast<size_t>(K) : static_cast<size_t>(job.k);
+    const int top = job.n + 1;
+    if (!job.rows) { // mirrored columns
+        int *out = job.out + c * k;
+        for (size_t j = 0; j < m; j++, tile += k, out += k)
+#pragma GCC unroll 12
+            for (size_t r = 0; r < k; r++)
+                out[r] = top - tile[k - 1 - r];
+        return;
+    }
+    int *out = job.out + c;
+    const size_t stride = job.ncols;
+    if (job.mirrored) {
+        for (size_t j = 0; j < m; j++, tile += k)
+#pragma GCC unroll 12
+            for (size_t r = 0; r < k; r++)
+                out[r * stride + j] = top - tile[k - 1 - r];
+    } else {
+        for (size_t j = 0; j < m; j++, tile += k)
+#pragma GCC unroll 12
+            for (size_t r = 0; r < k; r++)
+                out[r * stride + j] = tile[r];
+    }
+}
+
+void store_columns(const Job &job, const int *tile, size_t c, size_t m) {
+    with_rows(job.k, [&](auto rows) { store_tile<decltype(rows)::value>(job, tile, c, m); });
+}
+
+// Columns of the result from c on, m of them, the listing's from `rank` on:
+// written straight into the result, or tile by tile through the scratch.
+void put_columns(const Job &job, const Scratch &s, uint64_t rank, size_t c, size_t m) {
+    const size_t k = static_cast<size_t>(job.k);
+    if (!s.tile) {
+        fill_from(job, s, rank, job.out + c * k, m);
+        return;
+    }
+    const size_t per_tile = std::max<size_t>(1, kTileElements / k);
+    const bool resume = goes_on(job.family) && m > per_tile;
+    if (resume)
+        start_at(job, s, rank);
+    for (size_t done = 0; done < m;) {
+        const size_t t = std::min(per_tile, m - done);
+        if (resume)
+            go_on(job, s, s.tile, t);
+        else
+            fill_from(job, s, rank + done, s.tile, t);
+        store_columns(job, s.tile, c + done, t);
+        done += t;
+    }
 }
 
 void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
     const size_t begin = chunk * job.chunk, end = std::min(job.ncols, begin + job.chunk);
-    const size_t k = static_cast<size_t>(job.k);
     if (!job.index) {
-        fill_from(job, s, job.first + begin, job.out + begin * k, end - begin);
+        put_columns(job, s, job.first + begin, begin, end - begin);
         return;
     }
     // Runs of consecutive positions are written as slices.
@@ -199,7 +323,7 @@ void fill_chunk(const Job &job, const Scratch &s, size_t chunk) {
         size_t e = c + 1;
         while (e < end && job.index[e] == job.index[e - 1] + 1)
             e++;
-        fill_from(job, s, static_cast<uint64_t>(job.index[c]) - 1, job.out + c * k, e - c);
+        put_columns(job, s, static_cast<uint64_t>(job.index[c]) - 1, c, e - c);
         c = e;
     }
 }
@@ -288,28 +412,58 @@ int *r_alloc_ints(size_t count) {
     return reinterpret_cast<int *>(R_alloc(count, sizeof(int)));
 }
 
-// Columns of more than kLongColumnRows rows, each unranked straight into
-// the result by blocks of rows, with a poll after each; only listings of
-// one or a few columns have them, so they are not shared out to threads.
-void fill_long_columns(const Job &job) {
+// Rows first .. first+rows-1 of the listing's column c, held in `block`,
+// stored in the result.
+void store_rows(const Job &job, const int *block, size_t c, int first, int rows) {
     const size_t k = static_cast<size_t>(job.k);
-    const int block = static_cast<int>(kLongColumnRows);
+    const int top = job.n + 1;
+    for (int i = 0; i < rows; i++) {
+        const size_t row = static_cast<size_t>(first + i);
+        const size_t r = job.mirrored ? k - 1 - row : row;
+        const int v = job.mirrored ? top - block[i] : block[i];
+        job.out[job.rows ? r * job.ncols + c : c * k + r] = v;
+    }
+}
+
+// Polls once every kLongColumnRows rows.
+void poll_now_and_then(size_t &unpolled, int rows) {
+    unpolled += static_cast<size_t>(rows);
+    if (unpolled >= kLongColumnRows) {
+        unpolled = 0;
+        poll_interrupt();
+    }
+}
+
+// Columns of more than kLongColumnRows rows, each unranked by blocks of
+// rows straight into the result, or through `block` (kTileElements ints)
+// when given; only listings of one or a few columns have them, so they are
+// not shared out to threads.
+void fill_long_columns(const Job &job, int *block) {
+    const size_t k = static_cast<size_t>(job.k);
+    const int block_rows = static_cast<int>(block ? kTileElements : kLongColumnRows);
+    size_t unpolled = 0;
     for (size_t c = 0; c < job.ncols; c++) {
         const uint64_t rank = job.index ? static_cast<uint64_t>(job.index[c]) - 1 : job.first + c;
         int *column = job.out + c * k;
         if (job.family == Family::sequences) {
             SequenceCursor cursor = sequence_cursor(job.count, rank);
             while (cursor.row < job.k) {
-                sequence_rows(cursor, std::min(block, job.k - cursor.row), job.n, 1, column);
-                poll_interrupt();
+                const int first = cursor.row, rows = std::min(block_rows, job.k - first);
+                sequence_rows(cursor, rows, job.n, 1, block ? block : column + first);
+                if (block)
+                    store_rows(job, block, c, first, rows);
+                poll_now_and_then(unpolled, rows);
             }
         } else {
             ColexCursor cursor =
                 colex_cursor(colex_items(job.family, job.n, job.k), job.k, job.count, rank);
             while (cursor.row > 0) {
-                colex_rows(cursor, std::min(block, cursor.row), job.binomials,
-                           colex_spread(job.family), 1, column);
-                poll_interrupt();
+                const int rows = std::min(block_rows, cursor.row), first = cursor.row - rows;
+                colex_rows(cursor, rows, job.binomials, colex_spread(job.family), 1,
+                           block ? block : column + first);
+                if (block)
+                    store_rows(job, block, c, first, rows);
+                poll_now_and_then(unpolled, rows);
             }
         }
     }
@@ -347,10 +501,14 @@ Binomials binomials_for(Family family, int n, int k, size_t positions) {
     return Binomials{table, items};
 }
 
-// What a face lists: a family of n items in columns of k rows, its count,
-// and for a multiset its items.
+// What a face lists: a family of n items in columns of k rows in one of
+// its orders, as the columns or the rows of the result; its count, and for
+// a multiset its items (for a mirrored listing, those of its frequencies
+// reversed).
 struct Listing {
     Family family;
+    Order order;
+    bool rows;
     int n, k;
     uint64_t count;
     const MultisetJob *multiset;
@@ -362,42 +520,44 @@ void fill_listing(const Listing &l, uint64_t first, const double *index, int *ou
                   double threads) {
     const Family family = l.family;
     const int n = l.n, k = l.k;
+    const size_t kk = static_cast<size_t>(k);
     const Binomials binomials = binomials_for(family, n, k, index ? ncols : 0);
-    if (static_cast<size_t>(k) > kLongColumnRows && !l.multiset) {
-        Job job{family, n, k, l.count, first, index, binomials, nullptr, out, ncols, 1, ncols,
-                {0}, {false}};
-        fill_long_columns(job);
+    const bool mirror = mirrored(family, l.order), direct = !l.rows && !mirror;
+    if (kk > kLongColumnRows && !l.multiset) {
+        Job job{family, l.order, n, k, l.count, first, index, binomials, nullptr, out, ncols,
+                l.rows, mirror, 1, ncols};
+        fill_long_columns(job, direct ? nullptr : r_alloc_ints(kTileElements));
         return;
     }
     const size_t chunk = chunk_columns(ncols, k, index != nullptr, threads);
     const size_t chunks = (ncols + chunk - 1) / chunk;
     const int used = static_cast<int>(std::min<double>(threads, static_cast<double>(chunks)));
-    const bool exchanges = family == Family::distinct && k > 1;
+    Job job{family, l.order, n, k, l.count, first, index, binomials, l.multiset, out, ncols,
+            l.rows, mirror, chunk, chunks};
+    const bool choices = family == Family::distinct && k > 1, pool = pooled(job);
     const bool sequences = family == Family::multiset_sequences;
     Scratch *scratch = reinterpret_cast<Scratch *>(
         R_alloc(static_cast<size_t>(used), sizeof(Scratch)));
     for (int t = 0; t < used; t++) {
         Scratch &s = scratch[t];
-        s = Scratch{r_alloc_ints(static_cast<size_t>(k)), nullptr, nullptr, nullptr, nullptr,
-                    nullptr};
-        if (exchanges) {
-            s.digits = r_alloc_ints(static_cast<size_t>(k));
-            if (n <= kPoolItems) {
-                s.pool = r_alloc_ints(static_cast<size_t>(n));
-                for (int i = 0; i < n; i++)
-                    s.pool[i] = i + 1;
-            }
+        s = Scratch{r_alloc_ints(kk), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        if (choices)
+            s.digits = r_alloc_ints(kk);
+        if (pool) {
+            s.pool = r_alloc_ints(static_cast<size_t>(n));
+            for (int i = 0; i < n; i++)
+                s.pool[i] = i + 1;
         }
         if (l.multiset)
-            s.written = r_alloc_ints(static_cast<size_t>(k));
+            s.written = r_alloc_ints(kk);
         if (sequences) {
             s.left = r_alloc_ints(static_cast<size_t>(l.multiset->set.n) + 1);
             s.counts = reinterpret_cast<uint64_t *>(
                 R_alloc(arrangement_scratch(k), sizeof(uint64_t)));
         }
+        if (!direct)
+            s.tile = r_alloc_ints(std::max(kTileElements, kk));
     }
-    Job job{family, n, k, l.count, first, index, binomials, l.multiset, out, ncols, chunk, chunks,
-            {0}, {false}};
     run(job, scratch, used);
 }
 
@@ -469,22 +629,39 @@ Family family_of(SEXP ordered, SEXP replace, SEXP freq) {
     return repeats ? Family::multisets : Family::subsets;
 }
 
+Order order_of(SEXP lexicographic) {
+    return flag_arg(lexicographic, "lexicographic") ? Order::lexicographic : Order::library;
+}
+
+// The frequencies in reverse, those of the mirrored items.
+const double *reversed(const double *f, int n) {
+    double *r = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(n) + 1, sizeof(double)));
+    for (int i = 0; i < n; i++)
+        r[i] = f[n - 1 - i];
+    return r;
+}
+
 // The listing that a face's arguments name, numbered in 64 bits.
-Listing listing_of(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
+Listing listing_of(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq,
+                   SEXP lexicographic, SEXP rows_arg) {
     const Family family = family_of(ordered, replace, freq);
+    const Order order = order_of(lexicographic);
+    const bool rows = flag_arg(rows_arg, "rows");
     const int n = static_cast<int>(whole_arg(n_arg, "n", INT_MAX));
     const int k = static_cast<int>(whole_arg(k_arg, "k", INT_MAX));
     if (Rf_isNull(freq)) {
         const uint64_t count =
             listing_count(family, static_cast<uint64_t>(n), static_cast<uint64_t>(k));
         refuse_unnumbered(count);
-        return Listing{family, n, k, count, nullptr};
+        return Listing{family, order, rows, n, k, count, nullptr};
     }
     const double *f = frequencies(freq, n);
     const uint64_t count = multiset_capped_count(family == Family::multiset_sequences, f,
                                                  static_cast<size_t>(n), k);
     refuse_unnumbered(count);
-    return Listing{family, n, k, count, multiset_job(family, f, n, k, count)};
+    if (mirrored(family, order))
+        f = reversed(f, n);
+    return Listing{family, order, rows, n, k, count, multiset_job(family, f, n, k, count)};
 }
 
 SEXP list_columns(const Listing &l, SEXP from_arg, SEXP to_arg, SEXP index,
@@ -517,7 +694,8 @@ SEXP list_columns(const Listing &l, SEXP from_arg, SEXP to_arg, SEXP index,
         (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
         Rf_error("the result would be too large for an R matrix");
 
-    SEXP result = PROTECT(Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
+    SEXP result = PROTECT(l.rows ? Rf_allocMatrix(INTSXP, static_cast<int>(ncols), k)
+                                 : Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
     const size_t elements = static_cast<size_t>(k) * ncols;
     if (elements > 0) {
         advise_huge_pages(INTEGER(result), elements);
@@ -540,7 +718,8 @@ bool rank_column(const Listing &l, const Binomials &binomials, const double *col
     case Family::sequences:
         return rank_sequence(n, k, l.count, 1, column, rank);
     case Family::distinct:
-        return rank_exchange(n, k, 1, column, rank);
+        return l.order == Order::lexicographic ? rank_lexicographic(n, k, 1, column, rank)
+                                               : rank_exchange(n, k, 1, column, rank);
     case Family::submultisets:
         return l.count > 0 &&
                rank_submultiset(l.multiset->set, l.multiset->table, column, s.tuple, rank);
@@ -550,25 +729,34 @@ bool rank_column(const Listing &l, const Binomials &binomials, const double *col
     return false;
 }
 
-// Positions (1-based) of the k-row columns of `x` in the listing, NA for
-// a column of no listing of this kind.
+// Row i of column c of `x` (of ncols columns, or as many rows), NA as R's
+// double NA.
+double listed_value(SEXP x, bool rows, size_t ncols, int k, size_t c, int i) {
+    const size_t at = rows ? static_cast<size_t>(i) * ncols + c : c * static_cast<size_t>(k) + i;
+    if (TYPEOF(x) == REALSXP)
+        return REAL(x)[at];
+    const int v = INTEGER(x)[at];
+    return v == NA_INTEGER ? R_NaReal : v;
+}
+
+// Positions (1-based) of the k-row columns of `x` (or rows) in the
+// listing, NA for a column of no listing of this kind.
 void rank_columns(const Listing &l, SEXP x, size_t ncols, double *ranks) {
     const int k = l.k;
-    const bool ints = TYPEOF(x) == INTSXP;
+    const bool mirror = mirrored(l.family, l.order);
     const Binomials binomials = binomials_for(l.family, l.n, k, ncols);
     double *column = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(k) + 1, sizeof(double)));
     Scratch s{r_alloc_ints(static_cast<size_t>(k) + 1), nullptr, nullptr, nullptr, nullptr,
-              nullptr};
+              nullptr, nullptr};
     if (l.family == Family::multiset_sequences) {
         s.left = r_alloc_ints(static_cast<size_t>(l.multiset->set.n) + 1);
         s.counts = reinterpret_cast<uint64_t *>(R_alloc(arrangement_scratch(k), sizeof(uint64_t)));
     }
     for (size_t c = 0; c < ncols; c++) {
-        const size_t at = c * static_cast<size_t>(k);
-        for (int i = 0; i < k; i++) {
-            const int v = ints ? INTEGER(x)[at + i] : 0;
-            column[i] = ints ? (v == NA_INTEGER ? R_NaReal : v) : REAL(x)[at + i];
-        }
+        // A mirrored listing's column is the library's column mirrored.
+        for (int i = 0; i < k; i++)
+            column[i] = mirror ? (l.n + 1.0) - listed_value(x, l.rows, ncols, k, c, k - 1 - i)
+                               : listed_value(x, l.rows, ncols, k, c, i);
         uint64_t rank = 0;
         const bool member = rank_column(l, binomials, column, s, &rank);
         ranks[c] = member ? static_cast<double>(rank) + 1 : R_NaReal;
@@ -598,8 +786,9 @@ void put_stream(void *) { PutRNGstate(); }
 } // namespace
 
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
-                    SEXP index, SEXP threads, SEXP freq) {
-    return list_columns(listing_of(ordered, n, k, replace, freq), from, to, index, threads);
+                    SEXP index, SEXP threads, SEXP freq, SEXP lexicographic, SEXP rows) {
+    return list_columns(listing_of(ordered, n, k, replace, freq, lexicographic, rows), from, to,
+                        index, threads);
 }
 
 SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
@@ -612,8 +801,9 @@ SEXP R_qv_count(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replace, SEXP freq) {
                                         static_cast<size_t>(n), k));
 }
 
-SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg, SEXP freq) {
-    const Listing l = listing_of(ordered, n, k, replace, freq);
+SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg, SEXP freq,
+               SEXP lexicographic, SEXP rows) {
+    const Listing l = listing_of(ordered, n, k, replace, freq, lexicographic, rows);
     const double ncols = whole_arg(ncol_arg, "ncol", R_XLEN_T_MAX);
     if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP)
         Rf_error("`x` must be an integer or double vector");

@@ -9,12 +9,14 @@
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
+#include "interrupt.h"
 #include "munkres.h"
 #include "munkres_indexed.h"
 #include "packs.h"
@@ -359,8 +361,19 @@ static void release_scratch(void *) {
 }
 
 // Scratch that R takes back after the call, also when it jumps out of it.
-static int *int_scratch(std::size_t count) {
-    return reinterpret_cast<int *>(R_alloc(count + 1, sizeof(int)));
+static void *r_scratch(std::size_t bytes) { return R_alloc(bytes + sizeof(double), 1); }
+
+// The stop callback of a solve on R's thread: a poll for Ctrl-C and time
+// limits (interrupt.h) that, should R jump out of it, releases first what
+// `release` names; should a handler resume, the solve carries on.  It never
+// asks the solve to stop.
+struct poll_release {
+    void (*release)(void *);
+};
+
+static bool poll_on_r_thread(void *data) {
+    poll_interrupt(static_cast<poll_release *>(data)->release, nullptr);
+    return false;
 }
 
 // The state is bound and the three blocks taken exactly as the step
@@ -382,9 +395,10 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
     path_row = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
     path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
 
-    int *star_col = int_scratch(rn);
+    int *star_col = static_cast<int *>(r_scratch(sizeof(int) * rn));
+    poll_release release = {release_scratch};
     solve_indexed({C, rn, cn, R_cov, C_cov, M, star_col, &path0_row, &path0_col,
-                   release_scratch, nullptr});
+                   r_scratch(indexed_work_bytes(rn, cn)), {poll_on_r_thread, &release}});
 
     // Every row holds one star; entries from rn on keep the column covers.
     for (int i = 0; i < rn; i++) {
@@ -394,60 +408,126 @@ void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
     release_scratch(nullptr);
 }
 
-// The .Call face behind munkres(): the same machine on the same costs, so
-// the same assignment, with less around it.  The costs are copied once into
-// scratch the solver works on (converted from integer or logical, or negated
-// for a maximum, on the way, and checked), and only the assignment comes
-// back, 1-based; NULL when the costs cannot be solved, for R to say why.  The solver's
-// visible state is left alone: it describes the last call of R_qv_munkres.
+// One problem as the user gave it, for munkres() and its batches: the costs
+// are copied once into scratch the machine works on (converted from integer
+// or logical, negated for a maximum, transposed when the matrix has more
+// rows than columns), and checked on the way.  The solver's visible state
+// is left alone: it describes the last call of R_qv_munkres.
+namespace {
+
+// The machine's problem: rn <= cn rows and columns, the copy of the costs,
+// the zero lists, the covers and the stars, then the indexed work.
+struct munkres_scratch {
+    int rn, cn;
+    double *x;
+    int *zero_lists, *rows, *cols, *star_col;
+    void *work;
+};
+
+munkres_scratch carve(const cost_matrix &m, void *block) {
+    munkres_scratch s;
+    s.rn = m.nr <= m.nc ? m.nr : m.nc;
+    s.cn = m.nr <= m.nc ? m.nc : m.nr;
+    const std::size_t cells = static_cast<std::size_t>(s.rn) * s.cn;
+    s.x = static_cast<double *>(block);
+    s.work = s.x + cells;
+    int *ints = reinterpret_cast<int *>(static_cast<char *>(s.work) +
+                                        indexed_work_bytes(s.rn, s.cn));
+    s.zero_lists = ints;
+    s.rows = s.zero_lists + cells;
+    s.cols = s.rows + s.rn;
+    s.star_col = s.cols + s.cn;
+    return s;
+}
+
+inline double as_double(double value) { return value; }
+inline double as_double(int value) { return value == NA_INTEGER ? NA_REAL : value; }
+
+// The costs as the machine takes them, into x: negated by `sign` and, for
+// a tall matrix, transposed (its columns become the machine's rows).
+template <class T>
+void copy_costs(const T *from, int nr, int nc, double sign, double *x) {
+    if (nr <= nc) {
+        const std::size_t cells = static_cast<std::size_t>(nr) * nc;
+        for (std::size_t k = 0; k < cells; k++)
+            x[k] = sign * as_double(from[k]);
+        return;
+    }
+    for (int j = 0; j < nc; j++)
+        for (int i = 0; i < nr; i++)
+            x[j + static_cast<std::size_t>(i) * nc] = sign * as_double(from[i + static_cast<std::size_t>(j) * nr]);
+}
+
+} // namespace
+
+std::size_t munkres_problem_bytes(const cost_matrix &x, bool) {
+    const int rn = x.nr <= x.nc ? x.nr : x.nc, cn = x.nr <= x.nc ? x.nc : x.nr;
+    const std::size_t cells = static_cast<std::size_t>(rn) * cn;
+    return sizeof(double) * cells + indexed_work_bytes(rn, cn) +
+           sizeof(int) * (cells + 2 * static_cast<std::size_t>(rn) + cn);
+}
+
+problem_status solve_munkres_problem(const cost_matrix &m, bool maximise, void *block,
+                                     int *column, stop_check stop) {
+    const munkres_scratch s = carve(m, block);
+    const std::size_t cells = static_cast<std::size_t>(s.rn) * s.cn;
+    Costs costs;
+    if (m.type == REALSXP && !maximise && m.nr <= m.nc) {
+        costs = check_costs(static_cast<const double *>(m.values), cells, s.x);
+    } else {
+        const double sign = maximise ? -1.0 : 1.0;
+        if (m.type == REALSXP)
+            copy_costs(static_cast<const double *>(m.values), m.nr, m.nc, sign, s.x);
+        else
+            copy_costs(static_cast<const int *>(m.values), m.nr, m.nc, sign, s.x);
+        costs = check_costs(s.x, cells);
+    }
+    if (costs == NOT_FINITE)
+        return PROBLEM_INVALID_COST;
+    if (costs == TOO_WIDE)
+        return PROBLEM_TOO_WIDE;
+
+    std::memset(s.rows, 0, sizeof(int) * s.rn);
+    std::memset(s.cols, 0, sizeof(int) * s.cn);
+    int start_row = 0, start_col = 0;
+    if (!solve_indexed({s.x, s.rn, s.cn, s.rows, s.cols, s.zero_lists, s.star_col, &start_row,
+                        &start_col, s.work, stop}))
+        return PROBLEM_STOPPED;
+    if (m.nr <= m.nc) {
+        for (int i = 0; i < m.nr; i++)
+            column[i] = s.star_col[i] + 1;
+    } else {
+        std::fill(column, column + m.nr, NA_INTEGER);
+        for (int j = 0; j < m.nc; j++)
+            column[s.star_col[j]] = j + 1;
+    }
+    return PROBLEM_SOLVED;
+}
+
+// The .Call face behind munkres(), for nr <= nc: the machine on one
+// problem, and only the assignment comes back, 1-based; NULL when the costs
+// cannot be solved, for R to say why.
 //
-// The copy and the zero lists live in one malloc'd block rather than in R
-// vectors: a fresh R vector of that size costs a page fault for every page,
-// which for easy problems is most of the time.  R_UnwindProtect frees the
-// block however the solve ends, also when R jumps out of it on Ctrl-C.
+// The scratch is one malloc'd block rather than R vectors: a fresh R vector
+// of that size costs a page fault for every page, which for easy problems
+// is most of the time.  R_UnwindProtect frees the block however the solve
+// ends, also when R jumps out of it on Ctrl-C.
 namespace {
 
 struct AssignCall {
-    SEXP cost, assigned;
-    int nr, nc;
+    cost_matrix cost;
     bool negate;
+    SEXP assigned;
     void *block;
 };
 
 SEXP assign_in_block(void *data) {
     AssignCall &a = *static_cast<AssignCall *>(data);
-    const R_xlen_t cells = XLENGTH(a.cost);
-    double *x = static_cast<double *>(a.block);
-    int *zero_lists = reinterpret_cast<int *>(x + cells);
-    bool solvable;
-    if (TYPEOF(a.cost) == REALSXP && !a.negate) {
-        solvable = check_costs(REAL(a.cost), cells, x) == SOLVABLE;
-    } else {
-        if (TYPEOF(a.cost) == REALSXP) {
-            const double *from = REAL(a.cost);
-            for (R_xlen_t k = 0; k < cells; k++)
-                x[k] = -from[k];
-        } else {
-            const int *from = TYPEOF(a.cost) == INTSXP ? INTEGER(a.cost) : LOGICAL(a.cost);
-            const double sign = a.negate ? -1.0 : 1.0;
-            for (R_xlen_t k = 0; k < cells; k++)
-                x[k] = from[k] == NA_INTEGER ? NA_REAL : sign * from[k];
-        }
-        solvable = check_costs(x, cells) == SOLVABLE;
-    }
-    if (!solvable)
-        return R_NilValue;
-
-    int *rows = int_scratch(a.nr), *cols = int_scratch(a.nc), *star_col = int_scratch(a.nr);
-    std::memset(rows, 0, sizeof(int) * a.nr);
-    std::memset(cols, 0, sizeof(int) * a.nc);
-    int start_row = 0, start_col = 0;
-    solve_indexed({x, a.nr, a.nc, rows, cols, zero_lists, star_col, &start_row,
-                   &start_col, nullptr, nullptr});
-    int *assigned = INTEGER(a.assigned);
-    for (int i = 0; i < a.nr; i++)
-        assigned[i] = star_col[i] + 1;
-    return a.assigned;
+    poll_release nothing = {nullptr}; // the unwind protection frees the block
+    const problem_status status = solve_munkres_problem(a.cost, a.negate, a.block,
+                                                        INTEGER(a.assigned),
+                                                        {poll_on_r_thread, &nothing});
+    return status == PROBLEM_SOLVED ? a.assigned : R_NilValue;
 }
 
 void free_block(void *data, Rboolean) { std::free(static_cast<AssignCall *>(data)->block); }
@@ -471,9 +551,10 @@ extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximu
     if (nr == 0)
         return Rf_allocVector(INTSXP, 0);
 
-    AssignCall call = {cost, PROTECT(Rf_allocVector(INTSXP, nr)), nr, nc, negate != 0, nullptr};
+    AssignCall call = {cost_matrix_of(cost, nr, nc), negate != 0,
+                       PROTECT(Rf_allocVector(INTSXP, nr)), nullptr};
     SEXP cont = PROTECT(R_MakeUnwindCont());
-    const std::size_t bytes = static_cast<std::size_t>(XLENGTH(cost)) * (sizeof(double) + sizeof(int));
+    const std::size_t bytes = munkres_problem_bytes(call.cost, call.negate);
     call.block = std::malloc(bytes > 0 ? bytes : 1);
     if (call.block == nullptr)
         Rf_error("cannot allocate %.0f MB for the solver", bytes / 1e6);

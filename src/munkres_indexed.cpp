@@ -40,8 +40,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
-#include "interrupt.h"
 #include "munkres_indexed.h"
 #include "packs.h"
 
@@ -74,13 +74,13 @@ struct Machine {
     int *row_since, *col_since;  // NOT_YET for a row uncovered, a column covered
     double *shifts;              // the flush's addend of each step 6 and row,
     int *active_rows;            //   and the rows some step 6 found covered
+    double *lowest;              // step 1's minimum of each row
     int *path0_row, *path0_col;
-    std::size_t work;            // cells visited since the last poll for Ctrl-C
-    void (*release)(void *);
-    void *release_data;
+    std::size_t work;            // cells visited since the last poll
+    stop_check stop;
 };
 
-// About a millisecond of scanning between two polls for Ctrl-C.
+// About a millisecond of scanning between two polls.
 const std::size_t POLL_CELLS = std::size_t(1) << 22;
 
 
@@ -128,16 +128,13 @@ inline double *column(const Machine &s, int j) {
     return s.cost + static_cast<std::ptrdiff_t>(j) * s.rn;
 }
 
-template <class T> T *scratch(int count) {
-    return reinterpret_cast<T *>(R_alloc(static_cast<std::size_t>(count) + 1, sizeof(T)));
-}
-
-// Polls once enough work has been done since the last poll.
-void poll_now_and_then(Machine &s) {
+// Whether the caller wants the solve stopped, asked once enough work was
+// done since the last time.
+bool stop_asked(Machine &s) {
     if (s.work < POLL_CELLS)
-        return;
+        return false;
     s.work = 0;
-    poll_interrupt(s.release, s.release_data);
+    return s.stop.stop && s.stop.stop(s.stop.data);
 }
 
 // An uncovered zero at (i, j) joins the search.
@@ -208,7 +205,7 @@ int first_zero_row(Machine &s) {
 void reduce_rows(Machine &s) {
     if (s.cn == 0)
         return;
-    double *m = scratch<double>(s.rn);
+    double *m = s.lowest;
     std::memcpy(m, column(s, 0), sizeof(double) * s.rn);
     for (int j = 1; j < s.cn; j++)
         lower_to(m, column(s, j), s.rn);
@@ -468,35 +465,50 @@ void augment(Machine &s, int r) {
 
 } // namespace
 
-void solve_indexed(const IndexedSolve &p) {
+// The arrays that solve_indexed takes from the caller's block, widest
+// elements first, so that each one stays aligned; rounded up to whole
+// doubles, so that what the caller puts after the block is aligned too.
+std::size_t indexed_work_bytes(int rn, int cn) {
+    const std::size_t r = rn, c = cn, words = (r + WORD_BITS - 1) / WORD_BITS;
+    const std::size_t bytes = sizeof(word) * 2 * words + sizeof(double) * (PENDING_MAX + 2) * r +
+                              sizeof(int) * (4 * r + 3 * c) + sizeof(bool) * c;
+    return (bytes + sizeof(double) - 1) / sizeof(double) * sizeof(double);
+}
+
+bool solve_indexed(const IndexedSolve &p) {
     Machine s;
+    char *next = static_cast<char *>(p.work);
+    auto take = [&next](auto *&array, int count) {
+        array = reinterpret_cast<std::remove_reference_t<decltype(*array)> *>(next);
+        next += sizeof(*array) * static_cast<std::size_t>(count);
+    };
     s.cost = p.cost;
     s.rn = p.rn;
     s.cn = p.cn;
     s.words = (p.rn + WORD_BITS - 1) / WORD_BITS;
+    take(s.covered_rows, s.words);
+    take(s.zero_rows, s.words);
+    take(s.row_min, p.rn);
+    take(s.shifts, PENDING_MAX * p.rn);
+    take(s.lowest, p.rn);
+    take(s.star_row, p.cn);
+    take(s.prime_col, p.rn);
+    take(s.zero_count, p.cn);
+    take(s.zero_col, p.rn);
+    take(s.row_since, p.rn);
+    take(s.col_since, p.cn);
+    take(s.active_rows, p.rn);
+    take(s.zeros_stale, p.cn);
     s.col_cov = p.col_cov;
     s.star_col = p.star_col;
-    s.star_row = scratch<int>(p.cn);
-    s.prime_col = scratch<int>(p.rn);
-    s.covered_rows = scratch<word>(s.words);
     s.zero_list = p.zero_lists;
-    s.zero_count = scratch<int>(p.cn);
-    s.zeros_stale = scratch<bool>(p.cn);
-    s.zero_rows = scratch<word>(s.words);
     s.first_word = 0;
-    s.zero_col = scratch<int>(p.rn);
-    s.row_min = scratch<double>(p.rn);
     s.row_min_known = false;
     s.pending = 0;
-    s.row_since = scratch<int>(p.rn);
-    s.col_since = scratch<int>(p.cn);
-    s.shifts = scratch<double>(PENDING_MAX * p.rn);
-    s.active_rows = scratch<int>(p.rn);
     s.path0_row = p.path0_row;
     s.path0_col = p.path0_col;
     s.work = 0;
-    s.release = p.release;
-    s.release_data = p.release_data;
+    s.stop = p.stop;
 
     reduce_rows(s);
     int stars = star_first_zeros(s, p.row_cov);
@@ -504,11 +516,14 @@ void solve_indexed(const IndexedSolve &p) {
         int r;
         while ((r = prime_zeros(s)) < 0) {
             adjust(s);
-            poll_now_and_then(s);
+            if (stop_asked(s))
+                return false;
         }
         flush(s);
         augment(s, r);
         stars++;
-        poll_now_and_then(s);
+        if (stop_asked(s))
+            return false;
     }
+    return true;
 }

@@ -7,6 +7,10 @@
 #ifndef QUORVEL_MUNKRES_INDEXED_H
 #define QUORVEL_MUNKRES_INDEXED_H
 
+#include <cstddef>
+
+#include "problem.h"
+
 struct IndexedSolve {
     double *cost;       // rn x cn, column-major, rn <= cn, finite, spread checked
     int rn, cn;
@@ -16,13 +20,15 @@ struct IndexedSolve {
     int *star_col;      // out: the column starred in each row
     int *path0_row;     // out: the start of the last path, left alone
     int *path0_col;     //   when there was none
-    void (*release)(void *); // what the caller gives back should R jump
-    void *release_data;      //   out of a poll (or nullptr: nothing)
+    void *work;         // indexed_work_bytes(rn, cn) bytes, aligned for a double
+    stop_check stop;    // asked about every millisecond of work
 };
 
-// Solves the problem.  Long solves poll for Ctrl-C and time limits (see
-// interrupt.h); should a handler resume, the solve carries on.  Its own
-// scratch is R_alloc'd, so R's jump loses nothing.
-void solve_indexed(const IndexedSolve &problem);
+// The scratch that solve_indexed carves its index arrays from, in bytes.
+std::size_t indexed_work_bytes(int rn, int cn);
+
+// Solves the problem; false when `stop` said so, which leaves the costs and
+// the stars unfinished.  Nothing here calls R, so it runs on any thread.
+bool solve_indexed(const IndexedSolve &problem);
 
 #endif

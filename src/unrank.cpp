@@ -63,8 +63,9 @@ ColexCursor colex_cursor(uint64_t items, int k, uint64_t count, uint64_t rank) {
 }
 
 void colex_rows(ColexCursor &c, int rows, const Binomials &binomials, int spread, int base,
-                int *tuple) {
-    for (int i = c.row - 1; i >= c.row - rows; i--) {
+                int *block) {
+    const int lowest = c.row - rows;
+    for (int i = c.row - 1; i >= lowest; i--) {
         const uint64_t j = static_cast<uint64_t>(i) + 1;
         // The largest m in i .. above-1 with C(m, j) <= rest; C(i, j) = 0
         // always fits.  Halving a range that keeps the answer in it.
@@ -78,7 +79,7 @@ void colex_rows(ColexCursor &c, int rows, const Binomials &binomials, int spread
             }
             c.rest -= binomial(binomials, m, j, c.rest);
         }
-        tuple[i] = static_cast<int>(m - static_cast<uint64_t>(spread * i)) + base;
+        block[i - lowest] = static_cast<int>(m - static_cast<uint64_t>(spread * i)) + base;
         c.above = m;
     }
     c.row -= rows;
@@ -113,15 +114,14 @@ SequenceCursor sequence_cursor(uint64_t count, uint64_t rank) {
     return SequenceCursor{count - 1 - rank, 0};
 }
 
-void sequence_rows(SequenceCursor &c, int rows, uint64_t n, int base, int *tuple) {
-    int i = c.row;
-    const int end = c.row + rows;
-    for (; i < end && c.value > 0; i++) {
-        tuple[i] = static_cast<int>(c.value % n) + base;
+void sequence_rows(SequenceCursor &c, int rows, uint64_t n, int base, int *block) {
+    int i = 0;
+    for (; i < rows && c.value > 0; i++) {
+        block[i] = static_cast<int>(c.value % n) + base;
         c.value /= n;
     }
-    std::fill(tuple + i, tuple + end, base); // the leading zero digits
-    c.row = end;
+    std::fill(block + i, block + rows, base); // the leading zero digits
+    c.row += rows;
 }
 
 void unrank_sequence(uint64_t n, int k, uint64_t count, uint64_t rank, int base, int *tuple) {
@@ -143,10 +143,40 @@ bool rank_sequence(uint64_t n, int k, uint64_t count, int base, const double *co
 }
 
 // ---------------------------------------------------------------------------
-// Sequences of distinct items.  The exchange makes row d's choice a digit
-// in a mixed radix: each choice at depth d heads (n-d-1)! / (n-k)! columns
-// whatever the pool holds, so rank is the sum of digit[d] times that block
-// size.
+// Sequences of distinct items: rank is the sum of digit[d] times the
+// columns each choice at depth d heads.
+
+namespace {
+
+uint64_t first_block(uint64_t n, int k) {
+    uint64_t block = 1;
+    for (int d = 1; d < k; d++)
+        block *= n - static_cast<uint64_t>(d);
+    return block;
+}
+
+} // namespace
+
+void distinct_digits(uint64_t n, int k, uint64_t rank, int *digit) {
+    uint64_t block = first_block(n, k);
+    for (int d = 0; d < k; d++) {
+        digit[d] = static_cast<int>(rank / block);
+        rank %= block;
+        if (d + 1 < k)
+            block /= n - static_cast<uint64_t>(d) - 1;
+    }
+}
+
+bool next_prefix(int n, int k, int *digit) {
+    // A mixed-radix increment of the rows above the last, digit d below n - d.
+    digit[k - 1] = 0;
+    int d = k - 2;
+    while (d >= 0 && ++digit[d] >= n - d)
+        digit[d--] = 0;
+    return d >= 0;
+}
+
+// The exchange order.
 
 namespace {
 
@@ -198,24 +228,7 @@ int place_of(const MovedItems &m, int d, int item) {
     return item >= d && !displaced ? item : -1;
 }
 
-uint64_t first_block(uint64_t n, int k) {
-    uint64_t block = 1;
-    for (int d = 1; d < k; d++)
-        block *= n - static_cast<uint64_t>(d);
-    return block;
-}
-
 } // namespace
-
-void unrank_exchange(uint64_t n, int k, uint64_t rank, int *digit) {
-    uint64_t block = first_block(n, k);
-    for (int d = 0; d < k; d++) {
-        digit[d] = static_cast<int>(rank / block);
-        rank %= block;
-        if (d + 1 < k)
-            block /= n - static_cast<uint64_t>(d) - 1;
-    }
-}
 
 void exchange_column(int k, const int *digit, int base, int *column) {
     MovedItems moved;
@@ -259,18 +272,15 @@ int *exchange_runs(int n, int k, int *digit, int base, int *out, size_t ncols) {
             digit[last] = place - last;
             return out;
         }
-        // The next prefix: a mixed-radix increment, digit d below n - d.
-        digit[last] = 0;
-        int d = last - 1;
-        while (d >= 0 && ++digit[d] >= n - d)
-            digit[d--] = 0;
-        if (d < 0)
+        if (!next_prefix(n, k, digit))
             return out; // that was the last column
     }
     return out;
 }
 
 bool rank_exchange(uint64_t n, int k, int base, const double *column, uint64_t *rank) {
+    if (static_cast<uint64_t>(k) > n)
+        return false; // no sequence is that long (and its block sizes reach 0)
     MovedItems moved;
     moved.used = 0;
     uint64_t block = first_block(n, k), sum = 0;
@@ -281,6 +291,56 @@ bool rank_exchange(uint64_t n, int k, int base, const double *column, uint64_t *
             return false;
         sum += static_cast<uint64_t>(place - d) * block;
         choose_item(moved, d, place);
+        if (d + 1 < k)
+            block /= n - static_cast<uint64_t>(d) - 1;
+    }
+    *rank = sum;
+    return true;
+}
+
+// Lexicographic order.  The items taken so far are kept ascending: the
+// digit-th free item is the digit-th number once each taken one at or
+// below it is stepped over.
+
+namespace {
+
+// The digit-th item free of the ascending taken[0 .. used-1], put among
+// them.
+int take_free(int *taken, int used, int digit) {
+    int item = digit, t = 0;
+    while (t < used && taken[t] <= item) {
+        item++;
+        t++;
+    }
+    for (int s = used; s > t; s--)
+        taken[s] = taken[s - 1];
+    taken[t] = item;
+    return item;
+}
+
+} // namespace
+
+void lexicographic_column(int k, const int *digit, int base, int *column, int *taken) {
+    for (int d = 0; d < k; d++)
+        column[d] = take_free(taken, d, digit[d]) + base;
+}
+
+bool rank_lexicographic(uint64_t n, int k, int base, const double *column, uint64_t *rank) {
+    if (static_cast<uint64_t>(k) > n)
+        return false;
+    int taken[kMaxDistinctRows];
+    uint64_t block = first_block(n, k), sum = 0;
+    for (int d = 0; d < k; d++) {
+        const int64_t v = item_of(column[d], base, n);
+        if (v < 0)
+            return false;
+        int below = 0; // taken items less than v
+        while (below < d && taken[below] < v)
+            below++;
+        if (below < d && taken[below] == v)
+            return false; // a repeat
+        sum += static_cast<uint64_t>(v - below) * block;
+        take_free(taken, d, static_cast<int>(v) - below);
         if (d + 1 < k)
             block /= n - static_cast<uint64_t>(d) - 1;
     }

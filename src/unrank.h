@@ -39,9 +39,10 @@ struct ColexCursor {
 
 ColexCursor colex_cursor(std::uint64_t items, int k, std::uint64_t count, std::uint64_t rank);
 
-// Fills tuple[row - 1] down to tuple[row - rows].
+// Fills rows row - 1 down to row - rows: row i at block[i - (row - rows)],
+// so that block holds those rows in their order.
 void colex_rows(ColexCursor &cursor, int rows, const Binomials &binomials, int spread, int base,
-                int *tuple);
+                int *block);
 
 void unrank_colex(std::uint64_t items, int k, std::uint64_t count, std::uint64_t rank,
                   const Binomials &binomials, int spread, int base, int *tuple);
@@ -63,8 +64,8 @@ struct SequenceCursor {
 
 SequenceCursor sequence_cursor(std::uint64_t count, std::uint64_t rank);
 
-// Fills tuple[row] up to tuple[row + rows - 1].
-void sequence_rows(SequenceCursor &cursor, int rows, std::uint64_t n, int base, int *tuple);
+// Fills rows row up to row + rows - 1: row i at block[i - row].
+void sequence_rows(SequenceCursor &cursor, int rows, std::uint64_t n, int base, int *block);
 
 void unrank_sequence(std::uint64_t n, int k, std::uint64_t count, std::uint64_t rank, int base,
                      int *tuple);
@@ -73,16 +74,26 @@ bool rank_sequence(std::uint64_t n, int k, std::uint64_t count, int base, const 
                    std::uint64_t *rank);
 
 // ---------------------------------------------------------------------------
-// Sequences of distinct items in the exchange order.  Column `rank` is the
-// choice made at each depth: digit[d] = i - d for pool[i].  No pool of n
-// items is built: the pool at depth d differs from 0 .. n-1 in at most d
-// places, which are all the state kept.
+// Sequences of distinct items, in either of their orders.  Column `rank` is
+// a choice at each depth d, digit[d] below n - d: the digits of the rank in
+// a mixed radix, since each choice at depth d heads (n-d-1)! / (n-k)!
+// columns whatever was chosen above it.  The orders differ in what a digit
+// chooses.
 
 // 21! is past kCountCap: no numbered listing of distinct items has more
 // rows.
 constexpr int kMaxDistinctRows = 20;
 
-void unrank_exchange(std::uint64_t n, int k, std::uint64_t rank, int *digit);
+void distinct_digits(std::uint64_t n, int k, std::uint64_t rank, int *digit);
+
+// The choices of the first column of the next run of the last row: the
+// last row's choice back to 0 and those above it stepped on.  False after
+// the last run.
+bool next_prefix(int n, int k, int *digit);
+
+// The exchange order: digit[d] = i - d for pool[i].  No pool of n items is
+// built: the pool at depth d differs from 0 .. n-1 in at most d places,
+// which are all the state kept.
 
 // The column of the choices `digit`.
 void exchange_column(int k, const int *digit, int base, int *column);
@@ -94,6 +105,16 @@ void exchange_column(int k, const int *digit, int base, int *column);
 int *exchange_runs(int n, int k, int *digit, int base, int *out, std::size_t ncols);
 
 bool rank_exchange(std::uint64_t n, int k, int base, const double *column, std::uint64_t *rank);
+
+// Lexicographic order (the kernels are in lexicographic.cpp): digit[d]
+// picks the digit[d]-th smallest item that rows 0 .. d-1 left free.
+
+// The column of the choices `digit`, and its 0-based items in ascending
+// order in `taken` (k elements each).
+void lexicographic_column(int k, const int *digit, int base, int *column, int *taken);
+
+bool rank_lexicographic(std::uint64_t n, int k, int base, const double *column,
+                        std::uint64_t *rank);
 
 // ---------------------------------------------------------------------------
 // Random positions, as R's sample.int(count, size, replace = size > count)

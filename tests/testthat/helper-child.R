@@ -6,17 +6,23 @@ child_script <- function(code) {
   script
 }
 
-child_env <- function() {
-  sprintf("R_LIBS=%s", paste(.libPaths(), collapse = .Platform$path.sep))
+# The child's libraries: this process's, or with `libs` those alone (the
+# site and user libraries pointed nowhere).
+child_env <- function(libs = NULL) {
+  if (is.null(libs)) {
+    return(sprintf("R_LIBS=%s", paste(.libPaths(), collapse = .Platform$path.sep)))
+  }
+  c(sprintf("R_LIBS=%s", paste(libs, collapse = .Platform$path.sep)),
+    "R_LIBS_SITE=/nonexistent", "R_LIBS_USER=/nonexistent")
 }
 
 rscript <- function() file.path(R.home("bin"), "Rscript")
 
 # Runs `code` (lines of R) and returns its exit status and everything it
 # printed.  A crash shows as a non-zero status, never as a dead test run.
-run_in_child <- function(code, timeout = 120) {
+run_in_child <- function(code, timeout = 120, libs = NULL) {
   out <- suppressWarnings(system2(rscript(), c("--vanilla", child_script(code)),
-    stdout = TRUE, stderr = TRUE, env = child_env(), timeout = timeout
+    stdout = TRUE, stderr = TRUE, env = child_env(libs), timeout = timeout
   ))
   list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"),
        output = out)
@@ -71,5 +77,25 @@ run_in_child_limited <- function(code, kb, timeout = 120) {
     stdout = TRUE, stderr = TRUE, env = child_env(), timeout = timeout
   ))
   list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"),
+       output = out)
+}
+
+# Runs `setup`, then `call`, which must fail for want of memory, in a child
+# under `kb` kilobytes of virtual memory.  Returns the class of the error it
+# raised and the kilobytes the process still holds once everything but the
+# measure is removed, beyond what it held before the call.
+short_of_memory <- function(setup, call, kb) {
+  res <- run_in_child_limited(c(
+    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
+    setup,
+    "invisible(gc()); before <- vm()",
+    sprintf("res <- tryCatch(%s, error = function(e) e)", call),
+    "cat('class:', class(res)[1], '\\n')",
+    "rm(list = setdiff(ls(), c('vm', 'before'))); invisible(gc())",
+    "cat('kept:', vm() - before, '\\n')"
+  ), kb)
+  out <- paste(res$output, collapse = "\n")
+  list(class = regmatches(out, regexec("class: ([^ \n]+)", out))[[1]][2],
+       kept = as.numeric(regmatches(out, regexec("kept: (-?[0-9.e+]+)", out))[[1]][2]),
        output = out)
 }

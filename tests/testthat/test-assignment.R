@@ -7,16 +7,6 @@ solve_c <- function(cost, nrow, ncol, assign_row = integer(nrow),
   )
 }
 
-# Every injective map of rows to columns, one per row of the result.
-all_assignments <- function(nr, nc) {
-  if (nr == 0) return(matrix(integer(0), 1, 0))
-  rest <- all_assignments(nr - 1, nc)
-  do.call(rbind, lapply(seq_len(nc), function(j) {
-    keep <- rest[rowSums(rest == j) == 0, , drop = FALSE]
-    cbind(keep, rep(j, nrow(keep)))
-  }))
-}
-
 # The smallest total over every assignment; Inf when each one uses a
 # forbidden (infinite) pair.
 best_total <- function(cost) {
@@ -497,19 +487,10 @@ test_that("short of memory, solve_assignment() refuses by class and keeps nothin
   skip_on_os(c("windows", "mac", "solaris"))
   # A compact 1:N is only materialised when read; reading comes before the
   # scratch, which then does not fit.
-  res <- run_in_child_limited(c(
-    'vm <- function() as.numeric(gsub("[^0-9]", "", grep("^VmSize", readLines("/proc/self/status"), value = TRUE)))',
-    "x <- 1:(12000 * 12000); dim(x) <- c(12000L, 12000L)",
-    "invisible(gc()); before <- vm()",
-    "res <- tryCatch(solve_assignment(x), error = function(e) e)",
-    "cat('class:', class(res)[1], '\\n')",
-    "rm(res, x); invisible(gc())",
-    "cat('kept:', vm() - before, '\\n')"
-  ), 1600000)
-  out <- paste(res$output, collapse = "\n")
-  expect_match(out, "class: quorvel_out_of_memory", fixed = TRUE)
-  kept <- as.numeric(regmatches(out, regexec("kept: (-?[0-9.e+]+)", out))[[1]][2])
-  expect_lt(kept, 20000)
+  res <- short_of_memory("x <- 1:(12000 * 12000); dim(x) <- c(12000L, 12000L)",
+                         "solve_assignment(x)", 1600000)
+  expect_identical(res$class, "quorvel_out_of_memory", label = res$output)
+  expect_lt(res$kept, 20000)
 })
 
 test_that("the solver's visible routines do nothing once a call has returned", {

@@ -196,10 +196,14 @@ test_that("invalid arguments are refused with a classed error", {
   bad_counts <- list(-1, 2.5, NA, NA_integer_, NaN, Inf, "3", TRUE, c(2, 3),
                      integer(0), NULL, 1i)
   for (bad in bad_counts) {
-    expect_error(combinations(bad, 1), class = "quorvel_invalid_argument")
     expect_error(combinations(3, bad), class = "quorvel_invalid_argument")
-    expect_error(permutations(bad), class = "quorvel_invalid_argument")
     expect_error(permutations(3, bad, TRUE), class = "quorvel_invalid_argument")
+  }
+  # Any other vector as `n` is the items.
+  for (bad in list(-1, 2.5, NA_integer_, NA_real_, NaN, Inf, NULL, list(3), mean)) {
+    expect_error(combinations(bad, 1), class = "quorvel_invalid_argument")
+    expect_error(permutations(bad), class = "quorvel_invalid_argument")
+    expect_error(count_combinations(bad, 1), class = "quorvel_invalid_argument")
   }
   for (bad in list(NA, "yes", 1, c(TRUE, FALSE), logical(0))) {
     expect_error(combinations(3, 2, bad), class = "quorvel_invalid_argument")
@@ -421,7 +425,8 @@ test_that("bad positions, threads and items are refused by class", {
 })
 
 test_that("direct .Call misuse is refused, not obeyed", {
-  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., NULL, PACKAGE = "quorvel")
+  call <- function(...) .Call("R_qv_enumerate", FALSE, ..., NULL, FALSE, FALSE,
+                              PACKAGE = "quorvel")
   expect_error(call(5, 2, NA, 1, 10, NULL, 1))
   expect_error(call(-1, 2, FALSE, 1, 1, NULL, 1))
   expect_error(call(5, 2, FALSE, 1, 11, NULL, 1))
@@ -430,10 +435,17 @@ test_that("direct .Call misuse is refused, not obeyed", {
   expect_error(call(5, 2, FALSE, 1, 3, c(1, 11), 1))
   expect_error(call(5, 2, FALSE, 1, 3, NULL, 0))
   expect_error(call(5, 2e9, FALSE, 1, 0, NULL, 1), NA)
-  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1, NULL,
+  expect_error(.Call("R_qv_enumerate", TRUE, 13, 13, FALSE, 1, 2^53, NULL, 1, NULL, FALSE,
+                     FALSE, PACKAGE = "quorvel"))
+  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, NULL, FALSE, FALSE,
                      PACKAGE = "quorvel"))
-  expect_error(.Call("R_qv_enumerate", NA, 5, 2, FALSE, 1, 1, NULL, 1, NULL,
-                     PACKAGE = "quorvel"))
+  listed <- function(lexicographic, rows) {
+    .Call("R_qv_enumerate", FALSE, 5, 2, FALSE, 1, 1, NULL, 1, NULL, lexicographic, rows,
+          PACKAGE = "quorvel")
+  }
+  expect_error(listed(TRUE, TRUE), NA)
+  expect_error(listed(NA, FALSE))
+  expect_error(listed(FALSE, c(TRUE, TRUE)))
   expect_error(.Call("R_qv_count", TRUE, 3, NaN, FALSE, NULL, PACKAGE = "quorvel"))
 })
 
@@ -543,4 +555,219 @@ test_that("positions are judged by their values, whatever the vector claims", {
   expect_identical(combinations(5, 2, index = honest), combinations(5, 2)[, c(5, 3, 1, 2)])
   expect_error(combinations(5, 2, from = .Internal(wrap_meta(NA_real_, 1L, 1L))),
                class = "quorvel_invalid_argument")
+})
+
+# The peers' listings from base R, one combination or sequence per row of
+# 1-based items in lexicographic order: combn() for subsets, expand.grid()
+# for sequences with repeats (its first column varies fastest, so its
+# columns reversed count up with the first most significant) and what they
+# keep of those for multisets, and a small recursive generator for
+# sequences of distinct items.
+lexicographic_rows <- function(family, n, k) {
+  if (family == "subsets") {
+    return(if (k > n) matrix(integer(0), 0, k) else t(utils::combn(n, k)))
+  }
+  if (family == "distinct") {
+    return(distinct_rows(seq_len(n), k))
+  }
+  grid <- as.matrix(expand.grid(rep(list(seq_len(n)), k)))[, rev(seq_len(k)), drop = FALSE]
+  dimnames(grid) <- NULL
+  if (family == "multisets") {
+    grid <- grid[apply(grid, 1, function(r) all(diff(r) >= 0)), , drop = FALSE]
+  }
+  grid
+}
+distinct_rows <- function(items, k) {
+  if (k == 0) return(matrix(integer(0), 1, 0))
+  if (length(items) < k) return(matrix(integer(0), 0, k))
+  do.call(rbind, lapply(seq_along(items), function(i) {
+    cbind(items[i], distinct_rows(items[-i], k - 1))
+  }))
+}
+
+# Whether every row of `m` is a combination or sequence of the family over
+# 1..n.
+all_members <- function(m, family, n) {
+  k <- ncol(m)
+  later <- m[, -1, drop = FALSE]
+  earlier <- m[, -k, drop = FALSE]
+  pairs <- utils::combn(k, 2)
+  all(m >= 1 & m <= n) && switch(family,
+    subsets = all(later > earlier), multisets = all(later >= earlier), sequences = TRUE,
+    distinct = all(apply(pairs, 2, function(p) all(m[, p[[1]]] != m[, p[[2]]]))))
+}
+
+listing_count_of <- function(family, n, k) {
+  switch(family,
+    subsets = count_combinations(n, k), multisets = count_combinations(n, k, TRUE),
+    sequences = count_permutations(n, k, TRUE), distinct = count_permutations(n, k))
+}
+
+# The four listings by name, in any order and layout.
+listing_of <- function(family, n, k, ...) {
+  switch(family,
+    subsets = combinations(n, k, ...), multisets = combinations(n, k, TRUE, ...),
+    sequences = permutations(n, k, TRUE, ...), distinct = permutations(n, k, ...))
+}
+
+test_that("each order and layout is the peers' listing, built from base R", {
+  for (family in names(families)) for (n in 1:6) for (k in 1:5) {
+    if (ncol(listing_of(family, n, k)) > 2000) next
+    label <- sprintf("%s n = %d k = %d", family, n, k)
+    peers <- lexicographic_rows(family, n, k)
+    library_columns <- listing_of(family, n, k)
+    expect_identical(listing_of(family, n, k, order = "lexicographic", layout = "rows"),
+                     peers, label = label)
+    expect_identical(listing_of(family, n, k, order = "lexicographic"), t(peers), label = label)
+    expect_identical(listing_of(family, n, k, layout = "rows"), t(library_columns), label = label)
+  }
+  # Items and the edges: combn() with a vector, empty and missing listings.
+  expect_identical(combinations(letters[1:6], 3, order = "lexicographic"),
+                   utils::combn(letters[1:6], 3))
+  expect_identical(permutations(c("x", "y", "z"), order = "lex", layout = "rows"),
+                   distinct_rows(c("x", "y", "z"), 3))
+  expect_identical(combinations(4, 0, layout = "rows"), matrix(integer(0), 1, 0))
+  expect_identical(combinations(2, 3, layout = "rows"), matrix(integer(0), 0, 3))
+  expect_identical(permutations(0, 2, TRUE, layout = "rows", order = "lexicographic"),
+                   matrix(integer(0), 0, 2))
+})
+
+test_that("slices, positions and threads keep to lexicographic order", {
+  for (family in names(families)) for (layout in c("columns", "rows")) {
+    f <- function(...) listing_of(family, 5, 3, order = "lexicographic", layout = layout, ...)
+    whole <- f()
+    pick <- function(j) if (layout == "rows") whole[j, , drop = FALSE] else whole[, j, drop = FALSE]
+    count <- if (layout == "rows") nrow(whole) else ncol(whole)
+    got <- list(f(from = 2, to = count - 1), f(from = count), f(index = c(count, 1, 3, 3)),
+                f(threads = 3))
+    expected <- list(pick(2:(count - 1)), pick(count), pick(c(count, 1, 3, 3)), whole)
+    expect_identical(got, expected, label = paste(family, layout))
+  }
+  # Large enough for many chunks and tiles on several threads, with and
+  # without the pool of distinct items: rows of the family, each after the
+  # one before it lexicographically, are the lexicographic listing once
+  # their number is right.
+  in_order <- function(m) {
+    step <- m[-1, , drop = FALSE] - m[-nrow(m), , drop = FALSE]
+    moved <- step != 0
+    first <- cbind(seq_len(nrow(step)), max.col(moved, ties.method = "first"))
+    all(rowSums(moved) > 0) && all(step[first] > 0)
+  }
+  cases <- list(
+    list("subsets", 25, 6), list("multisets", 14, 6), list("sequences", 6, 7),
+    list("distinct", 9, 9), list("distinct", 30, 4)
+  )
+  for (case in cases) {
+    f <- function(...) listing_of(case[[1]], case[[2]], case[[3]], order = "lexicographic", ...)
+    rows <- f(layout = "rows", threads = 4)
+    expect_true(in_order(rows), label = case[[1]])
+    expect_identical(nrow(rows), as.integer(listing_count_of(case[[1]], case[[2]], case[[3]])))
+    expect_true(all_members(rows, case[[1]], case[[2]]), label = case[[1]])
+    expect_identical(f(threads = 3), t(rows))
+    expect_identical(f(layout = "rows"), rows)
+    count <- nrow(rows)
+    p <- c(1, 2, count %/% 3, count - 1, count)
+    expect_identical(f(index = p, layout = "rows"), rows[p, ])
+    expect_identical(f(from = count - 2, to = count), t(rows[count - 2:0, ]))
+  }
+  expect_identical(combinations(25, 6, order = "lexicographic", layout = "rows"),
+                   t(utils::combn(25, 6)))
+  # Distinct items from more than the pool holds, across runs of the last row.
+  slice <- permutations(5000, 2, from = 4990, to = 3e4, order = "lexicographic",
+                        layout = "rows", threads = 4)
+  expect_true(in_order(slice))
+  expect_identical(slice[c(1, 10, 11, 5009, 5010), ],
+                   rbind(c(1L, 4991L), c(1L, 5000L), c(2L, 1L), c(2L, 5000L), c(3L, 1L)))
+  expect_identical(slice, t(permutations(5000, 2, index = 4990:3e4, order = "lex")))
+  # Columns of more than 2^20 rows, where each is unranked on its own.
+  long <- combinations(2^21 + 2, 2^21 + 1, index = c(1, 2), order = "lexicographic",
+                       layout = "rows")
+  expect_identical(long[1, ], seq_len(2^21 + 1))
+  expect_identical(long[2, ], seq_len(2^21 + 2)[-(2^21 + 1)])
+})
+
+test_that("a multiset's listings keep to the order and layout too", {
+  within <- function(rows, freq) {
+    apply(rows, 1, function(r) all(tabulate(r, length(freq)) <= freq))
+  }
+  for (freq in list(c(2, 1, 3), c(1, 0, 2, 2))) for (k in 1:4) {
+    grid <- lexicographic_rows("sequences", length(freq), k)
+    perms <- grid[within(grid, freq), , drop = FALSE]
+    combs <- perms[apply(perms, 1, function(r) all(diff(r) >= 0)), , drop = FALSE]
+    label <- sprintf("freq %s k = %d", toString(freq), k)
+    expect_identical(combinations(k = k, freq = freq, order = "lex", layout = "rows"), combs,
+                     label = label)
+    expect_identical(permutations(k = k, freq = freq, order = "lex", layout = "rows"), perms,
+                     label = label)
+    expect_identical(permutations(k = k, freq = freq), t(perms), label = label)
+    last_first <- rev(seq_len(nrow(combs)))
+    expect_identical(combinations(k = k, freq = freq, order = "lex", index = last_first),
+                     t(combs[last_first, , drop = FALSE]), label = label)
+    expect_identical(rank_combinations(combs, freq = freq, layout = "rows", order = "lex"),
+                     as.double(seq_len(nrow(combs))), label = label)
+  }
+  # A table as n is the items with their counts.
+  x <- c("b", "a", "b", "c")
+  expect_identical(combinations(table(x), 2, order = "lexicographic", layout = "rows"),
+                   rbind(c("a", "b"), c("a", "c"), c("b", "b"), c("b", "c")))
+  expect_identical(count_permutations(table(x)), 12)
+  # a b b c, a b c b, a c b b, b a b c, b a c b, b b a c, b b c a, b c a b, b c b a
+  expect_identical(rank_permutations(c("b", "c", "b", "a"), table(x), order = "lex"), 9)
+})
+
+test_that("a vector n is the items, as combn() takes them", {
+  expect_identical(combinations(letters[1:4], 2), combinations(k = 2, items = letters[1:4]))
+  expect_identical(combinations(c(2, 3), 1), matrix(c(3, 2), 1))
+  expect_identical(permutations(c(10L, 20L)), matrix(c(10L, 20L, 20L, 10L), 2))
+  expect_identical(combinations("3", 1), matrix("3", 1))
+  expect_identical(combinations(TRUE, 1), matrix(TRUE, 1))
+  expect_identical(combinations(factor(c("lo", "hi")), 2), matrix(c("lo", "hi"), 2))
+  expect_identical(combinations(integer(0), 2), matrix(integer(0), 2, 0))
+  expect_identical(combinations(as.Date("2024-01-02"), 1), matrix(19724, 1))
+  expect_identical(combinations(4, 2), combinations(4L, 2))  # a single number is a count
+  expect_identical(count_combinations(letters, 3), choose(26, 3))
+  expect_identical(count_permutations(letters[1:5]), 120)
+  expect_identical(count_permutations(k = 2, items = 1:5, replace = TRUE), 25)
+  set.seed(3)
+  s <- sample_permutations(letters[1:5], 2, size = 4)
+  expect_identical(unclass(s)[, ], permutations(letters[1:5], 2, index = attr(s, "positions")))
+  expect_error(combinations(letters, 2, items = letters), class = "quorvel_invalid_argument")
+  expect_error(count_combinations(1:3, 2, items = 1:3), class = "quorvel_invalid_argument")
+})
+
+test_that("exact counts are gmp big integers, and need gmp", {
+  skip_if_not_installed("gmp")
+  # Exact values from Python's integers.
+  cases <- list(
+    list(count_combinations(100, 50, exact = TRUE), "100891344545564193334812497256"),
+    list(count_combinations(2^60, 3, exact = TRUE),
+         "255415923477648142395110506632593594535526825092710400"),
+    list(count_combinations(40, 30, TRUE, exact = TRUE), "31627280033224861216"),
+    list(count_permutations(30, exact = TRUE), "265252859812191058636308480000000"),
+    list(count_permutations(3, 34, TRUE, exact = TRUE), "16677181699666569"),
+    list(count_permutations(1e6, 3, exact = TRUE), "999997000002000000"),
+    list(count_permutations(letters, 20, exact = TRUE), "560127029342507827200000"),
+    list(count_combinations(2000, 1000, exact = TRUE) %% 1000003, "311237")
+  )
+  for (case in cases) expect_identical(as.character(case[[1]]), case[[2]])
+  for (n in c(0:6, 20)) for (k in 0:7) for (replace in c(FALSE, TRUE)) {
+    expect_identical(as.numeric(count_combinations(n, k, replace, exact = TRUE)),
+                     count_combinations(n, k, replace))
+    expect_identical(as.numeric(count_permutations(n, k, replace, exact = TRUE)),
+                     count_permutations(n, k, replace))
+  }
+  expect_s3_class(count_combinations(2, 3, exact = TRUE), "bigz")
+  expect_error(count_combinations(1e7, 5e6, exact = TRUE), class = "quorvel_too_large")
+  expect_error(count_permutations(2, 1e7, TRUE, exact = TRUE), class = "quorvel_too_large")
+  expect_error(count_combinations(5, 2, exact = NA), class = "quorvel_invalid_argument")
+  expect_error(count_combinations(k = 2, freq = c(1, 2), exact = TRUE),
+               class = "quorvel_invalid_argument")
+  # Where gmp cannot be loaded, a classed error says so.
+  hidden <- Filter(function(lib) !dir.exists(file.path(lib, "gmp")), .libPaths())
+  skip_if(!any(dir.exists(file.path(hidden, "quorvel"))), "quorvel shares a library with gmp")
+  got <- run_in_child(c(
+    "r <- tryCatch(count_combinations(5, 2, exact = TRUE), quorvel_missing_package = function(e) 'refused')",
+    "cat(requireNamespace('gmp', quietly = TRUE), r, count_combinations(5, 2))"),
+    libs = hidden)
+  expect_identical(got$output, "FALSE refused 10")
 })

@@ -16,13 +16,17 @@ test_that("a time limit inside a long call is an error the caller catches", {
     "counts <- matrix(sample(0:9, 2500^2, TRUE), 2500)",
     "ten_values <- sample(1:10, 1e7, TRUE) + 0",
     "positions <- rep(c(1, 3), 5e6)", # each unranked on its own: slow
+    "ranked <- matrix(runif(300^2), 300)",
+    "problems <- rep(list(matrix(runif(1e4), 100)), 20000)",
     deparse(quote({
       calls <- alist(
         munkres = munkres(costs),
         solve_assignment = solve_assignment(products),
         greedy_match = greedy_match(counts),
         tie_order = tie_order(ten_values),
-        combinations = combinations(1e5, 4, index = positions, threads = 2)
+        combinations = combinations(1e5, 4, index = positions, threads = 2),
+        best_assignments = best_assignments(ranked, 20000),
+        batch = munkres(problems, threads = 2)
       )
       for (case in names(calls)) {
         started <- Sys.time()
@@ -38,7 +42,8 @@ test_that("a time limit inside a long call is an error the caller catches", {
   res <- run_in_child(code)
   report <- paste(res$output, collapse = "\n")
   expect_identical(res$status, 0L, label = report)
-  for (case in c("munkres", "solve_assignment", "greedy_match", "tie_order", "combinations")) {
+  for (case in c("munkres", "solve_assignment", "greedy_match", "tie_order", "combinations",
+                 "best_assignments", "batch")) {
     expect_true(any(startsWith(res$output, paste0(case, ": err "))), label = report)
   }
 })

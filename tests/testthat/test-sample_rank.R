@@ -174,7 +174,7 @@ test_that("Ctrl-C stops a long draw within a second, R still usable", {
 })
 
 test_that("direct .Call misuse of rank and draws is refused, not obeyed", {
-  rank <- function(...) .Call("R_qv_rank", FALSE, ..., NULL, PACKAGE = "quorvel")
+  rank <- function(...) .Call("R_qv_rank", FALSE, ..., NULL, FALSE, FALSE, PACKAGE = "quorvel")
   expect_error(rank(5, 2, FALSE, c(1, 2, 3), 2))        # not 2 columns of 2
   expect_error(rank(5, 2, FALSE, c("1", "2"), 1))
   expect_error(rank(-1, 2, FALSE, c(1, 2), 1))
@@ -184,4 +184,47 @@ test_that("direct .Call misuse of rank and draws is refused, not obeyed", {
   expect_error(draw(0, 1))
   expect_error(draw(10, -1))
   expect_error(draw(10, 2^31))
+})
+
+test_that("rank and sample keep to the order and layout they are given", {
+  for (name in names(listings)) for (layout in c("columns", "rows")) {
+    for (order in c("library", "lexicographic")) {
+      l <- listings[[name]]
+      label <- paste(name, layout, order)
+      m <- l$list(5, 3, layout = layout, order = order)
+      ranks <- switch(name,
+        subsets = rank_combinations(m, 5, layout = layout, order = order),
+        multisets = rank_combinations(m, 5, TRUE, layout = layout, order = order),
+        sequences = rank_permutations(m, 5, TRUE, layout = layout, order = order),
+        distinct = rank_permutations(m, 5, layout = layout, order = order))
+      expect_identical(ranks, as.double(seq_along(ranks)), label = label)
+      expect_length(ranks, l$count(5, 3))
+      set.seed(8)
+      s <- l$sample(5, 3, size = 4, layout = layout, order = order)
+      expect_identical(structure(s, positions = NULL),
+                       l$list(5, 3, index = attr(s, "positions"), layout = layout,
+                              order = order), label = label)
+    }
+  }
+  # A lexicographic position near 2^53 both ways.
+  p <- c(1, 2^53 - 1, 2^53)
+  x <- permutations(2^31 - 1, 2, index = p, order = "lexicographic", layout = "rows")
+  expect_identical(x[3, ], c(4194305L, 8388609L)) # by hand: 2^53 - 1 = 4194304 (2^31 - 2) + 8388607
+  expect_identical(rank_permutations(x, 2^31 - 1, layout = "rows", order = "lex"), p)
+  expect_error(rank_permutations(c(2, 2), 3, order = "lexicographic"),
+               class = "quorvel_not_in_listing")
+  expect_error(rank_permutations(1:3, 2), class = "quorvel_not_in_listing") # crashed R
+  expect_error(rank_combinations(1:2, 3, layout = "diagonal"), class = "quorvel_invalid_argument")
+})
+
+test_that("rank takes the items as n", {
+  x <- combinations(letters[1:6], 3, layout = "rows", order = "lexicographic")
+  expect_identical(rank_combinations(x, letters[1:6], layout = "rows", order = "lex"),
+                   as.double(seq_len(20)))
+  # The exchange order of 2 of 3: (1,2) (1,3) (2,1) (2,3) (3,2) (3,1).
+  expect_identical(rank_permutations(c("c", "a"), letters[1:3]), 6)
+  expect_identical(rank_permutations(factor(c("c", "a")), factor(letters[1:3])), 6)
+  expect_error(rank_combinations(c("a", "z"), letters[1:3]), class = "quorvel_not_in_listing")
+  expect_error(rank_combinations(c("a", "b"), c("a", "a", "b")),
+               class = "quorvel_invalid_argument")
 })

@@ -127,7 +127,8 @@ test_that("malformed dimensions are refused by every matrix function", {
 # Runs in a child R process, so that a crash fails the test and not the run.
 # Every exported function is given data whose class has methods that
 # misreport it; each must answer as for the plain data (or, where the lie is
-# that the data are not numbers, may refuse them by class).
+# that the data are not numbers, may refuse them by class, or where the
+# data are a count `n`, take them as the items, as it takes a date).
 lying_objects <- quote({
   liars <- list(
     dim = list(dim = function(x) c(60L, 60L), length = function(x) 3600L),
@@ -153,18 +154,32 @@ lying_objects <- quote({
     munkres_tall = list(matrix(runif(60), 20), function(x) munkres(x)),
     solve_assignment = list(matrix(runif(400), 20), function(x) solve_assignment(x)),
     solve_assignment_int = list(matrix(1:600, 20), function(x) solve_assignment(x, TRUE)),
+    munkres_batch_member = list(matrix(runif(60), 20), function(x) munkres(list(x, x), threads = 2)),
+    solve_assignment_batch = list(array(runif(1200), c(20, 20, 3)),
+                                  function(x) solve_assignment(x, threads = 2)),
     greedy_match = list(matrix(rpois(400, 4), 20), function(x) greedy_match(x)),
     tie_order = list(round(runif(1000), 1), function(x) tie_order(x)),
-    combinations_n = list(6, function(x) combinations(x, 2)),
+    combinations_n = list(6, function(x) combinations(x, 2),
+                          function(x) combinations(k = 2, items = x)),
     combinations_k = list(2L, function(x) combinations(6, x)),
     combinations_index = list(c(3, 1, 15), function(x) combinations(6, 2, index = x)),
     combinations_items = list(c(1.5, 2, 7), function(x) combinations(k = 2, items = x)),
     combinations_threads = list(2, function(x) combinations(9, 3, threads = x)),
-    permutations_n = list(4, function(x) permutations(x)),
+    permutations_n = list(4, function(x) permutations(x), function(x) permutations(items = x)),
     permutations_from = list(2, function(x) permutations(4, from = x, to = 5)),
     permutations_items = list(1:3, function(x) permutations(items = x, replace = TRUE)),
-    count_combinations = list(50, function(x) count_combinations(x, 7)),
-    count_permutations = list(10L, function(x) count_permutations(x, 3))
+    count_combinations = list(50, function(x) count_combinations(x, 7),
+                              function(x) count_combinations(items = x, k = 7)),
+    count_permutations = list(10L, function(x) count_permutations(x, 3),
+                              function(x) count_permutations(items = x, k = 3)),
+    best_assignments = list(matrix(runif(400), 20), function(x) best_assignments(x, 5)),
+    best_assignments_k = list(7, function(x) best_assignments(diag(4), x)),
+    relabel_x = list(c(1, 1, 2, 3, 3), function(x) relabel(x, c("a", "a", "b", "b", "c"))),
+    relabel_reference = list(c(4L, 4L, 2L, 2L, 9L), function(x) relabel(c(1, 1, 2, 3, 3), x)),
+    combinations_apply_n = list(7, function(x) combinations_apply(x, 1, colSums, combine = c),
+                                function(x) combinations_apply(items = x, k = 1, FUN = colSums,
+                                                               combine = c)),
+    permutations_apply_chunk = list(5, function(x) permutations_apply(4, FUN = ncol, chunk = x))
   )
   outcome <- function(run, x) {
     set.seed(2)
@@ -197,8 +212,10 @@ lying_objects <- quote({
       message(case, " ", lie, ": ", appendLF = FALSE)
       want <- outcome(run, data)
       got <- outcome(run, liar)
+      as_items <- if (length(cases[[case]]) > 2) outcome(cases[[case]][[3]], unclass(data))
       ok <- identical(got, want) ||
-        (lie %in% may_refuse && is.character(got) && "quorvel_error" %in% got)
+        (lie %in% may_refuse && is.character(got) && "quorvel_error" %in% got) ||
+        (lie %in% may_refuse && !is.null(as_items) && identical(got, as_items))
       message(if (ok) "ok" else paste("got", toString(head(got)), "instead of",
                                       toString(head(want))))
     }
@@ -220,22 +237,28 @@ refused_calls <- list(
   quorvel_missing_argument = alist(
     munkres(), solve_assignment(maximum = TRUE), combinations(4), combinations(k = 2),
     permutations(), permutations(k = 2), count_combinations(4), count_combinations(k = 2),
-    count_permutations(k = 3), greedy_match(), tie_order()
+    count_permutations(k = 3), greedy_match(), tie_order(), best_assignments(diag(2)),
+    best_assignments(k = 2), relabel(1:2), relabel(reference = 1:2),
+    combinations_apply(4, FUN = sum), permutations_apply(4)
   ),
   quorvel_unknown_argument = alist(
-    munkres(diag(2), FALSE, 3), solve_assignment(diag(2), max_cost = TRUE),
+    munkres(diag(2), FALSE, 1, 3), solve_assignment(diag(2), max_cost = TRUE),
     combinations(4, 2, replacement = TRUE),
-    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, 9),
-    count_combinations(4, 2, FALSE, NULL, TRUE), count_permutations(4, n = 3, m = 1),
-    greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE)
+    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, "rows", "library", 9),
+    count_combinations(4, 2, FALSE, NULL, NULL, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
+    greedy_match(diag(2), 1), tie_order(1:3, decreasing = TRUE),
+    best_assignments(diag(2), 1, FALSE, 2), relabel(1:2, 1:2, "optimal", TRUE)
   ),
   quorvel_invalid_cost = alist(
     munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),
     munkres(matrix(NA, 2, 2)), munkres(matrix(c(-1.7e308, 1.7e308, 0, 0), 2)),
     solve_assignment(matrix(NaN, 1, 1)), solve_assignment(matrix(-Inf, 1, 1)),
-    solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3)
+    solve_assignment(matrix(c(-1.7e308, 1.7e308), 1)), munkres(1:3),
+    munkres(list(diag(2), "a")), solve_assignment(list(matrix(NA, 1, 1)), threads = 2),
+    munkres(array("1", c(1, 1, 2)))
   ),
-  quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2))),
+  quorvel_infeasible = alist(solve_assignment(matrix(Inf, 2, 2)),
+                             solve_assignment(array(Inf, c(2, 2, 3)), threads = 2)),
   quorvel_invalid_table = alist(
     greedy_match(data.frame(a = 1:2)), greedy_match(1:4), greedy_match(matrix(-1, 2, 2)),
     greedy_match(matrix(2^31, 1, 1)), greedy_match(table(1:3, 1:3, 1:3))
@@ -243,12 +266,16 @@ refused_calls <- list(
   quorvel_invalid_x = alist(tie_order("a"), tie_order(factor(1)), tie_order(seq_len(2^31))),
   quorvel_invalid_tolerance = alist(tie_order(1:3, -1), tie_order(1:3, tolerance = "0")),
   quorvel_invalid_argument = alist(
-    munkres(diag(2), NA), solve_assignment(diag(2), "yes"),
+    munkres(diag(2), NA), solve_assignment(diag(2), "yes"), munkres(list(diag(2)), threads = 0),
+    solve_assignment(list(diag(2)), NA), solve_assignment(diag(2), threads = 1.5),
     combinations(4, 2, from = 0), combinations(4, -1), combinations(items = 1:3, n = 2, k = 1),
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
-    count_combinations(4, 2, NA), count_permutations("4")
+    count_combinations(4, 2, NA), count_permutations(-4), combinations(4, 2, layout = "row_major"),
+    permutations(4, order = NA), count_combinations(letters, 2, items = letters),
+    combinations_apply(4, 2, sum, chunk = 0), permutations_apply(4, FUN = "sum")
   ),
-  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2))
+  quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2),
+                            permutations_apply(2, 60, ncol, replace = TRUE))
 )
 
 test_that("every refusal is classed and names the user's call", {

@@ -3,6 +3,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -10,11 +11,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "host_record.h"
 
 static HostRecord record;
 static std::map<void *, int> calloc_number; // live block -> its R_chk_calloc
+static std::thread::id r_thread = std::this_thread::get_id();
+static std::atomic<int> off_r_thread{0};
+
+void host_note_call() {
+    if (std::this_thread::get_id() != r_thread)
+        off_r_thread++;
+}
+int host_calls_off_r_thread() { return off_r_thread.load(); }
 
 HostRecord &host() { return record; }
 void host_reset() {
@@ -22,6 +32,8 @@ void host_reset() {
         std::free(block.first);
     record = HostRecord();
     calloc_number.clear();
+    r_thread = std::this_thread::get_id();
+    off_r_thread = 0;
     host_sexp_reset();
 }
 void host_interrupt_at(int check) { record.interrupt_at = check; }
@@ -46,6 +58,7 @@ double R_NaReal = host_na();
 int R_NaInt = std::numeric_limits<int>::min();
 
 void *R_chk_calloc(size_t elements, size_t size) {
+    host_note_call();
     // R hands out a valid block even for zero elements.
     void *block = std::calloc(elements ? elements : 1, size ? size : 1);
     record.live[block] = elements * size;
@@ -58,6 +71,7 @@ void *R_chk_calloc(size_t elements, size_t size) {
 }
 
 void R_chk_free(void *block) {
+    host_note_call();
     record.frees++;
     record.events.push_back("free");
     auto it = record.live.find(block);
@@ -72,6 +86,7 @@ void R_chk_free(void *block) {
 }
 
 void Rprintf(const char *format, ...) {
+    host_note_call();
     char buffer[4096];
     va_list args;
     va_start(args, format);
@@ -81,6 +96,7 @@ void Rprintf(const char *format, ...) {
 }
 
 void NORET Rf_error(const char *format, ...) {
+    host_note_call();
     char buffer[4096];
     va_list args;
     va_start(args, format);
@@ -94,6 +110,7 @@ void NORET Rf_error(const char *format, ...) {
 // R's check: a pending Ctrl-C goes to the handlers, which may resume (the
 // check returns) or let R jump; a time limit is an R error.
 void R_CheckUserInterrupt(void) {
+    host_note_call();
     const int check = record.interrupt_checks++;
     if (check == record.interrupt_at) {
         record.interrupts_raised++;
@@ -140,6 +157,7 @@ void PutRNGstate(void) {
 }
 
 double unif_rand(void) {
+    host_note_call();
     record.draws++;
     record.events.push_back("unif");
     if (!record.state_loaded)

@@ -10,6 +10,7 @@ void HostTest::TearDown() {
     EXPECT_EQ(host().draws_outside_state, 0) << "unif_rand without GetRNGstate";
     EXPECT_FALSE(host().state_loaded) << "GetRNGstate without PutRNGstate";
     EXPECT_TRUE(host().script.empty()) << host().script.size() << " scripted draw(s) unused";
+    EXPECT_EQ(host_calls_off_r_thread(), 0) << "R's API called from a thread other than R's";
     // R resets the PROTECT stack when it unwinds, so only a call that
     // returned must balance it.
     if (!host().jumped)

@@ -68,6 +68,12 @@ void host_interrupt_at(int check);
 // Makes check number `check` reach a time limit: an R error (HostError).
 void host_time_limit_at(int check);
 
+// Every call into the stand-in notes its thread: only the thread that last
+// reset the host is R's.  Calls from any other thread are counted (the
+// count is safe to take from any thread, the rest of the record is not).
+void host_note_call();
+int host_calls_off_r_thread();
+
 // Vectors made by the SEXP stand-in live until the next reset, as R's
 // garbage collector would keep them while a test looks at them.
 void host_sexp_reset();

@@ -21,7 +21,7 @@
 struct SEXPREC {
     SEXPTYPE type;
     R_xlen_t length;
-    void *data;
+    void *data; // the elements: a list's and a string vector's are SEXPs
     std::map<SEXP, SEXP> attributes;
 };
 
@@ -30,6 +30,8 @@ static SEXPREC dim_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC names_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC dimnames_symbol{SYMSXP, 0, nullptr, {}};
 static SEXPREC class_symbol{SYMSXP, 0, nullptr, {}};
+static std::string na_text("NA");
+static SEXPREC na_string{CHARSXP, 2, &na_text, {}}; // R's NA_character_
 static std::map<std::string, SEXPREC> symbols; // Rf_install's
 static std::vector<SEXP> vectors;       // every vector made since the reset
 static std::vector<void *> transient;   // R_alloc blocks, freed at the reset
@@ -81,6 +83,7 @@ SEXP R_DimSymbol = &dim_symbol;
 SEXP R_NamesSymbol = &names_symbol;
 SEXP R_DimNamesSymbol = &dimnames_symbol;
 SEXP R_ClassSymbol = &class_symbol;
+SEXP R_NaString = &na_string;
 
 SEXP Rf_install(const char *name) {
     SEXPREC &symbol = symbols[name];
@@ -91,6 +94,7 @@ SEXP Rf_install(const char *name) {
 int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
 
 SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
+void SET_STRING_ELT(SEXP x, R_xlen_t i, SEXP v) { static_cast<SEXP *>(x->data)[i] = v; }
 const char *(R_CHAR)(SEXP x) { return static_cast<const std::string *>(x->data)->c_str(); }
 
 // A one-string character vector; its CHARSXP holds a std::string.
@@ -103,6 +107,7 @@ SEXP Rf_mkString(const char *text) {
 }
 
 SEXP Rf_allocVector(SEXPTYPE type, R_xlen_t length) {
+    host_note_call();
     SEXP x = new SEXPREC{type, length, nullptr, {}};
     // R leaves a fresh vector's contents unset; fill it with a pattern so
     // that a test notices an element the library forgot to write.
@@ -140,6 +145,41 @@ double *(REAL)(SEXP x) { return static_cast<double *>(x->data); }
 SEXP(VECTOR_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 SEXP SET_VECTOR_ELT(SEXP x, R_xlen_t i, SEXP v) { return static_cast<SEXP *>(x->data)[i] = v; }
 
+SEXP Rf_classgets(SEXP x, SEXP value) {
+    x->attributes[R_ClassSymbol] = value;
+    return value;
+}
+
+// Attributes live in a map here, not in a pairlist: code that walks one
+// (to prefetch it) finds none.
+SEXP(ATTRIB)(SEXP) { return R_NilValue; }
+SEXP(CAR)(SEXP) { return R_NilValue; }
+
+// Same type, length and elements (a string vector's strings, a list's
+// members compared in turn); attributes are not compared.
+Rboolean R_compute_identical(SEXP x, SEXP y, int) {
+    if (x == y)
+        return TRUE;
+    if (x->type != y->type || x->length != y->length)
+        return FALSE;
+    switch (x->type) {
+    case CHARSXP:
+        return *static_cast<std::string *>(x->data) == *static_cast<std::string *>(y->data)
+                   ? TRUE : FALSE;
+    case STRSXP:
+    case VECSXP:
+        for (R_xlen_t k = 0; k < x->length; k++)
+            if (!R_compute_identical(VECTOR_ELT(x, k), VECTOR_ELT(y, k), 0))
+                return FALSE;
+        return TRUE;
+    case NILSXP:
+        return TRUE;
+    default:
+        return std::memcmp(x->data, y->data, x->length * element_size(x->type)) == 0 ? TRUE
+                                                                                    : FALSE;
+    }
+}
+
 R_xlen_t INTEGER_GET_REGION(SEXP x, R_xlen_t i, R_xlen_t n, int *buf) {
     return get_region(x, i, n, buf);
 }
@@ -156,7 +196,10 @@ SEXP Rf_getAttrib(SEXP x, SEXP name) {
 }
 
 SEXP Rf_setAttrib(SEXP x, SEXP name, SEXP value) {
-    x->attributes[name] = value;
+    if (value == R_NilValue)
+        x->attributes.erase(name);
+    else
+        x->attributes[name] = value;
     return value;
 }
 
@@ -219,6 +262,7 @@ double Rf_asReal(SEXP x) {
 }
 
 char *R_alloc(size_t elements, int size) {
+    host_note_call();
     void *block = std::calloc(elements ? elements : 1, size > 0 ? size : 1);
     transient.push_back(block);
     return static_cast<char *>(block);

@@ -376,12 +376,21 @@ const Family kFamilies[] = {
     {"distinct", true, false, 3},
 };
 
+// The order and layout a face is asked for.
+struct Form {
+    bool lexicographic, rows;
+};
+
+constexpr Form kLibrary{false, false};
+
 std::vector<int> call_face(const Family &f, int n, int k, double from, double to,
-                           const std::vector<double> *index = nullptr, int threads = 1) {
+                           const std::vector<double> *index = nullptr, int threads = 1,
+                           Form form = kLibrary) {
     SEXP result = R_qv_enumerate(Rf_ScalarLogical(f.ordered), number(n), number(k),
                                  Rf_ScalarLogical(f.replace), number(from), number(to),
                                  index ? positions(*index) : R_NilValue, number(threads),
-                                 R_NilValue);
+                                 R_NilValue, Rf_ScalarLogical(form.lexicographic),
+                                 Rf_ScalarLogical(form.rows));
     const int *v = INTEGER(result);
     return std::vector<int>(v, v + XLENGTH(result));
 }
@@ -400,10 +409,67 @@ std::vector<int> columns(const std::vector<int> &all, int k, long long from, lon
     return std::vector<int>(all.begin() + (from - 1) * k, all.begin() + to * k);
 }
 
+// Whether the sequence t (1-based items) is a column of the family.
+bool member(const Family &f, const std::vector<int> &t) {
+    for (size_t i = 1; i < t.size(); i++) {
+        if (f.routine == 0 && t[i] <= t[i - 1])
+            return false;
+        if (f.routine == 1 && t[i] < t[i - 1])
+            return false;
+    }
+    if (f.routine == 3)
+        for (size_t i = 0; i < t.size(); i++)
+            for (size_t j = 0; j < i; j++)
+                if (t[i] == t[j])
+                    return false;
+    return true;
+}
+
+// The lexicographic listing by its definition: every sequence of k items
+// from 1..n counted up with row 0 the most significant, those of the
+// family kept.
+std::vector<int> lexicographic_listing(const Family &f, int n, int k) {
+    std::vector<int> out, t(k, 1);
+    if (n == 0)
+        return out;
+    for (;;) {
+        if (member(f, t))
+            out.insert(out.end(), t.begin(), t.end());
+        int i = k - 1;
+        while (i >= 0 && t[i] == n)
+            t[i--] = 1;
+        if (i < 0)
+            return out;
+        t[i]++;
+    }
+}
+
+// A listing of k-row columns as the face lays it out: the columns as they
+// are, or their transpose.
+std::vector<int> laid_out(const std::vector<int> &columns, int k, bool rows) {
+    if (!rows || k == 0)
+        return columns;
+    const size_t ncols = columns.size() / k;
+    std::vector<int> out(columns.size());
+    for (size_t c = 0; c < ncols; c++)
+        for (int r = 0; r < k; r++)
+            out[r * ncols + c] = columns[c * k + r];
+    return out;
+}
+
+const Form kForms[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
+std::string form_name(const Form &form) {
+    return std::string(form.lexicographic ? "lexicographic" : "library") +
+           (form.rows ? " rows" : " columns");
+}
+
 } // namespace
 
-// Every slice of small listings, in exactly sized results (the sanitized
-// build catches a write past one), against the .C listing one higher.
+// Every slice of small listings and the columns at given positions, in
+// each order and layout, in exactly sized results (the sanitized build
+// catches a write past one), against the listings by their definitions:
+// the .C listing one higher, and the lexicographic one counted up.
 TEST_F(Enumerate, EverySliceIsThatPartOfTheListing) {
     for (const Family &f : kFamilies)
         for (int n = 1; n <= 6; n++)
@@ -412,46 +478,63 @@ TEST_F(Enumerate, EverySliceIsThatPartOfTheListing) {
                 if (count == 0 || count > 60)
                     continue;
                 host_reset();
-                const std::vector<int> all = call_entry(f, n, k);
-                for (long long from = 1; from <= count; from++)
-                    for (long long to = from - 1; to <= count; to++)
-                        ASSERT_EQ(call_face(f, n, k, from, to), columns(all, k, from, to))
-                            << f.name << " n = " << n << " k = " << k << " " << from << ".." << to;
-                std::vector<double> index;
-                for (long long p = count; p >= 1; p -= 2)
-                    index.push_back(static_cast<double>(p));
-                index.push_back(1);
-                std::vector<int> expected;
-                for (double p : index) {
-                    const std::vector<int> column = columns(all, k, static_cast<long long>(p),
-                                                            static_cast<long long>(p));
-                    expected.insert(expected.end(), column.begin(), column.end());
+                for (const Form &form : kForms) {
+                    const std::vector<int> all =
+                        form.lexicographic ? lexicographic_listing(f, n, k) : call_entry(f, n, k);
+                    ASSERT_EQ(all.size(), static_cast<size_t>(count * k));
+                    const std::string at = std::string(f.name) + " " + form_name(form) +
+                                           " n = " + std::to_string(n) +
+                                           " k = " + std::to_string(k);
+                    for (long long from = 1; from <= count; from++)
+                        for (long long to = from - 1; to <= count; to++)
+                            ASSERT_EQ(call_face(f, n, k, from, to, nullptr, 1, form),
+                                      laid_out(columns(all, k, from, to), k, form.rows))
+                                << at << " " << from << ".." << to;
+                    std::vector<double> index;
+                    for (long long p = count; p >= 1; p -= 2)
+                        index.push_back(static_cast<double>(p));
+                    index.push_back(1);
+                    std::vector<int> expected;
+                    for (double p : index) {
+                        const std::vector<int> column = columns(
+                            all, k, static_cast<long long>(p), static_cast<long long>(p));
+                        expected.insert(expected.end(), column.begin(), column.end());
+                    }
+                    ASSERT_EQ(call_face(f, n, k, 1, 0, &index, 1, form),
+                              laid_out(expected, k, form.rows))
+                        << at;
                 }
-                ASSERT_EQ(call_face(f, n, k, 1, 0, &index), expected) << f.name;
             }
 }
 
-// Many chunks, many threads: identical to one thread, and no host call
-// but the result and R_alloc.
+// Many chunks and tiles, many threads, with and without a pool: every
+// order and layout is what one thread writes, and the listing, and no host
+// call but the result and R_alloc.
 TEST_F(Enumerate, ThreadsWriteWhatOneThreadWrites) {
     struct Case {
         const Family &f;
         int n, k;
     };
-    const Case cases[] = {{kFamilies[0], 26, 6}, {kFamilies[1], 18, 6},
-                          {kFamilies[2], 7, 7}, {kFamilies[3], 9, 8}};
-    for (const Case &c : cases) {
-        const std::vector<int> all = call_entry(c.f, c.n, c.k);
-        const double count = static_cast<double>(all.size() / c.k);
-        for (int threads : {2, 3, 5, 16}) {
-            host_reset();
-            ASSERT_EQ(call_face(c.f, c.n, c.k, 1, count, nullptr, threads), all) << c.f.name;
-            ASSERT_EQ(call_face(c.f, c.n, c.k, 7, count - 3, nullptr, threads),
-                      columns(all, c.k, 7, static_cast<long long>(count) - 3))
-                << c.f.name;
-            EXPECT_EQ(host().callocs, 0);
+    const Case cases[] = {{kFamilies[0], 26, 6}, {kFamilies[1], 18, 6}, {kFamilies[2], 7, 7},
+                          {kFamilies[3], 9, 8},  {kFamilies[3], 40, 3}, {kFamilies[3], 12, 5}};
+    for (const Case &c : cases)
+        for (const Form &form : kForms) {
+            const std::vector<int> all = form.lexicographic ? lexicographic_listing(c.f, c.n, c.k)
+                                                            : call_entry(c.f, c.n, c.k);
+            const double count = static_cast<double>(all.size() / c.k);
+            const std::string at = std::string(c.f.name) + " " + form_name(form);
+            for (int threads : {1, 2, 3, 5, 16}) {
+                host_reset();
+                ASSERT_EQ(call_face(c.f, c.n, c.k, 1, count, nullptr, threads, form),
+                          laid_out(all, c.k, form.rows))
+                    << at << " threads " << threads;
+                ASSERT_EQ(call_face(c.f, c.n, c.k, 7, count - 3, nullptr, threads, form),
+                          laid_out(columns(all, c.k, 7, static_cast<long long>(count) - 3), c.k,
+                                   form.rows))
+                    << at << " threads " << threads;
+                EXPECT_EQ(host().callocs, 0);
+            }
         }
-    }
 }
 
 // Ctrl-C at any poll, with one thread or several: R gets the interrupt
@@ -465,7 +548,8 @@ TEST_F(Enumerate, InterruptsLeaveNothingBehind) {
             host_interrupt_at(check);
             SEXP n = number(40), k = number(6), no = Rf_ScalarLogical(0), from = number(1),
                  to = number(3838380), workers = number(threads);
-            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers, R_NilValue),
+            EXPECT_THROW(R_qv_enumerate(no, n, k, no, from, to, R_NilValue, workers, R_NilValue,
+                                        no, no),
                          HostInterrupt);
             EXPECT_EQ(host().interrupts_raised, 1);
             EXPECT_EQ(host().interrupt_checks, check + 1) << "polling went on after Ctrl-C";
@@ -514,6 +598,7 @@ TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
         std::vector<double> index;
         bool use_index;
         double threads;
+        int lexicographic = 0;
     };
     const Case cases[] = {
         {5, 2, NA_LOGICAL, 1, 10, {}, false, 1}, {-1, 2, 0, 1, 1, {}, false, 1},
@@ -523,17 +608,58 @@ TEST_F(Enumerate, DirectMisuseIsRefusedBeforeAllocating) {
         {5, 2, 0, 1, 1, {1, 11}, true, 1},        {5, 2, 0, 1, 1, {0}, true, 1},
         {5, 2, 0, 1, 1, {host_na()}, true, 1},    {5, 2, 0, 1, 1, {}, false, 0},
         {200, 20, 0, 1, 2, {}, false, 1}, // too many columns to number
+        {5, 2, 0, 1, 10, {}, false, 1, NA_LOGICAL},
     };
     for (const Case &c : cases) {
         host_reset();
         SEXP args[] = {Rf_ScalarLogical(0), number(c.n), number(c.k),
                        Rf_ScalarLogical(c.replace), number(c.from), number(c.to),
-                       c.use_index ? positions(c.index) : R_NilValue, number(c.threads)};
+                       c.use_index ? positions(c.index) : R_NilValue, number(c.threads),
+                       Rf_ScalarLogical(c.lexicographic), Rf_ScalarLogical(0)};
         const int before = host().vectors;
         EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
-                                    args[6], args[7], R_NilValue),
+                                    args[6], args[7], R_NilValue, args[8], args[9]),
                      HostError)
             << c.n << " " << c.k << " " << c.from << " " << c.to;
         EXPECT_EQ(host().vectors, before);
+    }
+}
+
+// Distinct items from more than a pool holds, in lexicographic order:
+// slices across runs of the last row are those of the definition.
+TEST_F(Enumerate, LexicographicSequencesFromManyItems) {
+    const int n = 5000, k = 2;
+    const Family &f = kFamilies[3];
+    for (double from : {1.0, 4990.0, 5000.0 * 4999 - 20}) {
+        const std::vector<int> got = call_face(f, n, k, from, from + 19, nullptr, 1, {true, false});
+        for (int c = 0; c < 20; c++) {
+            // Position p (0-based): first item p / 4999, second the rest,
+            // skipping the first.
+            const long long p = static_cast<long long>(from) - 1 + c;
+            const int first = static_cast<int>(p / (n - 1)), rest = static_cast<int>(p % (n - 1));
+            ASSERT_EQ(got[2 * c], first + 1) << from;
+            ASSERT_EQ(got[2 * c + 1], (rest < first ? rest : rest + 1) + 1) << from;
+        }
+    }
+}
+
+// Columns of more than 2^20 rows, mirrored and laid out as rows.
+TEST_F(Enumerate, LongColumnsInEveryOrderAndLayout) {
+    const int k = (1 << 20) + 3, n = k + 1;
+    const std::vector<double> index = {1, 2, static_cast<double>(n)};
+    for (const Form &form : kForms) {
+        host_reset();
+        const std::vector<int> got = call_face(kFamilies[0], n, k, 1, 0, &index, 1, form);
+        // The library's first column is 2..n and its last 1..k; the
+        // lexicographic first is 1..k and its second lacks item k.
+        std::vector<int> expected;
+        for (int which : {0, 1, 2}) {
+            const int lacking = form.lexicographic ? (which == 0 ? n : which == 1 ? k : 1)
+                                                   : (which == 0 ? 1 : which == 1 ? 2 : n);
+            for (int v = 1; v <= n; v++)
+                if (v != lacking)
+                    expected.push_back(v);
+        }
+        ASSERT_EQ(got, laid_out(expected, k, form.rows)) << form_name(form);
     }
 }

@@ -87,11 +87,13 @@ SEXP frequencies(const std::vector<int> &freq) {
 }
 
 std::vector<int> listed(bool ordered, const std::vector<int> &freq, int k, double from, double to,
-                        const std::vector<double> *index = nullptr, int threads = 1) {
+                        const std::vector<double> *index = nullptr, int threads = 1,
+                        bool lexicographic = false, bool rows = false) {
     SEXP result = R_qv_enumerate(Rf_ScalarLogical(ordered), number(freq.size()), number(k),
                                  Rf_ScalarLogical(0), number(from), number(to),
                                  index ? doubles(*index) : R_NilValue, number(threads),
-                                 frequencies(freq));
+                                 frequencies(freq), Rf_ScalarLogical(lexicographic),
+                                 Rf_ScalarLogical(rows));
     const int *v = INTEGER(result);
     return std::vector<int>(v, v + XLENGTH(result));
 }
@@ -102,10 +104,11 @@ double counted(bool ordered, const std::vector<int> &freq, double k) {
 }
 
 std::vector<double> ranked(bool ordered, const std::vector<int> &freq, int k,
-                           const std::vector<double> &x) {
+                           const std::vector<double> &x, bool lexicographic = false) {
     SEXP ranks = R_qv_rank(Rf_ScalarLogical(ordered), number(freq.size()), number(k),
                            Rf_ScalarLogical(0), doubles(x), number(k ? x.size() / k : 0),
-                           frequencies(freq));
+                           frequencies(freq), Rf_ScalarLogical(lexicographic),
+                           Rf_ScalarLogical(0));
     return std::vector<double>(REAL(ranks), REAL(ranks) + XLENGTH(ranks));
 }
 
@@ -232,6 +235,53 @@ TEST_F(Multiset, SlicesPositionsAndRanks) {
     }
 }
 
+// In lexicographic order a multiset's combinations are the reference's
+// sorted sequences as they come, and its permutations those of the
+// library's order; as columns and as rows, in slices, at positions, on
+// threads, and ranked back.
+TEST_F(Multiset, LexicographicOrderAndRows) {
+    const std::vector<std::vector<int>> sets = {{1, 2, 0, 2}, {3, 1, 2}, {2, 2, 2}, {0, 4, 1}};
+    for (const std::vector<int> &freq : sets)
+        for (int k = 1; k <= 5; k++)
+            for (bool ordered : {false, true}) {
+                host_reset();
+                Columns all;
+                std::vector<int> prefix;
+                sequences(freq, k, prefix, all);
+                if (!ordered)
+                    all.erase(std::remove_if(all.begin(), all.end(),
+                                             [](const std::vector<int> &c) {
+                                                 return !std::is_sorted(c.begin(), c.end());
+                                             }),
+                              all.end());
+                const double count = static_cast<double>(all.size());
+                if (count == 0)
+                    continue;
+                const std::string where = named(ordered, freq, k);
+                std::vector<int> rows(all.size() * k);
+                for (std::size_t c = 0; c < all.size(); c++)
+                    for (int r = 0; r < k; r++)
+                        rows[r * all.size() + c] = all[c][r];
+                ASSERT_EQ(listed(ordered, freq, k, 1, count, nullptr, 1, true), flat(all)) << where;
+                ASSERT_EQ(listed(ordered, freq, k, 1, count, nullptr, 3, true, true), rows) << where;
+                ASSERT_EQ(listed(ordered, freq, k, 2, count, nullptr, 1, true),
+                          flat(Columns(all.begin() + 1, all.end())))
+                    << where;
+                const std::vector<double> index = {count, 1};
+                ASSERT_EQ(listed(ordered, freq, k, 1, 0, &index, 1, true),
+                          flat(Columns{all.back(), all.front()}))
+                    << where;
+                const std::vector<int> values = flat(all);
+                std::vector<double> positions(all.size());
+                for (std::size_t p = 0; p < all.size(); p++)
+                    positions[p] = static_cast<double>(p + 1);
+                ASSERT_EQ(ranked(ordered, freq, k, std::vector<double>(values.begin(), values.end()),
+                                 true),
+                          positions)
+                    << where;
+            }
+}
+
 // Many chunks, many threads: identical to one thread, and no host call but
 // the result and R_alloc.
 TEST_F(Multiset, ThreadsWriteWhatOneThreadWrites) {
@@ -304,10 +354,10 @@ TEST_F(Multiset, DirectMisuseIsRefusedBeforeAllocating) {
         for (const std::vector<double> &freq : bad) {
             host_reset();
             SEXP args[] = {Rf_ScalarLogical(ordered), number(3), number(2), Rf_ScalarLogical(0),
-                           number(1), number(1), number(1), doubles(freq)};
+                           number(1), number(1), number(1), doubles(freq), Rf_ScalarLogical(0)};
             const int before = host().vectors;
             EXPECT_THROW(R_qv_enumerate(args[0], args[1], args[2], args[3], args[4], args[5],
-                                        R_NilValue, args[6], args[7]),
+                                        R_NilValue, args[6], args[7], args[8], args[8]),
                          HostError);
             EXPECT_EQ(host().vectors, before);
         }

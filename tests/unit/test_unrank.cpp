@@ -55,7 +55,7 @@ std::vector<int> unranked(Family f, int n, int k, uint64_t count, uint64_t rank,
         unrank_sequence(n, k, count, rank, 0, column.data());
         break;
     case Family::distinct:
-        unrank_exchange(n, k, rank, digit.data());
+        distinct_digits(n, k, rank, digit.data());
         exchange_column(k, digit.data(), 0, column.data());
         break;
     case Family::submultisets:
@@ -165,11 +165,11 @@ TEST_F(Unrank, RunsWithoutAPoolEqualThePoolsExchange) {
                     std::vector<int> digit(k), pool(n), prefix(k);
                     for (int i = 0; i < n; i++)
                         pool[i] = i;
-                    unrank_exchange(n, k, r, digit.data());
+                    distinct_digits(n, k, r, digit.data());
                     std::vector<int> runs(m * k + 2, -1), pooled(m * k + 2, -1);
                     int *end = exchange_runs(n, k, digit.data(), 0, runs.data(), m);
                     std::vector<int> start(k);
-                    unrank_exchange(n, k, r, start.data());
+                    distinct_digits(n, k, r, start.data());
                     exchange_columns(pool.data(), prefix.data(), n, k, start.data(), pooled.data(), m);
                     const std::string at = where(kListings[3], n, k, r) + " m " + std::to_string(m);
                     ASSERT_EQ(end - runs.data(), static_cast<long>(m * k)) << at;
@@ -179,7 +179,7 @@ TEST_F(Unrank, RunsWithoutAPoolEqualThePoolsExchange) {
                         << at;
                     if (r + m < count) {
                         std::vector<int> next(k);
-                        unrank_exchange(n, k, r + m, next.data());
+                        distinct_digits(n, k, r + m, next.data());
                         ASSERT_EQ(digit, next) << at;
                     }
                 }
@@ -195,7 +195,7 @@ TEST_F(Unrank, RunsOverManyItemsMatchThePool) {
     const uint64_t count = listing_count(Family::distinct, n, k);
     for (uint64_t r : {uint64_t(0), uint64_t(4997), count / 3 + 17, count - 9000}) {
         std::vector<int> digit(k);
-        unrank_exchange(n, k, r, digit.data());
+        distinct_digits(n, k, r, digit.data());
         const std::vector<int> start = digit;
         std::vector<int> runs(9000 * k), pooled(9000 * k);
         exchange_runs(n, k, digit.data(), 0, runs.data(), 9000);
@@ -213,8 +213,10 @@ TEST_F(Unrank, CursorsResumeBetweenBlocks) {
         std::vector<int> whole(k), blocks(k);
         unrank_colex(items, k, count, rank, Binomials{nullptr, 0}, 0, 1, whole.data());
         ColexCursor c = colex_cursor(items, k, count, rank);
-        while (c.row > 0)
-            colex_rows(c, std::min(c.row, 5), Binomials{nullptr, 0}, 0, 1, blocks.data());
+        while (c.row > 0) {
+            const int rows = std::min(c.row, 5);
+            colex_rows(c, rows, Binomials{nullptr, 0}, 0, 1, blocks.data() + (c.row - rows));
+        }
         EXPECT_EQ(blocks, whole);
     }
     const uint64_t power = listing_count(Family::sequences, 3, 30);
@@ -222,7 +224,7 @@ TEST_F(Unrank, CursorsResumeBetweenBlocks) {
     unrank_sequence(3, 30, power, 123456789, 1, whole.data());
     SequenceCursor s = sequence_cursor(power, 123456789);
     while (s.row < 30)
-        sequence_rows(s, std::min(30 - s.row, 7), 3, 1, blocks.data());
+        sequence_rows(s, std::min(30 - s.row, 7), 3, 1, blocks.data() + s.row);
     EXPECT_EQ(blocks, whole);
 }
 

@@ -1,0 +1,154 @@
+# Relabelling one labeling of a set of objects (a clustering, say) to agree
+# with another: the labels are paired by the assignment solver or the greedy
+# table matching over their pair counts (src/pair_table.cpp).
+
+relabel <- function(x, reference, method = c("optimal", "greedy"), ...) {
+  if (...length()) unknown_arguments(...)
+  if (missing(x)) missing_argument("x")
+  if (missing(reference)) missing_argument("reference")
+  call <- sys.call()
+  method <- choice_arg(method, c("optimal", "greedy"), "method", call)
+  from <- labeling_arg(x, "x", call)
+  to <- labeling_arg(reference, "reference", call)
+  if (length(from$codes) != length(to$codes)) {
+    quorvel_error(
+      sprintf("`x` and `reference` must label the same objects, but they have %.0f and %.0f elements.",
+              as.double(length(from$codes)), as.double(length(to$codes))),
+      "quorvel_invalid_labels", call)
+  }
+  nx <- length(from$labels)
+  nr <- length(to$labels)
+  counts <- .Call("R_qv_pair_table", from$codes, to$codes, nx, nr, PACKAGE = "quorvel")
+  if (!is.matrix(counts)) refuse_labeling(c("x", "reference")[counts], call)
+  # Labels of x that label nothing (unused levels) are left out; a pair that
+  # no object shares is no pairing.
+  occurs <- rowSums(counts)[seq_len(nx)] > 0
+  tab <- counts[seq_len(nx), seq_len(nr), drop = FALSE]
+  partner <- label_partners(tab, method)
+  shared <- tab[cbind(seq_len(nx), partner)]
+  partner[!is.na(shared) & shared == 0] <- NA_integer_
+
+  unpaired <- which(occurs & is.na(partner))
+  out <- new_labels(to, from$labels[unpaired], call)
+  target <- partner
+  target[unpaired] <- nr + seq_along(unpaired)
+  relabelled <- target[from$codes]
+  result <- if (to$type == "factor") {
+    structure(relabelled, levels = out$labels, class = "factor")
+  } else {
+    out$labels[relabelled]
+  }
+  names(result) <- names(x)
+
+  kept <- which(occurs)
+  agree <- ifelse(is.na(partner[kept]), 0, tab[cbind(kept, partner[kept])])
+  mapping <- data.frame(from = label_values(from, kept), to = label_values(out, target[kept]),
+                        agree = agree, stringsAsFactors = FALSE)
+  agreement <- sum(agree)
+  attr(result, "mapping") <- mapping
+  attr(result, "agreement") <- agreement
+  attr(result, "agreement_rate") <- if (length(from$codes)) agreement / length(from$codes) else NA_real_
+  result
+}
+
+# For each row of the pair counts, the column it is paired with (NA: none).
+# Only labels that share objects take part: an empty row or column would
+# change no total but would move the greedy ratings.
+label_partners <- function(tab, method) {
+  partner <- rep(NA_integer_, nrow(tab))
+  rows <- which(rowSums(tab) > 0)
+  cols <- which(colSums(tab) > 0)
+  if (length(rows) == 0L) return(partner)
+  live <- tab[rows, cols, drop = FALSE]
+  if (method == "optimal") {
+    partner[rows] <- cols[plain_columns(solve_assignment(live, maximum = TRUE))]
+  } else {
+    pairs <- greedy_match(live)
+    partner[rows[pairs[, "row"]]] <- cols[pairs[, "col"]]
+  }
+  partner
+}
+
+# The labels of x that pair with none of the reference's, each given one of
+# its own after the reference's: numbers count up from one above the
+# largest reference label (from 1 when there is none); text (and factor
+# levels) is the x label's own, made unique against the reference's labels
+# by make.unique() (".1", ".2", ... appended).  Returns the reference's
+# labeling with these labels appended.
+new_labels <- function(to, unpaired, call) {
+  count <- length(unpaired)
+  if (count == 0L) return(to)
+  if (to$type %in% c("factor", "character")) {
+    added <- make.unique(c(to$labels, as.character(unpaired)))[length(to$labels) + seq_len(count)]
+  } else {
+    top <- if (length(to$labels)) as.double(max(to$labels)) else 0
+    added <- top + seq_len(count)
+    if (to$type == "integer") {
+      if (top + count > .Machine$integer.max) added <- NA
+      added <- as.integer(added)
+    }
+    if (anyNA(added) || anyDuplicated(c(to$labels, added))) {
+      quorvel_error(
+        "`reference` leaves no room above its largest label for the labels of `x` that pair with none of its own.",
+        "quorvel_invalid_labels", call)
+    }
+  }
+  to$labels <- c(to$labels, added)
+  to
+}
+
+# Labels number `which` of a labeling, in its own type.
+label_values <- function(labeling, which) {
+  values <- labeling$labels[which]
+  if (labeling$type == "factor") factor(values, levels = labeling$labels) else values
+}
+
+# A labeling as integer codes 1..L (NA for a missing label) into its L
+# labels: a factor's levels, or the sorted distinct values of an integer,
+# double or character vector, read without their class.  Double labels must
+# be finite (NaN counts as missing).
+labeling_arg <- function(v, name, call) {
+  if (inherits(v, "factor")) {
+    levels <- attr(v, "levels", exact = TRUE)
+    codes <- unclass(v)
+    attributes(codes) <- NULL
+    # The compiled pass checks that the codes lie within the levels.
+    if (is.integer(codes) && is.character(levels)) {
+      return(list(codes = codes, labels = levels, type = "factor"))
+    }
+  } else {
+    if (is.object(v) || !is.null(attributes(v))) {
+      v <- unclass(v)
+      attributes(v) <- NULL
+    }
+    if (is.integer(v) || is.double(v) || is.character(v)) {
+      if (is.double(v) && any(is.infinite(v))) {
+        quorvel_error(sprintf("`%s` holds infinite labels.", name), "quorvel_invalid_labels",
+                      call)
+      }
+      return(c(distinct_codes(v), type = typeof(v)))
+    }
+  }
+  refuse_labeling(name, call)
+}
+
+# The codes 1..L of the values of v into its sorted distinct values, as
+# factor() makes them: integers and strings are numbered by one compiled
+# pass in the order they are first met, then renumbered in sorted order
+# (which also merges a text met in two encodings); doubles through match().
+distinct_codes <- function(v) {
+  if (is.double(v)) {
+    labels <- sort(unique(v))
+    return(list(codes = match(v, labels), labels = labels))
+  }
+  met <- .Call("R_qv_label_codes", v, PACKAGE = "quorvel")
+  values <- v[met[[2L]]]
+  labels <- sort(unique(values))
+  list(codes = match(values, labels)[met[[1L]]], labels = labels)
+}
+
+refuse_labeling <- function(name, call) {
+  quorvel_error(
+    sprintf("`%s` must be a factor (with codes within its levels), or an integer, double or character vector.", name),
+    "quorvel_invalid_labels", call)
+}

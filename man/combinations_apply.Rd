@@ -1,0 +1,166 @@
+\name{combinations_apply}
+\alias{combinations_apply}
+\alias{permutations_apply}
+\title{Apply a Function to a Listing in Chunks, on Any Future Backend}
+\description{
+  Cuts the listing of \code{\link{combinations}} or
+  \code{\link{permutations}} into chunks of consecutive columns and calls
+  \code{FUN} on each, without ever holding the whole listing: each chunk is
+  built where it runs, in this R session or on the workers of whatever
+  \code{future::plan()} is set (several R sessions, a cluster, a batch
+  system) when \pkg{future.apply} is installed.
+}
+\usage{
+combinations_apply(n, k, FUN, ..., replace = FALSE, items = NULL,
+                   freq = NULL, chunk = NULL, FUN.VALUE = NULL, combine = NULL)
+permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
+                   freq = NULL, chunk = NULL, FUN.VALUE = NULL, combine = NULL)
+}
+\arguments{
+  \item{n, k, replace, items, freq}{the listing, as in
+    \code{\link{combinations}} and \code{\link{permutations}}: \code{k} of
+    the items \code{1, \dots, n} (or of the elements of \code{items}),
+    without or with replacement, or of a multiset whose items may appear
+    as often as \code{freq} says.}
+  \item{FUN}{a function called as \code{FUN(block, ...)}, where
+    \code{block} is a chunk of the listing: a matrix of \code{k} rows and
+    up to \code{chunk} columns, holding the elements of \code{items} when
+    they are given. It may return anything.}
+  \item{\dots}{further arguments for \code{FUN}. As in
+    \code{future.apply::future_lapply()}, none may be named \code{X} or
+    start with \code{future.}.}
+  \item{chunk}{the number of columns per chunk: \code{NULL}, or a single
+    positive whole number. \code{NULL} (the default) takes
+    \code{floor(2^20 / k)} columns (\code{2^20} when \code{k = 0}), about a
+    million elements, 4 MB as integers: small enough that a worker's memory
+    stays small, large enough that the cost of a chunk itself (a few tens of
+    microseconds) is a few per cent of its work.}
+  \item{FUN.VALUE}{\code{NULL}, or a template vector that each chunk's value
+    must match, as in \code{\link{vapply}}: the same length, and the same
+    type or one that \code{vapply()} promotes to it (logical to integer to
+    double to complex). The value is converted to the type of
+    \code{FUN.VALUE}; a mismatch is an error.}
+  \item{combine}{\code{NULL}, or a function of two arguments that reduces
+    the chunks' values in listing order, for instance \code{c},
+    \code{rbind} or \code{`+`}.}
+}
+\details{
+  The listing's columns \code{1, \dots, count} are cut into chunks of
+  \code{chunk} consecutive columns: the first holds columns \code{1} to
+  \code{chunk}, the next \code{chunk + 1} to \code{2 * chunk}, and so on; the
+  last may be shorter. The chunks depend on \code{chunk} alone, never on the
+  backend or the number of workers. A chunk is built from its own
+  \code{from}/\code{to} slice of the listing where it runs, so nothing but
+  first positions travels to a worker, together with \code{FUN}, its
+  arguments and the items; a worker holds one chunk at a time.
+
+  When \pkg{future.apply} is installed, the chunks run through
+  \code{future.apply::future_lapply()} under the plan the user set
+  (sequential by default); \code{FUN}'s globals and packages are found and
+  sent to the workers as \code{future_lapply()} does for its own
+  \code{FUN}. Otherwise they run one after the other in this session.
+
+  \strong{Random numbers.} Every chunk draws from its own L'Ecuyer-CMRG
+  stream (\code{\link{RNGkind}}), the form of \code{future_lapply()}'s
+  \code{future.seed}, and the streams follow from one draw of R's random
+  stream in the calling session. A \code{FUN} that draws random numbers
+  therefore gives the same values after the same \code{\link{set.seed}()}
+  on every backend, with any number of workers, and also without
+  \pkg{future.apply}: the plain loop sets the very same streams, so that
+  results do not depend on which packages happen to be installed. Each call
+  takes that one draw from the calling session's stream, whatever
+  \code{FUN} does, and leaves it as it was after that draw.
+
+  \strong{Progress.} When \pkg{progressr} is installed, every finished
+  chunk signals one step of progress, from whichever process ran it: wrap
+  the call in \code{progressr::with_progress()}, or set
+  \code{progressr::handlers(global = TRUE)}, to see a progress bar.
+
+  \strong{Values.} The values come back in listing order. Without
+  \code{combine} the result is a list with one element per chunk. With
+  \code{combine} they are reduced in order, as \code{\link{Reduce}(combine,
+  values)} does; \code{c}, \code{rbind} and \code{cbind} take all values in
+  one call instead (as \code{do.call()} would), which takes linear time and
+  gives the same result however many chunks there are.
+
+  A listing of more than \eqn{2^{53}} columns cannot be numbered and is
+  refused, as is a \code{chunk} that gives more than
+  \code{.Machine$integer.max} chunks or a chunk that no R matrix can hold.
+}
+\value{
+  Without \code{combine}, a list with one element per chunk, in listing
+  order: \code{FUN}'s value on that chunk (converted to the type of
+  \code{FUN.VALUE} when given). An empty listing gives \code{list()}. With
+  \code{combine}, the values reduced in order; \code{NULL} for an empty
+  listing.
+}
+\section{Errors}{
+  An error in \code{FUN} stops the call with a condition of class
+  \code{c("quorvel_fun_error", "quorvel_chunk_error", "quorvel_error",
+  "error")} whose message names the chunk's columns (first and last
+  position) and \code{FUN}'s own message; its element \code{position} is
+  the chunk's first position and \code{parent} the condition \code{FUN}
+  raised. A value that does not match \code{FUN.VALUE} raises one of class
+  \code{c("quorvel_value_mismatch", "quorvel_chunk_error", "quorvel_error",
+  "error")}, with the same \code{position}. The arguments are checked
+  before any chunk runs: the errors of \code{\link{combinations}} for
+  \code{n}, \code{k}, \code{replace}, \code{items} and \code{freq}, and class
+  \code{quorvel_invalid_argument} for a \code{FUN} or \code{combine} that
+  is not a function, a \code{FUN.VALUE} that is not a vector, a bad
+  \code{chunk}, or an argument for \code{FUN} named \code{X} or
+  \code{future.*}; a left-out \code{k} or \code{FUN} gives class
+  \code{quorvel_missing_argument}, a listing or chunk too large class
+  \code{quorvel_too_large}. The call of every such condition is the call as
+  it was written.
+}
+\seealso{
+  \code{\link{combinations}} and \code{\link{permutations}} for the
+  listings and their slices; \code{future::plan()},
+  \code{future.apply::future_lapply()} and \code{progressr::with_progress()}.
+}
+\examples{
+# The sums of the 2-subsets of 1..5, one chunk of 4 columns at a time
+combinations_apply(5, 2, colSums, chunk = 4)
+combinations_apply(5, 2, colSums, chunk = 4, combine = c)
+identical(combinations_apply(5, 2, colSums, combine = c),
+          colSums(combinations(5, 2)))
+
+# How many of the 3.8 million 6-subsets of 1..40 sum to at most 60,
+# holding a million elements at a time; FUN.VALUE makes every count a double
+combinations_apply(40, 6, function(b, most) sum(colSums(b) <= most), most = 60,
+                   FUN.VALUE = numeric(1), combine = `+`)
+
+# Items, and permutations, also of a multiset
+permutations_apply(items = c("a", "b", "c"),
+                   FUN = function(b) apply(b, 2, paste, collapse = ""),
+                   combine = c)
+permutations_apply(items = c("a", "b"), freq = c(2, 1),
+                   FUN = function(b) apply(b, 2, paste, collapse = ""),
+                   combine = c)
+
+# Random draws are reproduced by set.seed(), on any backend
+set.seed(1)
+combinations_apply(10, 3, function(b) mean(b + runif(length(b))), chunk = 40,
+                   combine = c)
+
+# An error names the chunk it happened in
+e <- tryCatch(combinations_apply(6, 3, function(b) if (any(b == 1)) stop("no 1s"),
+                                 chunk = 4),
+              quorvel_fun_error = identity)
+conditionMessage(e)
+e$position
+
+# In parallel on two worker R sessions, with a progress bar
+if (requireNamespace("future.apply", quietly = TRUE) &&
+    requireNamespace("progressr", quietly = TRUE)) {
+  old <- future::plan(future::multisession, workers = 2)
+  progressr::with_progress(
+    at_most <- combinations_apply(30, 6, function(b) sum(colSums(b) <= 60),
+                                  FUN.VALUE = numeric(1), combine = `+`)
+  )
+  future::plan(old)
+  at_most
+}
+}
+\keyword{math}
+\keyword{iteration}

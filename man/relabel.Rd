@@ -1,0 +1,100 @@
+\name{relabel}
+\alias{relabel}
+\title{Relabel One Labeling to Agree with Another}
+\description{
+  Renames the labels of \code{x} (a clustering, say) after those of
+  \code{reference} (the known classes, or another clustering of the same
+  objects), pairing each label of \code{x} with at most one label of the
+  reference so that as many objects as possible carry the same label in
+  both.
+}
+\usage{
+relabel(x, reference, method = c("optimal", "greedy"), ...)
+}
+\arguments{
+  \item{x, reference}{two labelings of the same objects, of equal length:
+    factors, or integer, double or character vectors. \code{NA} is a
+    missing label.}
+  \item{method}{\code{"optimal"} pairs the labels for the largest number of
+    objects that agree; \code{"greedy"} pairs them one at a time with
+    \code{\link{greedy_match}}.}
+  \item{\dots}{not used: any other argument is an error of class
+    \code{quorvel_unknown_argument}.}
+}
+\details{
+  The labels of a factor are its levels that label at least one object (an
+  unused level is no label); those of a vector its distinct values, sorted
+  as \code{\link{factor}()} sorts them. Other classed vectors (dates, for
+  instance) are read by their values. The number of objects behind each pair
+  of labels is counted in one compiled pass, as
+  \code{table(x, reference)} would count it.
+
+  With \code{method = "optimal"} the labels are paired by
+  \code{\link{solve_assignment}(counts, maximum = TRUE)}, so that the number
+  of objects whose labels agree is the largest possible; either side may
+  have more labels than the other. With \code{method = "greedy"} they are
+  paired by \code{\link{greedy_match}()}, which takes the pair with the
+  largest chi-square contribution first; it may agree less, and its
+  near-ties are settled by draws from R's random stream, so that
+  \code{\link{set.seed}()} reproduces it (the optimal method never draws).
+  Either way a pair of labels that no object shares is no pairing.
+
+  \strong{Labels left over.} A label of \code{x} paired with none of the
+  reference's (because \code{x} has more labels, or none of its objects
+  share a label with one left free) keeps a label of its own, which is no
+  label of the reference: for a numeric reference the numbers one above the
+  largest reference label (above 0 when it has none), counting up in the
+  order of the labels of \code{x}; for a character or factor reference the
+  label of \code{x} as text, made unique against the reference's labels by
+  \code{\link{make.unique}()} (which appends \code{".1"}, \code{".2"}, ...).
+  An \code{NA} label of \code{x} stays \code{NA}.
+}
+\value{
+  \code{x} relabelled, of the reference's type, with the names of \code{x}:
+  for a factor reference a factor whose levels are the reference's (all of
+  them) followed by the new labels, else an integer, double or character
+  vector. Its attributes:
+  \describe{
+    \item{\code{mapping}}{a data frame with one line per label of \code{x}:
+      \code{from}, that label; \code{to}, its new label; \code{agree}, how
+      many of its objects now carry the reference's label (0 for a label
+      left over).}
+    \item{\code{agreement}}{the number of objects whose new label is the
+      reference's; a missing label never agrees.}
+    \item{\code{agreement_rate}}{that number over the number of objects
+      (\code{NA} when there are none).}
+  }
+}
+\section{Errors}{
+  Labelings of another type, of different lengths, or with infinite
+  numbers as labels raise a condition of class
+  \code{"quorvel_invalid_labels"}, and an invalid \code{method} one of class
+  \code{"quorvel_invalid_argument"}; every condition also has class
+  \code{"quorvel_error"}, and its call is the call as it was written.
+}
+\seealso{\code{\link{solve_assignment}}, \code{\link{greedy_match}}}
+\examples{
+# Clusters of the iris flowers, named after the species they hold most of
+set.seed(3)
+clusters <- kmeans(iris[, 1:4], centers = 3, nstart = 10)$cluster
+species <- relabel(clusters, iris$Species)
+table(species, iris$Species)
+attr(species, "mapping")
+attr(species, "agreement_rate")
+
+# Four clusters for three species: one keeps a label of its own
+set.seed(3)
+four <- relabel(kmeans(iris[, 1:4], centers = 4, nstart = 10)$cluster, iris$Species)
+levels(four)
+attr(four, "mapping")
+
+# Greedy pairing, reproducible from the seed
+set.seed(1)
+attr(relabel(clusters, iris$Species, method = "greedy"), "agreement")
+
+# Two clusterings of the same points, labelled by numbers
+a <- c(1, 1, 2, 2, 3, 3, NA)
+b <- c(5, 5, 7, 7, 7, 9, 9)
+relabel(a, b)
+}
+\keyword{cluster}

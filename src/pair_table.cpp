@@ -1,0 +1,162 @@
+// Two labelings of the same objects in compiled passes, for relabel(): each
+// coded by its distinct labels, and how many objects carry each pair of
+// labels, as table(x, y, useNA = "always") has them, without building the
+// factors and the combined codes it builds.
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "interrupt.h"
+
+// Objects counted between two polls for Ctrl-C: a few milliseconds.
+static const R_xlen_t OBJECTS_PER_POLL = R_xlen_t(1) << 24;
+
+// The (nx + 1) x (ny + 1) double matrix of counts of the labelings x and y,
+// integer codes 1..nx and 1..ny of equal length: row nx + 1 and column
+// ny + 1 count the objects whose label is NA.  Doubles, so that no count of
+// a long vector can wrap.  A code out of its range is checked here, in the
+// same pass, and answered with the single integer 1 (in x) or 2 (in y).
+extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
+    const int nx = Rf_asInteger(nx_), ny = Rf_asInteger(ny_);
+    if (TYPEOF(x) != INTSXP || TYPEOF(y) != INTSXP || XLENGTH(x) != XLENGTH(y))
+        Rf_error("the labelings must be integer codes of equal length");
+    // A row and a column more than the labels, for NA, must still be counted.
+    if (nx == NA_INTEGER || ny == NA_INTEGER || nx < 0 || ny < 0 || nx == INT_MAX ||
+        ny == INT_MAX)
+        Rf_error("the numbers of labels must be non-negative and below .Machine$integer.max");
+    const int rows = nx + 1;
+    SEXP result = PROTECT(Rf_allocMatrix(REALSXP, rows, ny + 1));
+    double *count = REAL(result);
+    std::fill(count, count + std::size_t(rows) * (ny + 1), 0.0);
+    const int *a = INTEGER(x), *b = INTEGER(y);
+    const R_xlen_t length = XLENGTH(x);
+    for (R_xlen_t start = 0; start < length; start += OBJECTS_PER_POLL) {
+        const R_xlen_t end = std::min(length, start + OBJECTS_PER_POLL);
+        for (R_xlen_t k = start; k < end; k++) {
+            const bool x_out = a[k] != NA_INTEGER && (a[k] < 1 || a[k] > nx);
+            if (x_out || (b[k] != NA_INTEGER && (b[k] < 1 || b[k] > ny))) {
+                UNPROTECT(1);
+                return Rf_ScalarInteger(x_out ? 1 : 2);
+            }
+            const int i = a[k] == NA_INTEGER ? nx : a[k] - 1;
+            const int j = b[k] == NA_INTEGER ? ny : b[k] - 1;
+            count[i + std::size_t(rows) * j] += 1.0;
+        }
+        // The counts are R's: a jump out of the poll leaves nothing behind.
+        if (end < length)
+            poll_interrupt();
+    }
+    UNPROTECT(1);
+    return result;
+}
+
+namespace {
+
+// The distinct labels met so far, by open addressing: slot -> the label's
+// number (-1 for an empty slot), and each number's first object.  All of it
+// is R_alloc memory, which R takes back when the call returns or jumps; a
+// table that fills up to half is rebuilt twice as large.
+struct distinct_labels {
+    int *slot;
+    R_xlen_t *first;
+    unsigned mask; // slots - 1, a power of two less one
+    int count, room;
+};
+
+// A label as a key: an integer by its value, a string by its address in R's
+// cache of strings, where equal strings of one encoding are one object.
+template <class T> std::uint64_t key_of(T label);
+template <> std::uint64_t key_of(int label) { return std::uint32_t(label); }
+template <> std::uint64_t key_of(SEXP label) { return std::uint64_t(std::uintptr_t(label)); }
+
+inline unsigned home(std::uint64_t key, unsigned mask) {
+    return unsigned((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
+template <class Read> void grow(distinct_labels &t, Read label) {
+    const unsigned slots = 2 * (t.mask + 1);
+    t.slot = reinterpret_cast<int *>(R_alloc(slots, sizeof(int)));
+    std::fill(t.slot, t.slot + slots, -1);
+    t.mask = slots - 1;
+    for (int d = 0; d < t.count; d++) {
+        unsigned h = home(key_of(label(t.first[d])), t.mask);
+        while (t.slot[h] >= 0)
+            h = (h + 1) & t.mask;
+        t.slot[h] = d;
+    }
+    R_xlen_t *first = reinterpret_cast<R_xlen_t *>(R_alloc(2 * std::size_t(t.room), sizeof(R_xlen_t)));
+    std::copy(t.first, t.first + t.count, first);
+    t.first = first;
+    t.room *= 2;
+}
+
+// Numbers each object's label 1, 2, ... in the order the labels are first
+// met (NA for a missing one), into `codes`; returns the table of them.
+template <class T, class Read>
+distinct_labels number_labels(R_xlen_t length, T missing, Read label, int *codes) {
+    distinct_labels t{nullptr, nullptr, 63, 0, 32};
+    t.slot = reinterpret_cast<int *>(R_alloc(64, sizeof(int)));
+    std::fill(t.slot, t.slot + 64, -1);
+    t.first = reinterpret_cast<R_xlen_t *>(R_alloc(std::size_t(t.room), sizeof(R_xlen_t)));
+    for (R_xlen_t k = 0; k < length; k++) {
+        const T x = label(k);
+        if (x == missing) {
+            codes[k] = NA_INTEGER;
+            continue;
+        }
+        unsigned h = home(key_of(x), t.mask);
+        while (t.slot[h] >= 0 && label(t.first[t.slot[h]]) != x)
+            h = (h + 1) & t.mask;
+        if (t.slot[h] < 0) {
+            if (t.count == t.room) {
+                grow(t, label);
+                h = home(key_of(x), t.mask);
+                while (t.slot[h] >= 0)
+                    h = (h + 1) & t.mask;
+            }
+            t.slot[h] = t.count;
+            t.first[t.count++] = k;
+        }
+        codes[k] = t.slot[h] + 1;
+        if ((k + 1) % OBJECTS_PER_POLL == 0)
+            poll_interrupt(); // all of it is R's: a jump leaves nothing behind
+    }
+    return t;
+}
+
+} // namespace
+
+// A labeling (an integer or character vector) as codes: a list of the
+// integer code of each object's label, 1, 2, ... in the order the labels are
+// first met, NA for a missing label, and (1-based, as doubles) the first
+// object of each label.  Strings are told apart by their address, so the
+// same text in two encodings may count twice; the caller merges them.
+extern "C" SEXP R_qv_label_codes(SEXP labels) {
+    const SEXPTYPE type = TYPEOF(labels);
+    if (type != INTSXP && type != STRSXP)
+        Rf_error("the labels must be integers or strings");
+    const R_xlen_t length = XLENGTH(labels);
+    SEXP codes = PROTECT(Rf_allocVector(INTSXP, length));
+    distinct_labels t;
+    if (type == INTSXP) {
+        const int *x = INTEGER(labels);
+        t = number_labels(length, NA_INTEGER, [x](R_xlen_t k) { return x[k]; }, INTEGER(codes));
+    } else {
+        t = number_labels(length, NA_STRING, [labels](R_xlen_t k) { return STRING_ELT(labels, k); },
+                          INTEGER(codes));
+    }
+    SEXP first = PROTECT(Rf_allocVector(REALSXP, t.count));
+    for (int d = 0; d < t.count; d++)
+        REAL(first)[d] = double(t.first[d]) + 1;
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(result, 0, codes);
+    SET_VECTOR_ELT(result, 1, first);
+    UNPROTECT(3);
+    return result;
+}
