@@ -53,13 +53,6 @@ enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, NO_MEMORY = -
 inline double as_cost(double x, double sign) { return sign * x; }
 inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
 
-// What reading the costs found: whether every one is finite or +Inf, and
-// the range of the finite ones (empty, lowest > highest, when there are none).
-struct cost_range {
-    bool valid;
-    double lowest, highest;
-};
-
 // The range of costs read in pairs, with two independent chains so that
 // each comparison does not wait on the one before.  `spoilt` turns NaN once
 // a cost is not finite (x - x is NaN only then); the costs must then be
@@ -257,15 +250,10 @@ int solve_read(const T *x, bool in_place, const dense_call &c, double *copy, dou
 
     *status = LSAP_SOLVED;
     if (!in_place) {
-        cost_range range = read_costs(x, c.nr, c.nc, c.sign, copy, stop);
-        if (c.unmatched != INF) {
-            range.lowest = std::min(range.lowest, c.unmatched);
-            range.highest = std::max(range.highest, c.unmatched);
-        }
-        if (!range.valid)
-            return INVALID_COST;
-        if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, k.n))
-            return RANGE_TOO_WIDE;
+        const cost_range range = read_costs(x, c.nr, c.nc, c.sign, copy, stop);
+        const lsap_status judged = lsap_judge_range(range, c.unmatched, k.n);
+        if (judged != LSAP_SOLVED)
+            return refusal(judged);
     }
     const double *a = in_place ? reinterpret_cast<const double *>(x) : copy;
     const lsap_problem p{a, k.n, k.m, in_place && !k.tall, c.unmatched, c.phases,

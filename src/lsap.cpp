@@ -58,16 +58,16 @@ bool lsap_exact(double lowest, double highest, int n) {
     return lsap_extent(lowest, highest, n) < 9007199254740992.0; // 2^53
 }
 
-lsap_status lsap_judge_costs(const lsap_state &s, const cost_range &range) {
+lsap_status lsap_judge_range(const cost_range &range, double unmatched, int n) {
     if (!range.valid)
         return LSAP_INVALID_COST;
     double lowest = range.lowest, highest = range.highest;
-    if (s.p->unmatched != LSAP_INF) {
-        lowest = std::min(lowest, s.p->unmatched);
-        highest = std::max(highest, s.p->unmatched);
+    if (unmatched != LSAP_INF) {
+        lowest = std::min(lowest, unmatched);
+        highest = std::max(highest, unmatched);
     }
-    return lowest > highest || lsap_dense_range_ok(lowest, highest, s.n) ? LSAP_SOLVED
-                                                                          : LSAP_RANGE_TOO_WIDE;
+    return lowest > highest || lsap_dense_range_ok(lowest, highest, n) ? LSAP_SOLVED
+                                                                        : LSAP_RANGE_TOO_WIDE;
 }
 
 namespace {

@@ -81,6 +81,19 @@ std::size_t lsap_work_ints(int n, int m);
 lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v,
                        double *work_doubles, int *work_ints);
 
+// What a pass over the costs found: whether every one is finite or +Inf,
+// and the range of the finite ones (empty, lowest > highest, when there
+// are none).
+struct cost_range {
+    bool valid;
+    double lowest, highest;
+};
+
+// LSAP_SOLVED when an n-row lsap_solve() may take costs of that range,
+// counting `unmatched` (+Inf: none); else LSAP_INVALID_COST or
+// LSAP_RANGE_TOO_WIDE (what check_costs refuses).
+lsap_status lsap_judge_range(const cost_range &range, double unmatched, int n);
+
 // True when finite costs from `lowest` to `highest` (include `unmatched`
 // if finite) leave every quantity of an n-row lsap_solve() far from
 // overflow.  Its potentials absorb the costs' common offset, so the

@@ -232,7 +232,7 @@ lsap_status lsap_initialise(lsap_state &s) {
     if (check && !cheapest_by_columns) {
         if (lsap_range_of_costs(s, range))
             return LSAP_INTERRUPTED;
-        const lsap_status judged = lsap_judge_costs(s, range);
+        const lsap_status judged = lsap_judge_range(range, s.p->unmatched, s.n);
         if (judged != LSAP_SOLVED)
             return judged;
     }
@@ -252,7 +252,8 @@ lsap_status lsap_initialise(lsap_state &s) {
         if (cheapest_by_columns) {
             if (lsap_cheapest_by_columns(s, range))
                 return LSAP_INTERRUPTED;
-            const lsap_status judged = check ? lsap_judge_costs(s, range) : LSAP_SOLVED;
+            const lsap_status judged =
+                check ? lsap_judge_range(range, s.p->unmatched, s.n) : LSAP_SOLVED;
             if (judged != LSAP_SOLVED)
                 return judged;
         }

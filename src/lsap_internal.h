@@ -78,14 +78,6 @@ inline bool lsap_poll(lsap_state &s, long long cells) {
     return s.p->stop != nullptr && s.p->stop(s.p->stop_data);
 }
 
-// What a pass over the costs found: whether every one is finite or +Inf,
-// and the range of the finite ones (empty, lowest > highest, when there
-// are none).
-struct cost_range {
-    bool valid;
-    double lowest, highest;
-};
-
 // Puts cost x of column j among row i's cheapest (lsap_state's cheap_cost)
 // if it lies below the last of them; after any equal to it, so that of
 // equal costs the column counted first stays first.
@@ -135,10 +127,6 @@ bool lsap_cheapest_by_columns(lsap_state &s, cost_range &range);
 
 // The range of the costs in a pass of its own.  True when stopped.
 bool lsap_range_of_costs(lsap_state &s, cost_range &range);
-
-// LSAP_SOLVED when the costs of that range may be solved, counting
-// `unmatched`; else why not (lsap_problem's check_costs).
-lsap_status lsap_judge_costs(const lsap_state &s, const cost_range &range);
 
 // Whether this processor runs the AVX2 scans.
 bool lsap_wide_lanes();
