@@ -9,9 +9,10 @@
 #                      munkres,solve_assignment,clue,hungarian,scipy (all)
 #   BENCH_MAX_N        leave out cases whose larger side exceeds it (8192)
 #   BENCH_CALL_LIMIT   seconds: a call predicted to take longer, from the
-#                      contestant's time on the previous case and cubic
-#                      growth in the larger side, is skipped, and so are
-#                      larger sizes (20)
+#                      contestant's time on the previous case and growth
+#                      with nr * nc * min(nr, nc) (n^3 on a square one, so
+#                      that a wide case predicts no square one of its
+#                      longer side), is skipped, and so are larger ones (20)
 #   BENCH_OUT          the table's file (bench/assignment.md)
 #   BENCH_TIMINGS      the times in long form, which the vignette plots
 #                      (inst/extdata/assignment-timings.csv; written only
@@ -119,16 +120,16 @@ seconds <- matrix(NA_real_, nrow(cases), length(contestants),
 megabytes <- seconds
 notes <- matrix("", nrow(cases), length(contestants), dimnames = dimnames(seconds))
 totals <- seconds
-last <- list() # contestant/kind -> c(larger side, seconds) at the last case measured
+last <- list() # contestant/kind -> c(work, seconds) at the last case measured
 for (k in seq_len(nrow(cases))) {
   case <- cases[k, ]
   set.seed(k)
   cost <- kinds[[case$kind]](case$nr, case$nc)
   for (who in setdiff(contestants, "scipy")) {
     key <- paste(who, case$kind)
-    size <- max(case$nr, case$nc)
-    if (!is.null(last[[key]]) && size > last[[key]][1]) {
-      predicted <- last[[key]][2] * (size / last[[key]][1])^3
+    work <- as.numeric(case$nr) * case$nc * min(case$nr, case$nc)
+    if (!is.null(last[[key]]) && work > last[[key]][1]) {
+      predicted <- last[[key]][2] * work / last[[key]][1]
       if (predicted > call_limit) {
         notes[k, who] <- sprintf("skipped (~%.0f s)", predicted)
         last[[key]][2] <- Inf
@@ -139,7 +140,7 @@ for (k in seq_len(nrow(cases))) {
     seconds[k, who] <- m$seconds
     megabytes[k, who] <- m$mb
     totals[k, who] <- totals_of[[who]](cost, m$result)
-    last[[key]] <- c(size, m$seconds)
+    last[[key]] <- c(work, m$seconds)
   }
   # scipy right after the R contestants, so that all see the same machine load.
   if ("scipy" %in% contestants) {

@@ -132,7 +132,12 @@ lsap_bad_batches <- list(
   list(list(diag(3), matrix(Inf, 2, 2)), "quorvel_infeasible", 2L, "`cost[[2]]` has no assignment"),
   list(array(c(1, 2, 3, 4, Inf, Inf, 1, 1), c(2, 2, 2)), "quorvel_infeasible", 2L,
        "`cost[, , 2]` has no assignment"),
-  list(list(diag(2), matrix(-Inf, 1, 1)), "quorvel_invalid_cost", 2L, "`cost[[2]]` holds -Inf")
+  list(list(diag(2), matrix(-Inf, 1, 1)), "quorvel_invalid_cost", 2L, "`cost[[2]]` holds -Inf"),
+  # Wide members are checked by the kernel, in its pass down their columns.
+  list(list(diag(2), matrix(c(1, 2, 3, -Inf, 5, 6), 2)), "quorvel_invalid_cost", 2L,
+       "`cost[[2]]` holds -Inf"),
+  list(list(diag(2), matrix(c(-1.7e308, 1, 2, 3, 1.7e308, 0), 2)), "quorvel_invalid_cost", 2L,
+       "`cost[[2]]` spans too wide a range")
 )
 munkres_bad_batches <- list(
   list(list(diag(2), matrix(Inf, 1, 1)), "quorvel_invalid_cost", 2L, "`cost[[2]]` must be")
