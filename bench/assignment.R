@@ -9,10 +9,14 @@
 #                      munkres,solve_assignment,clue,hungarian,scipy (all)
 #   BENCH_MAX_N        leave out cases whose larger side exceeds it (8192)
 #   BENCH_CALL_LIMIT   seconds: a call predicted to take longer, from the
-#                      contestant's time on the previous case and cubic
-#                      growth in the larger side, is skipped, and so are
-#                      larger sizes (20)
+#                      contestant's time on the previous case and growth
+#                      with nr * nc * min(nr, nc) (n^3 on a square one, so
+#                      that a wide case predicts no square one of its
+#                      longer side), is skipped, and so are larger ones (20)
 #   BENCH_OUT          the table's file (bench/assignment.md)
+#   BENCH_TIMINGS      the times in long form, which the vignette plots
+#                      (inst/extdata/assignment-timings.csv; written only
+#                      when every contestant ran)
 source(file.path("bench", "common.R"))
 library(quorvel)
 
@@ -81,6 +85,23 @@ measure <- function(f) {
   list(seconds = if (first >= 2) first else time_per_call(f), result = result, mb = peak)
 }
 
+# Median milliseconds of every case and contestant that ran, in long form,
+# under a comment line saying when and where they were measured.
+write_timings <- function(cases, seconds, file) {
+  ran <- which(!is.na(seconds), arr.ind = TRUE)
+  ran <- ran[order(ran[, "row"]), , drop = FALSE]
+  frame <- data.frame(costs = cases$kind[ran[, "row"]], rows = cases$nr[ran[, "row"]],
+                      cols = cases$nc[ran[, "row"]], solver = colnames(seconds)[ran[, "col"]],
+                      ms = signif(1000 * seconds[ran], 4))
+  frame$solver[frame$solver == "hungarian"] <- "RcppHungarian"
+  dir.create(dirname(file), showWarnings = FALSE, recursive = TRUE)
+  writeLines(c(sprintf("# Median ms per call, measured %s on %s, R %s, %d cores, by bench/assignment.R",
+                       format(Sys.Date()), Sys.info()[["machine"]], getRversion(),
+                       parallel::detectCores()),
+               utils::capture.output(utils::write.csv(frame, row.names = FALSE, quote = FALSE))),
+             file)
+}
+
 # Timing scipy on matrices written to disk: seconds per call, total, MB.
 scipy_times <- function(cost) {
   file <- tempfile("assignment-", fileext = ".bin")
@@ -99,16 +120,16 @@ seconds <- matrix(NA_real_, nrow(cases), length(contestants),
 megabytes <- seconds
 notes <- matrix("", nrow(cases), length(contestants), dimnames = dimnames(seconds))
 totals <- seconds
-last <- list() # contestant/kind -> c(larger side, seconds) at the last case measured
+last <- list() # contestant/kind -> c(work, seconds) at the last case measured
 for (k in seq_len(nrow(cases))) {
   case <- cases[k, ]
   set.seed(k)
   cost <- kinds[[case$kind]](case$nr, case$nc)
   for (who in setdiff(contestants, "scipy")) {
     key <- paste(who, case$kind)
-    size <- max(case$nr, case$nc)
-    if (!is.null(last[[key]]) && size > last[[key]][1]) {
-      predicted <- last[[key]][2] * (size / last[[key]][1])^3
+    work <- as.numeric(case$nr) * case$nc * min(case$nr, case$nc)
+    if (!is.null(last[[key]]) && work > last[[key]][1]) {
+      predicted <- last[[key]][2] * work / last[[key]][1]
       if (predicted > call_limit) {
         notes[k, who] <- sprintf("skipped (~%.0f s)", predicted)
         last[[key]][2] <- Inf
@@ -119,7 +140,7 @@ for (k in seq_len(nrow(cases))) {
     seconds[k, who] <- m$seconds
     megabytes[k, who] <- m$mb
     totals[k, who] <- totals_of[[who]](cost, m$result)
-    last[[key]] <- c(size, m$seconds)
+    last[[key]] <- c(work, m$seconds)
   }
   # scipy right after the R contestants, so that all see the same machine load.
   if ("scipy" %in% contestants) {
@@ -192,6 +213,13 @@ write_table(rows, path, "Assignment solvers side by side",
     "from the matrix already in memory), so a copy of the costs shows.",
     sprintf("Contestants: %s. Command: %s", paste(contestants, collapse = ", "),
             "bash bench/run (or Rscript bench/assignment.R with BENCH_CONTESTANTS, BENCH_MAX_N)")))
+# The times the vignette plots, one line per case and contestant that ran,
+# read with read.csv(comment.char = "#").  A partial run leaves the
+# package's numbers alone unless BENCH_TIMINGS names another file.
+timings <- env_or("BENCH_TIMINGS", if (setequal(contestants, all_contestants)) {
+  file.path("inst", "extdata", "assignment-timings.csv")
+} else "")
+if (nzchar(timings)) write_timings(cases, seconds, timings)
 append_table(exponents, path, "Growth exponents",
              "Slope of log(time) against log(n) on the square sizes from 200 up that ran.")
 

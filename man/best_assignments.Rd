@@ -74,6 +74,7 @@ best_assignments(cost, k, maximum = FALSE, ...)
 \references{
   Murty, K. G. (1968). An algorithm for ranking all the assignments in
   order of increasing cost. \emph{Operations Research}, 16(3), 682--687.
+  \doi{10.1287/opre.16.3.682}
 
   Miller, M. L., Stone, H. S. and Cox, I. J. (1997). Optimizing Murty's
   ranked assignment method. \emph{IEEE Transactions on Aerospace and

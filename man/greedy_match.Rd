@@ -70,6 +70,12 @@ greedy_match(tab, ...)
 
   The passes take time of the order of \eqn{m^3}{m^3} cell ratings; a long
   call stops at a user interrupt (Ctrl-C) within milliseconds.
+
+  \strong{Greedy or optimal.} Each pass takes the cell that stands out
+  most against what its row and column totals lead one to expect, so the
+  pairs are not the ones with the largest total count. For those, solve
+  the table as an assignment: \code{\link{solve_assignment}(tab, maximum =
+  TRUE)} (see the examples).
 }
 \value{
   A matching: an integer matrix of class \code{"quorvel_matching"} with two
@@ -101,6 +107,8 @@ greedy_match(tab, ...)
   condition also has class \code{"quorvel_error"}, and its call
   (\code{conditionCall()}) is the call as it was written.
 }
+\seealso{\code{\link{solve_assignment}}, for the pairing with the
+  largest total count.}
 \examples{
 tab <- matrix(c(10, 2, 0,
                  1, 8, 3,
@@ -118,5 +126,13 @@ m <- greedy_match(tab)
 m
 as.data.frame(m)
 m[, "col"]
+
+# Greedy pairs the most striking cells first; the largest total is
+# another pairing
+tab <- matrix(c(30, 20,  0,
+                 2,  0,  0,
+                 0, 30, 18), nrow = 3, byrow = TRUE)
+greedy_match(tab)                       # total count 48
+solve_assignment(tab, maximum = TRUE)   # total 60
 }
 \keyword{manip}

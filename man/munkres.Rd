@@ -4,8 +4,10 @@
 \description{
   Assigns every row of a cost matrix to a column of its own so that the sum
   of the assigned costs is as small (or, with \code{maximum = TRUE}, as
-  large) as possible, by the exact step machine of the Munkres method.
-  A batch of many problems is solved on several threads at once.
+  large) as possible, by the Munkres (Hungarian) method. Among several
+  optimal assignments it always returns the same one for the same matrix,
+  so results can be compared across runs, machines and versions. A batch
+  of many problems is solved on several threads at once.
 }
 \usage{
 munkres(cost, maximum = FALSE, threads = 1, ...)
@@ -28,17 +30,28 @@ munkres(cost, maximum = FALSE, threads = 1, ...)
   A matrix with no more rows than columns is solved directly; one with more
   rows than columns is solved on its transpose, and the rows left without a
   column get \code{NA}. A matrix with no rows or no columns is allowed.
-  Logical costs count as 0 and 1.
+  Logical costs count as 0 and 1. A \code{"dist"} object is the square
+  matrix of its distances, and a two-way \code{table} the matrix of its
+  counts.
 
   Among several assignments of equal total cost the result is deterministic:
-  the same matrix always gives the same assignment. Maximisation runs the
-  same step machine on the negated costs, so \code{munkres(cost, maximum =
+  the same matrix always gives the same assignment, whatever the machine,
+  and a later version of the package gives the same one too.
+  Maximisation solves the negated costs, so \code{munkres(cost, maximum =
   TRUE)} is always identical to \code{munkres(-cost)} and just as
   reproducible.
 
-  The method takes time that grows quickly with the size of the matrix.
-  When any optimal assignment will do, \code{\link{solve_assignment}} is
-  far faster on large matrices and also accepts forbidden pairs.
+  \strong{Which solver to pick.} Use \code{munkres()} when the particular
+  assignment matters, not only its total: to reproduce earlier results
+  exactly, or when a report or a test must show the same pairs on every
+  machine although the costs have ties. Otherwise use \code{\link{solve_assignment}}: it returns an
+  assignment of the same, optimal, total, is many times faster from a few
+  dozen rows on (at 1000 rows, 50 to 80 times on random costs and 3 times
+  on small whole numbers), and also takes forbidden
+  pairs (\code{Inf}), sparse matrices and rows that may stay unassigned.
+  \code{munkres()} takes time that grows with about the cube of the size:
+  a 1000 x 1000 matrix of random costs takes about half a second, a
+  2000 x 2000 one several seconds.
 }
 \value{
   An assignment: an integer vector of class \code{"quorvel_assignment"}
@@ -61,7 +74,17 @@ munkres(cost, maximum = FALSE, threads = 1, ...)
   fails the call, named in the message and in the condition's field
   \code{problem}.
 }
-\seealso{\code{\link{solve_assignment}}}
+\references{
+  Kuhn, H. W. (1955). The Hungarian method for the assignment problem.
+  \emph{Naval Research Logistics Quarterly} \bold{2}, 83--97.
+  \doi{10.1002/nav.3800020109}
+
+  Munkres, J. (1957). Algorithms for the assignment and transportation
+  problems. \emph{Journal of the Society for Industrial and Applied
+  Mathematics} \bold{5}, 32--38. \doi{10.1137/0105003}
+}
+\seealso{\code{\link{solve_assignment}}, the faster solver;
+  \code{\link{quorvel_assignment}} for what the result holds.}
 \examples{
 cost <- matrix(c(4, 2, 3,
                  1, 0, 2,

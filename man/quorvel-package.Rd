@@ -2,10 +2,57 @@
 \alias{quorvel-package}
 \alias{quorvel}
 \docType{package}
-\title{Optimal Assignment, Greedy Table Matching, Tie-Randomised Ordering and Enumeration}
+\title{Fast Assignment, Table Matching, Tie-Randomised Ordering and Enumeration}
 \description{
-  Compiled routines for four small combinatorial jobs, each behind a thin R
-  function that checks its input and raises classed errors.
+  Fast, interruptible tools for combinatorial jobs that come up in data
+  analysis: pairing the rows of a cost matrix with its columns at the least
+  total cost (and the next best ways), naming the clusters of one
+  clustering after another's, pairing the rows and columns of a table of
+  counts, ordering
+  with ties broken at random, and listing, counting, ranking and drawing
+  combinations and permutations. Every function checks its input and says
+  what is wrong in a classed error. \code{vignette("quorvel")} shows them
+  at work, with pictures.
+}
+\section{Which function}{
+  \describe{
+    \item{Pair rows with columns at the least (or largest) total cost}{
+      \code{\link{solve_assignment}()}: the default choice, fast on dense
+      and sparse matrices, with forbidden pairs (\code{Inf}), rows that may
+      stay unassigned (\code{unmatched}) and batches of many small
+      problems. \code{\link{munkres}()}: the same total, and always the
+      same assignment among equally good ones; slower on large matrices.
+      Both return an assignment (\code{\link{quorvel_assignment}}) that
+      carries its total cost. \code{\link{best_assignments}()}: the
+      \code{k} best assignments, best first, to see how the runners-up
+      differ.}
+    \item{Name one clustering's clusters after another's}{
+      \code{\link{relabel}()}: \code{x} in the labels of
+      \code{reference}, paired for the largest number of objects that
+      agree, with the mapping and the agreement attached.}
+    \item{Pair the rows and columns of a table of counts}{
+      \code{\link{greedy_match}()}: one pair at a time, the most
+      over-represented cell first (what \code{relabel(method =
+      "greedy")} uses).}
+    \item{Order values with ties in random order}{
+      \code{\link{tie_order}()}, a drop-in for \code{order(x)} on one
+      numeric vector.}
+    \item{List combinations or permutations}{
+      \code{\link{combinations}()} and \code{\link{permutations}()} list
+      them, whole or a slice (\code{from}, \code{to}, \code{index}) of a
+      listing too large to hold, one per column or one per row, in their
+      own order or in that of \code{combn()} and the peers
+      (\code{order = "lexicographic"});
+      \code{\link{combinations_apply}()} and
+      \code{\link{permutations_apply}()} run a function over a listing
+      too large to hold, chunk by chunk, on any \pkg{future} backend;
+      \code{\link{count_combinations}()} and
+      \code{\link{count_permutations}()} count them without listing;
+      \code{\link{sample_combinations}()} and
+      \code{\link{sample_permutations}()} draw some at random;
+      \code{\link{rank_combinations}()} and
+      \code{\link{rank_permutations}()} find where given ones are.}
+  }
 }
 \section{Functions}{
   \describe{
@@ -44,11 +91,13 @@
       \code{layout = "rows"} and in the peers' (lexicographic) order with
       \code{order = "lexicographic"}.}
     \item{\code{\link{count_combinations}()},
-      \code{\link{count_permutations}()}}{the exact number of columns those
-      list.}
+      \code{\link{count_permutations}()}}{the number of columns those
+      list, as the nearest double or, with \code{exact = TRUE}, as a
+      \pkg{gmp} big integer.}
     \item{\code{\link{combinations_apply}(n, k, FUN, ...)},
       \code{\link{permutations_apply}()}}{\code{FUN} on every chunk of
-      such a listing, built where it runs: in this session or on the
+      such a listing (with the same \code{freq}, \code{layout} and
+      \code{order}), built where it runs: in this session or on the
       workers of any \code{future::plan()}, with progress through
       \pkg{progressr}.}
     \item{\code{\link{sample_combinations}()},
@@ -57,6 +106,10 @@
     \item{\code{\link{rank_combinations}()},
       \code{\link{rank_permutations}()}}{the positions of given columns in
       them.}
+    \item{\code{print()}, \code{format()}, \code{as.data.frame()}}{the
+      methods for assignments (\code{\link{quorvel_assignment}}) and
+      matchings (\code{\link{greedy_match}}): their pairs, by name where
+      the matrix or table has names.}
   }
 }
 \section{Random numbers}{
@@ -86,7 +139,29 @@
   ordinary error that \code{tryCatch(error = )} and \code{\link{try}()}
   catch. Memory and threads the call held are given back first.
 }
+\references{
+  Kuhn, H. W. (1955). The Hungarian method for the assignment problem.
+  \emph{Naval Research Logistics Quarterly} \bold{2}, 83--97.
+  \doi{10.1002/nav.3800020109}
+
+  Munkres, J. (1957). Algorithms for the assignment and transportation
+  problems. \emph{Journal of the Society for Industrial and Applied
+  Mathematics} \bold{5}, 32--38. \doi{10.1137/0105003}
+
+  Jonker, R. and Volgenant, A. (1987). A shortest augmenting path algorithm
+  for dense and sparse linear assignment problems. \emph{Computing}
+  \bold{38}, 325--340. \doi{10.1007/BF02278710}
+
+  Crouse, D. F. (2016). On implementing 2D rectangular assignment
+  algorithms. \emph{IEEE Transactions on Aerospace and Electronic Systems}
+  \bold{52}, 1679--1696. \doi{10.1109/TAES.2016.140952}
+
+  Murty, K. G. (1968). An algorithm for ranking all the assignments in
+  order of increasing cost. \emph{Operations Research} \bold{16},
+  682--687. \doi{10.1287/opre.16.3.682}
+}
 \examples{
+solve_assignment(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))
 munkres(matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3))
 combinations(4, 2)
 }

@@ -1,6 +1,6 @@
 \name{solve_assignment}
 \alias{solve_assignment}
-\title{Fast Optimal Assignment by Shortest Augmenting Paths}
+\title{Fast Optimal Assignment, also Sparse, Rectangular and in Batches}
 \description{
   Assigns every row of a cost matrix to a column of its own (or, for a
   matrix with more rows than columns, every column to a row of its own) so
@@ -37,21 +37,28 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
     \code{quorvel_unknown_argument}.}
 }
 \details{
-  The solver (the method of Jonker and Volgenant, in Crouse's form for
-  rectangular matrices) first assigns most rows cheaply, by column
-  reduction, reduction transfer and augmenting row reduction on square
-  matrices and by augmenting row reduction on others, then joins each row
-  still free to the assignment by a shortest augmenting path over costs
-  reduced by dual potentials. It takes time of order \eqn{n^2 m}{n^2 * m}
-  for \eqn{n \le m}{n <= m} rows and columns, and on typical matrices much
-  less. A double matrix with at least as many rows as columns is solved
-  where it lies; other matrices are copied once (converted, negated for a
-  maximum, or transposed). \code{unmatched} adds no column to the matrix:
-  a row's way of staying unassigned is one more choice of its search.
+  \strong{Which solver to pick.} \code{solve_assignment()} is the one to
+  use by default: it returns an optimal assignment, is fast from the
+  smallest matrices to the largest, and takes forbidden pairs, sparse
+  matrices, rows that may stay unassigned and batches.
+  \code{\link{munkres}} finds an assignment of the same total; pick it
+  when the particular assignment must be reproducible among several of
+  equal cost (it always returns the same one, across machines and
+  versions), and the matrix is small enough for its slower method.
 
-  \emph{Precision.} No tolerance and no rescaling is used: the solver
-  compares the doubles it forms as they are, and the potentials absorb any
-  common offset of the costs. When every cost (and \code{unmatched}) is a
+  \strong{Speed and memory.} The method is Jonker and Volgenant's
+  shortest augmenting paths, in Crouse's form for rectangular matrices. Its
+  time grows at most as \eqn{n^2 m}{n^2 * m} for \eqn{n \le m}{n <= m}
+  rows and columns, and on typical costs much more slowly: a 1000 x 1000
+  matrix of random costs takes a few milliseconds, a 4096 x 4096 one about
+  a quarter of a second. A double matrix that is minimised is solved where
+  it lies, without a copy; integer or logical costs, \code{maximum = TRUE}
+  and some wide matrices take one copy of the costs, as doubles.
+  \code{unmatched} adds nothing to the matrix.
+
+  \strong{Precision.} No tolerance and no rescaling is used: the solver
+  compares the doubles it forms as they are, and a constant added to every
+  cost changes nothing. When every cost (and \code{unmatched}) is a
   whole number and \eqn{A + 16(n + 1)S < 2^{53}}{A + 16 (n + 1) S < 2^53},
   for the largest magnitude \eqn{A} and the spread \eqn{S} (largest minus
   smallest) of the finite costs, every sum the solver forms is exact and
@@ -63,8 +70,8 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
   not the best. Costs of one scale, however large or small, are solved as
   well as any. Costs whose spread is so wide that the potentials could
   overflow (\eqn{A + 16(n + 1)S}{A + 16 (n + 1) S} above half the largest
-  double) are refused; a sparse matrix's solver, whose potentials carry the
-  offset twice, refuses from \eqn{2A + 6nS}{2A + 6 n S} on.
+  double) are refused, and for a sparse matrix those with
+  \eqn{2A + 6nS}{2A + 6 n S} above it.
 
   A matrix with more rows than columns is solved on its transpose, and the
   rows left without a column get \code{NA}. Maximisation negates the costs.
@@ -79,14 +86,8 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
   same \code{maximum} and \code{unmatched}, so the results are the same,
   whatever the number of threads. Batches take dense matrices only.
 
-  When to use which: \code{\link{munkres}} runs the exact step machine of
-  the Munkres method, whose choice among several optimal assignments is
-  fixed by its scan order and reproducible across versions, and which
-  exposes its reduced cost matrix at the level of the compiled library.
-  \code{solve_assignment()} returns an optimal assignment of the same total
-  cost, but not necessarily the same one when there are ties; it is many
-  times faster on matrices of more than a few dozen rows, and it accepts
-  forbidden pairs.
+  Among several optimal assignments any one may come back, and which one
+  may change between versions; use \code{\link{munkres}} when it must not.
 }
 \section{Sparse matrices}{
   A sparse matrix of the \pkg{Matrix} package is a problem in which only
@@ -105,18 +106,12 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
 
   Memory and time follow the stored entries, never the full size of the
   matrix: a matrix of a million rows with ten candidates each is solved in
-  seconds. The solver runs shortest augmenting paths over the stored pairs
-  only, each search a Dijkstra with a binary heap, on the same dual
-  potentials and exact comparisons as for dense input, one connected
-  component of the stored pairs at a time. Square problems start from the
-  prices of an auction with \eqn{\epsilon}{epsilon}-scaling, rectangular
-  ones and those with \code{unmatched} turn to them only when the searches
-  grow long, and all start from Jonker and Volgenant's augmenting row
-  reduction; these only prepare the potentials, so the result is optimal
-  whatever they leave.
+  seconds. The result is optimal, as for dense input and with the same
+  precision: the same searches run over the stored pairs only, and the
+  auction prices they may start from only speed them up.
   When the stored pairs cannot serve every row (every column of a matrix
   with more rows than columns), the error says how many can be served at
-  most: the size of a largest matching, by Hopcroft and Karp's method.
+  most.
 }
 
 \section{Rows that stay unmatched}{
@@ -174,13 +169,16 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
 \references{
   Jonker, R. and Volgenant, A. (1987). A shortest augmenting path algorithm
   for dense and sparse linear assignment problems. \emph{Computing}
-  \bold{38}, 325--340.
+  \bold{38}, 325--340. \doi{10.1007/BF02278710}
 
   Crouse, D. F. (2016). On implementing 2D rectangular assignment
   algorithms. \emph{IEEE Transactions on Aerospace and Electronic Systems}
-  \bold{52}, 1679--1696.
+  \bold{52}, 1679--1696. \doi{10.1109/TAES.2016.140952}
 }
-\seealso{\code{\link{munkres}}}
+\seealso{\code{\link{munkres}} for a reproducible choice among equally
+  good assignments; \code{\link{quorvel_assignment}} for what the result
+  holds; \code{\link{greedy_match}} for pairing the rows and columns of a
+  table of counts one at a time.}
 \examples{
 cost <- matrix(c(4, 2, 3,
                  1, 0, 2,

@@ -1,18 +1,20 @@
-// The .Call face of solve_assignment() on a dense matrix: reads and checks
-// the costs, lays them out for the kernel (lsap.h), polls R for Ctrl-C on
+// The .Call face of solve_assignment() on a dense matrix: lays the costs
+// out for the kernel (lsap.h) and has them checked, polls R for Ctrl-C on
 // the kernel's behalf and gives back the finished assignment.  A problem
 // of a batch is read, checked and solved by the same code, in the
 // batch's scratch and with its stop callback (solve_dense_problem, see
 // problem.h).
 //
 // The kernel's rows are the matrix's shorter side.  A double matrix that
-// needs no negation is solved where it lies: when the rows are its columns
-// (nrow >= ncol), R's column-major storage holds them contiguously; a wide
-// one is solved column-major until the kernel finds the copy cheaper.
-// Otherwise the costs are copied, converted from integer or logical or
-// negated on the way, and a wide matrix is transposed tile by tile into
-// memory advised to take huge pages: on a fresh copy, faulting in 4 KB
-// pages costs more than the solve.
+// needs no negation is solved where it lies, and checked by the kernel in
+// its first pass over it, so that the costs are read once less: when the
+// rows are its columns (nrow >= ncol), R's column-major storage holds them
+// contiguously; a wide one is solved column-major until the kernel finds
+// the copy cheaper.  Otherwise the costs are copied, converted from
+// integer or logical or negated and checked on the way, and a wide matrix
+// is transposed tile by tile into memory advised to take huge pages: on a
+// fresh copy, faulting in 4 KB pages costs more than the solve.  Either
+// way a refusal comes before anything is written to the result.
 //
 // Everything R may fail at (the result, reading an ALTREP matrix's data)
 // happens before the scratch is taken, and the scratch is given back
@@ -34,7 +36,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "cost_range.h"
+#include "fast_range.h"
 #include "interrupt.h"
 #include "lsap.h"
 #include "problem.h"
@@ -88,15 +90,15 @@ cost_range careful_range(const T *x, R_xlen_t count, double sign, stop_check sto
     return {true, lowest, highest};
 }
 
-// Reads the nr x nc column-major costs as the solver sees them and, unless
-// `a` is null, writes them in the solver's layout: its rows are the
-// matrix's columns when nr >= nc, and otherwise the matrix's rows,
-// transposed tile by tile.  Asks `stop` as it goes.
+// Copies the nr x nc column-major costs as the solver sees them into `a`,
+// in the solver's layout: its rows are the matrix's columns when
+// nr >= nc, and otherwise the matrix's rows, transposed tile by tile; and
+// reads their range on the way.  Asks `stop` as it goes.
 template <class T>
 cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, stop_check stop) {
     fast_range range;
     const R_xlen_t count = R_xlen_t(nr) * nc;
-    if (a == nullptr || nr >= nc) {
+    if (nr >= nc) {
         for (R_xlen_t start = 0; start < count; start += COSTS_PER_POLL) {
             if (start > 0)
                 stop.stop(stop.data);
@@ -105,15 +107,12 @@ cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, stop_c
             for (; k + 1 < end; k += 2) {
                 const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
                 range.take_pair(c, d);
-                if (a) {
-                    a[k] = c;
-                    a[k + 1] = d;
-                }
+                a[k] = c;
+                a[k + 1] = d;
             }
             if (k < end) {
-                range.take(as_cost(x[k], sign));
-                if (a)
-                    a[k] = as_cost(x[k], sign);
+                a[k] = as_cost(x[k], sign);
+                range.take(a[k]);
             }
         }
     } else {
@@ -178,6 +177,20 @@ struct dense_call {
     int phases;
 };
 
+// Why the kernel could not solve, as the R function's code (0: it did).
+int refusal(lsap_status status) {
+    switch (status) {
+    case LSAP_INFEASIBLE:
+        return NO_ASSIGNMENT;
+    case LSAP_INVALID_COST:
+        return INVALID_COST;
+    case LSAP_RANGE_TOO_WIDE:
+        return RANGE_TOO_WIDE;
+    default:
+        return 0;
+    }
+}
+
 // The kernel's rows are the matrix's shorter side.
 struct kernel_shape {
     bool tall; // the kernel's rows are the matrix's columns (nr >= nc)
@@ -198,35 +211,33 @@ std::size_t kernel_block_doubles(const kernel_shape &k) {
     return kernel_doubles(k) + (ints + 1) / 2 + 1;
 }
 
-// Reads and checks the costs `x` (double, integer or logical elements),
-// into `copy` unless `in_place`, and solves them with the kernel's scratch
-// in `block`, column-major when `by_columns` (a wide matrix in place), into
-// the 1-based column of each row.  Returns 0 or a negative code, and the
+// Solves the costs `x` (double, integer or logical elements) with the
+// kernel's scratch in `block` into the 1-based column of each row.
+// Doubles that need no negation (`in_place`) are solved where they lie,
+// and the kernel checks them in its first pass; a wide matrix
+// column-major.  The others are checked as they are copied into `copy`,
+// in the kernel's row-major layout.  Returns 0 or a negative code, and the
 // kernel's status: LSAP_NEEDS_ROWS asks for the same again with a copy.
 template <class T>
-int solve_read(const T *x, bool in_place, bool by_columns, const dense_call &c, double *copy,
-               double *block, int *column, stop_check stop, lsap_status *status) {
+int solve_read(const T *x, bool in_place, const dense_call &c, double *copy, double *block,
+               int *column, stop_check stop, lsap_status *status) {
     const kernel_shape k = shape_of(c.nr, c.nc);
     double *u = block, *v = u + k.n, *work = v + k.m;
     int *col4row = reinterpret_cast<int *>(block + kernel_doubles(k)), *work_ints = col4row + k.n;
 
-    cost_range range = read_costs(x, c.nr, c.nc, c.sign, in_place ? nullptr : copy, stop);
-    if (c.unmatched != INF) {
-        range.lowest = std::min(range.lowest, c.unmatched);
-        range.highest = std::max(range.highest, c.unmatched);
-    }
     *status = LSAP_SOLVED;
-    if (!range.valid)
-        return INVALID_COST;
-    if (range.lowest <= range.highest && !lsap_dense_range_ok(range.lowest, range.highest, k.n))
-        return RANGE_TOO_WIDE;
+    if (!in_place) {
+        const cost_range range = read_costs(x, c.nr, c.nc, c.sign, copy, stop);
+        const lsap_status judged = lsap_judge_range(range, c.unmatched, k.n);
+        if (judged != LSAP_SOLVED)
+            return refusal(judged);
+    }
     const double *a = in_place ? reinterpret_cast<const double *>(x) : copy;
-    const lsap_problem p{a, k.n, k.m, by_columns, c.unmatched, c.phases, stop.stop, stop.data};
+    const lsap_problem p{a, k.n, k.m, in_place && !k.tall, c.unmatched, c.phases,
+                         stop.stop, stop.data, in_place};
     *status = lsap_solve(p, col4row, u, v, work, work_ints);
-    if (*status == LSAP_INFEASIBLE)
-        return NO_ASSIGNMENT;
     if (*status != LSAP_SOLVED)
-        return 0;
+        return refusal(*status);
     if (k.tall) {
         std::fill(column, column + c.nr, NA_INTEGER);
         for (int r = 0; r < k.n; r++)
@@ -239,11 +250,9 @@ int solve_read(const T *x, bool in_place, bool by_columns, const dense_call &c, 
     return 0;
 }
 
-// Solves the costs `x` for the face; returns 0 or a negative code.
-// Doubles that need no negation (`in_place`) are solved where they lie, a
-// wide matrix column-major until the kernel asks for its rows
-// (LSAP_NEEDS_ROWS); the others are copied into the kernel's row-major
-// layout.
+// Solves the costs `x` for the face; returns 0 or a negative code.  A wide
+// matrix solved in place is copied only when the kernel asks for its rows
+// (LSAP_NEEDS_ROWS).
 template <class T>
 int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     const kernel_shape k = shape_of(c.nr, c.nc);
@@ -256,13 +265,12 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     }
     const stop_check stop = {poll_r, &held};
     lsap_status status;
-    int why = solve_read(x, in_place, in_place && !k.tall, c, held.copy, held.block, column,
-                         stop, &status);
+    int why = solve_read(x, in_place, c, held.copy, held.block, column, stop, &status);
     if (status == LSAP_NEEDS_ROWS) {
         held.copy = fresh_doubles(copy_doubles);
-        why = held.copy == nullptr ? NO_MEMORY
-                                   : solve_read(x, false, false, c, held.copy, held.block,
-                                                column, stop, &status);
+        why = held.copy == nullptr
+                  ? NO_MEMORY
+                  : solve_read(x, false, c, held.copy, held.block, column, stop, &status);
     }
     release_scratch(&held);
     return why;
@@ -271,19 +279,23 @@ int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
 } // namespace
 
 // One problem of a batch, solved as the face solves it but in the caller's
-// scratch, which holds the copy of the costs too: a wide double matrix is
-// copied to the kernel's rows at once rather than first solved where it
-// lies, so that nothing needs allocating on the way.
+// scratch, which holds the copy of the costs too whenever one may be
+// needed (a wide double matrix solved in place may ask for it), so that
+// nothing needs allocating on the way.
 namespace {
 
 bool solved_in_place(const cost_matrix &x, bool maximise) {
-    return x.nr >= x.nc && x.type == REALSXP && !maximise;
+    return x.type == REALSXP && !maximise;
+}
+
+bool may_copy(const cost_matrix &x, bool maximise) {
+    return !solved_in_place(x, maximise) || x.nr < x.nc;
 }
 
 } // namespace
 
 std::size_t dense_problem_bytes(const cost_matrix &x, bool maximise) {
-    const std::size_t copy = solved_in_place(x, maximise) ? 0 : std::size_t(x.nr) * x.nc;
+    const std::size_t copy = may_copy(x, maximise) ? std::size_t(x.nr) * x.nc : 0;
     return sizeof(double) * (copy + kernel_block_doubles(shape_of(x.nr, x.nc)));
 }
 
@@ -298,14 +310,18 @@ problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double u
                        LSAP_DEFAULT_PHASES};
     const bool in_place = solved_in_place(x, maximise);
     double *copy = static_cast<double *>(scratch);
-    double *block = copy + (in_place ? 0 : std::size_t(x.nr) * x.nc);
+    double *block = copy + (may_copy(x, maximise) ? std::size_t(x.nr) * x.nc : 0);
     lsap_status status;
-    const int why =
-        x.type == REALSXP
-            ? solve_read(static_cast<const double *>(x.values), in_place, false, c, copy, block,
-                         column, stop, &status)
-            : solve_read(static_cast<const int *>(x.values), false, false, c, copy, block, column,
-                         stop, &status);
+    int why;
+    if (x.type == REALSXP) {
+        const double *values = static_cast<const double *>(x.values);
+        why = solve_read(values, in_place, c, copy, block, column, stop, &status);
+        if (status == LSAP_NEEDS_ROWS)
+            why = solve_read(values, false, c, copy, block, column, stop, &status);
+    } else {
+        why = solve_read(static_cast<const int *>(x.values), false, c, copy, block, column, stop,
+                         &status);
+    }
     switch (why) {
     case INVALID_COST:
         return PROBLEM_INVALID_COST;

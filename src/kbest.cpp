@@ -480,11 +480,6 @@ bool poll_r(void *held) {
     return false;
 }
 
-struct cost_range {
-    bool valid;
-    double lowest, highest;
-};
-
 // Writes the nr x nc column-major costs times `sign` into the solver's
 // row-major layout, whose rows are the shorter side (the matrix's columns
 // when nr >= nc), and reads their range on the way: valid when each is

@@ -25,8 +25,11 @@
 #include <cmath>
 #include <utility>
 
+// The searches' scratch, over which a column-major initialisation keeps
+// every row's cheapest columns.
 std::size_t lsap_work_doubles(int n, int m) {
-    return 3 * std::size_t(m) + 2 * std::size_t(n) + std::size_t(m / LSAP_BLOCK + 1);
+    const std::size_t searches = 3 * std::size_t(m) + 2 * std::size_t(n) + std::size_t(m / LSAP_BLOCK + 1);
+    return std::max(searches, 2 * std::size_t(LSAP_CHEAPEST) * std::size_t(n));
 }
 std::size_t lsap_work_ints(int n, int m) { return std::size_t(m) + 3 * std::size_t(n); }
 
@@ -53,6 +56,18 @@ bool lsap_range_ok(double lowest, double highest, int n) {
 
 bool lsap_exact(double lowest, double highest, int n) {
     return lsap_extent(lowest, highest, n) < 9007199254740992.0; // 2^53
+}
+
+lsap_status lsap_judge_range(const cost_range &range, double unmatched, int n) {
+    if (!range.valid)
+        return LSAP_INVALID_COST;
+    double lowest = range.lowest, highest = range.highest;
+    if (unmatched != LSAP_INF) {
+        lowest = std::min(lowest, unmatched);
+        highest = std::max(highest, unmatched);
+    }
+    return lowest > highest || lsap_dense_range_ok(lowest, highest, n) ? LSAP_SOLVED
+                                                                        : LSAP_RANGE_TOO_WIDE;
 }
 
 namespace {
@@ -200,6 +215,8 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
     s.free_rows = s.row4col + p.m;
     s.rows = s.free_rows + p.n;
     s.settled = s.rows + p.n;
+    s.cheap_cost = work_doubles;
+    s.cheap_col = work_doubles + std::size_t(LSAP_CHEAPEST) * p.n;
     s.cells = 0;
     s.wide = lsap_wide_lanes();
     s.by_columns = p.by_columns;

@@ -9,8 +9,12 @@
 // cost + i*m) or, with `by_columns`, column-major (column j at cost + j*n:
 // R's own layout of a wide matrix, solved without a copy while that pays;
 // see LSAP_NEEDS_ROWS).  +Inf marks a forbidden pair; every other element
-// must be finite, with the range lsap_dense_range_ok() accepts.  `unmatched` is
-// the price of leaving a row unassigned (+Inf: every row must be assigned).
+// must be finite, with the range lsap_dense_range_ok() accepts, or the
+// caller asks the kernel to check them (`check_costs`): it then reads every
+// cost before it computes with any, in its first pass over them where it
+// has one, and refuses the others (LSAP_INVALID_COST, LSAP_RANGE_TOO_WIDE).
+// `unmatched` is the price of leaving a row unassigned (+Inf: every row
+// must be assigned).
 //
 // Output.  col4row[i] is row i's column, or -1 for a row left unassigned
 // (only when `unmatched` is finite).  u (n) and v (m) are the dual
@@ -30,8 +34,10 @@
 // own (never with `unmatched` finite).  LSAP_INTERRUPTED: stop() said so.
 // LSAP_NEEDS_ROWS (only `by_columns`): the solve needed more scans along
 // rows, each of which reads one element per cache line there, than the
-// one copy to row-major costs; copy and solve again.  Outputs are
-// unspecified unless LSAP_SOLVED.
+// one copy to row-major costs; copy and solve again.  Only with
+// `check_costs`: LSAP_INVALID_COST, a cost is NaN or -Inf;
+// LSAP_RANGE_TOO_WIDE, the finite costs (and `unmatched`, if finite) fail
+// lsap_dense_range_ok().  Outputs are unspecified unless LSAP_SOLVED.
 #ifndef QUORVEL_LSAP_H
 #define QUORVEL_LSAP_H
 
@@ -41,7 +47,9 @@ enum lsap_status {
     LSAP_SOLVED = 0,
     LSAP_INFEASIBLE = 1,
     LSAP_INTERRUPTED = 2,
-    LSAP_NEEDS_ROWS = 3
+    LSAP_NEEDS_ROWS = 3,
+    LSAP_INVALID_COST = 4,
+    LSAP_RANGE_TOO_WIDE = 5
 };
 
 // The initialisation phases run before the shortest paths (bits).  Column
@@ -62,6 +70,7 @@ struct lsap_problem {
     int phases;                  // LSAP_DEFAULT_PHASES unless measuring
     bool (*stop)(void *data);    // polled every few milliseconds; may be null
     void *stop_data;
+    bool check_costs = false;    // the kernel checks the costs (see above)
 };
 
 // Scratch for lsap_solve on n rows and m columns, owned by the caller.
@@ -71,6 +80,19 @@ std::size_t lsap_work_ints(int n, int m);
 // Solves p into col4row (n), u (n) and v (m), using the scratch.
 lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v,
                        double *work_doubles, int *work_ints);
+
+// What a pass over the costs found: whether every one is finite or +Inf,
+// and the range of the finite ones (empty, lowest > highest, when there
+// are none).
+struct cost_range {
+    bool valid;
+    double lowest, highest;
+};
+
+// LSAP_SOLVED when an n-row lsap_solve() may take costs of that range,
+// counting `unmatched` (+Inf: none); else LSAP_INVALID_COST or
+// LSAP_RANGE_TOO_WIDE (what check_costs refuses).
+lsap_status lsap_judge_range(const cost_range &range, double unmatched, int n);
 
 // True when finite costs from `lowest` to `highest` (include `unmatched`
 // if finite) leave every quantity of an n-row lsap_solve() far from

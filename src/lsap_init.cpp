@@ -83,35 +83,70 @@ lsap_status reduce_columns(lsap_state &s, bool transfer) {
 }
 
 // A row's two lowest cost(i, j) - v[j] and the columns of both (-1: not
-// known yet).  Column-major, at a row's first look, from its three lowest
-// costs while v was 0 (lsap_row_minima_by_columns()): v has only fallen
-// since, so every other column still costs at least the third.  The first
-// two, looked up again, are then the two lowest if neither has risen above
-// it; if only the second has, the first is still the lowest and the third
-// a bound below the second, which lowering v by at most the gap to it
-// keeps feasible (augmenting row reduction lowers by no more than that).
-// Else a scan.
+// known yet).
 struct row_look {
     two_lowest t;
     int first, second_at;
-};
-row_look look_at_row(lsap_state &s, int i) {
-    if (s.by_columns && s.pred[i] >= 0) {
-        int first = int(s.pred[i]), second_at = int(s.coldist[i]);
-        const double third = s.vscan[i];
-        s.pred[i] = -1; // a later look scans
-        double x = s.cost(i, first) - s.v[first];
-        double y = second_at < 0 ? LSAP_INF : s.cost(i, second_at) - s.v[second_at];
-        if (y < x) {
-            std::swap(x, y);
-            std::swap(first, second_at);
+    // Takes column j at `cost` in among the two, after any equal to it.
+    void offer(double cost, int j) {
+        if (cost < t.lowest) {
+            t.second = t.lowest;
+            second_at = first;
+            t.lowest = cost;
+            first = j;
+        } else if (cost < t.second) {
+            t.second = cost;
+            second_at = j;
         }
-        if (y <= third)
-            return {{x, y}, first, second_at};
-        if (x < third)
-            return {{x, third}, first, -1};
     }
+};
+
+// Column-major, through the row's cheapest columns as last counted
+// (lsap_state's cheap_cost): v has only fallen since, so every other
+// column still costs at least the last of them, the bound.  The two lowest
+// of the cheapest, looked up again, are then the row's two lowest if
+// neither has risen above the bound; if only the second has, the first is
+// still the lowest and the bound lies below the second, which lowering v
+// by at most the gap to it keeps feasible (augmenting row reduction lowers
+// by no more than that).  Else the row is counted again, by a scan.
+row_look look_by_columns(lsap_state &s, int i) {
+    const std::size_t n = s.n;
+    const double bound = s.cheap_cost[(LSAP_CHEAPEST - 1) * n + i];
+    row_look look{{LSAP_INF, LSAP_INF}, -1, -1};
+    for (int k = 0; k < LSAP_CHEAPEST && s.cheap_col[k * n + i] >= 0; k++) {
+        const int j = int(s.cheap_col[k * n + i]);
+        look.offer(s.cost(i, j) - s.v[j], j);
+    }
+    if (look.t.second <= bound)
+        return look;
+    if (look.t.lowest < bound)
+        return {{look.t.lowest, bound}, look.first, -1};
+    lsap_count_cheapest(s, i);
+    return {{s.cheap_cost[i], s.cheap_cost[n + i]}, int(s.cheap_col[i]), int(s.cheap_col[n + i])};
+}
+
+row_look look_at_row(lsap_state &s, int i) {
+    if (s.by_columns)
+        return look_by_columns(s, i);
     return {lsap_two_lowest(s, i), -1, -1};
+}
+
+// A free column other than `taken` where row i's cost(i, j) - v[j] is its
+// lowest, `lowest`, or -1.  Column-major, while `lowest` lies below the
+// bound of the row's cheapest, every such column is among them.
+int free_at_lowest(lsap_state &s, int i, double lowest, int taken) {
+    if (!s.by_columns)
+        return lsap_free_at(s, i, lowest, taken + 1); // `taken` is the first at `lowest`
+    const std::size_t n = s.n;
+    if (!(lowest < s.cheap_cost[(LSAP_CHEAPEST - 1) * n + i]))
+        return lsap_free_at(s, i, lowest, 0);
+    int found = -1;
+    for (int k = 0; k < LSAP_CHEAPEST && s.cheap_col[k * n + i] >= 0; k++) {
+        const int j = int(s.cheap_col[k * n + i]);
+        if (s.row4col[j] < 0 && s.cost(i, j) - s.v[j] == lowest && (found < 0 || j < found))
+            found = j;
+    }
+    return found;
 }
 
 // One round of augmenting row reduction over s.free_rows; the rows still
@@ -136,19 +171,12 @@ lsap_status reduce_rows(lsap_state &s) {
         if (lsap_poll(s, s.m))
             return LSAP_INTERRUPTED;
         const int i = s.free_rows[k++];
-        const row_look look = look_at_row(s, i);
+        row_look look = look_at_row(s, i);
         if (s.strided_left < 0)
             return LSAP_NEEDS_ROWS;
-        double lowest = look.t.lowest, second = look.t.second;
+        look.offer(price, PRIVATE);
+        const double lowest = look.t.lowest, second = look.t.second;
         int j1 = look.first, j2 = look.second_at; // -1: not yet looked up
-        if (price < lowest) {
-            second = lowest;
-            lowest = price;
-            j1 = PRIVATE;
-        } else if (price < second) {
-            second = price;
-            j2 = PRIVATE;
-        }
         if (lowest == LSAP_INF)
             return LSAP_INFEASIBLE;
         if (j1 == -1)
@@ -165,7 +193,7 @@ lsap_status reduce_rows(lsap_state &s) {
                 s.free_rows[s.nfree++] = i;
                 continue;
             }
-            const int free_column = second == lowest ? lsap_free_at(s, i, lowest, j1 + 1) : -1;
+            const int free_column = second == lowest ? free_at_lowest(s, i, lowest, j1) : -1;
             if (free_column >= 0)
                 j2 = free_column;
             else if (j2 == -1)
@@ -192,8 +220,22 @@ lsap_status reduce_rows(lsap_state &s) {
 
 } // namespace
 
+// With the check asked for, every cost is read and judged before any is
+// computed with: column-major with augmenting row reduction, in the pass
+// down the columns that counts every row's cheapest (which only compares
+// them), else in a pass of its own.
 lsap_status lsap_initialise(lsap_state &s) {
     const int n = s.n, m = s.m, phases = s.p->phases;
+    const bool check = s.p->check_costs;
+    const bool cheapest_by_columns = s.by_columns && (phases & LSAP_ROW_REDUCTION);
+    cost_range range;
+    if (check && !cheapest_by_columns) {
+        if (lsap_range_of_costs(s, range))
+            return LSAP_INTERRUPTED;
+        const lsap_status judged = lsap_judge_range(range, s.p->unmatched, s.n);
+        if (judged != LSAP_SOLVED)
+            return judged;
+    }
     std::fill(s.u, s.u + n, 0.0);
     std::fill(s.col4row, s.col4row + n, -1);
     std::fill(s.v, s.v + m, 0.0);
@@ -207,8 +249,14 @@ lsap_status lsap_initialise(lsap_state &s) {
         s.nfree = n;
         for (int i = 0; i < n; i++)
             s.free_rows[i] = i;
-        if (s.by_columns && (phases & LSAP_ROW_REDUCTION) && lsap_row_minima_by_columns(s))
-            return LSAP_INTERRUPTED;
+        if (cheapest_by_columns) {
+            if (lsap_cheapest_by_columns(s, range))
+                return LSAP_INTERRUPTED;
+            const lsap_status judged =
+                check ? lsap_judge_range(range, s.p->unmatched, s.n) : LSAP_SOLVED;
+            if (judged != LSAP_SOLVED)
+                return judged;
+        }
     }
     if (phases & LSAP_ROW_REDUCTION) {
         for (int round = 0; round < 2 && s.nfree > 0; round++) {

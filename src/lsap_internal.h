@@ -19,6 +19,11 @@ const long long LSAP_CELLS_PER_POLL = 1LL << 22;
 // that the columns at the smallest are found without another full pass.
 const int LSAP_BLOCK = 32;
 
+// Column-major, augmenting row reduction looks at a row through this many
+// of its cheapest columns (lsap_state's cheap_cost), so that it seldom has
+// to scan along the row, one cache line per column.
+const int LSAP_CHEAPEST = 4;
+
 struct lsap_state {
     const lsap_problem *p;
     const double *a;
@@ -42,6 +47,13 @@ struct lsap_state {
     int *settled;    // the columns settled by the current search, in order
     bool by_columns; // the costs are column-major (lsap_problem)
     long long strided_left; // scans along a row by_columns may still take
+    // Column-major, during the initialisation only (over the searches'
+    // scratch): row i's LSAP_CHEAPEST lowest cost(i, j) - v[j] when last
+    // counted, rising, at cheap_cost[k * n + i] and their columns at
+    // cheap_col[k * n + i] (-1: none).  v only falls while they are used,
+    // so every other column's stays at least the last of them.
+    double *cheap_cost;
+    double *cheap_col;
     const double *row(int i) const { return a + std::size_t(i) * m; } // row-major only
     double cost(int i, int j) const {
         return by_columns ? a[i + std::size_t(j) * n] : a[std::size_t(i) * m + j];
@@ -66,6 +78,21 @@ inline bool lsap_poll(lsap_state &s, long long cells) {
     return s.p->stop != nullptr && s.p->stop(s.p->stop_data);
 }
 
+// Puts cost x of column j among row i's cheapest (lsap_state's cheap_cost)
+// if it lies below the last of them; after any equal to it, so that of
+// equal costs the column counted first stays first.
+inline void lsap_keep_cheapest(double *cheap_cost, double *cheap_col, int n, int i, double x, int j) {
+    int k = LSAP_CHEAPEST - 1;
+    if (!(x < cheap_cost[std::size_t(k) * n + i]))
+        return;
+    for (; k > 0 && x < cheap_cost[std::size_t(k - 1) * n + i]; k--) {
+        cheap_cost[std::size_t(k) * n + i] = cheap_cost[std::size_t(k - 1) * n + i];
+        cheap_col[std::size_t(k) * n + i] = cheap_col[std::size_t(k - 1) * n + i];
+    }
+    cheap_cost[std::size_t(k) * n + i] = x;
+    cheap_col[std::size_t(k) * n + i] = j;
+}
+
 // The smallest and second smallest of cost(i, j) - v[j] over a row (the
 // second may equal the smallest: it is the smallest of the others).
 struct two_lowest {
@@ -76,13 +103,16 @@ struct two_lowest {
 // (vectorised on row-major costs).  lsap_scan_row() updates dist and pred
 // from row i reached at `reached` and returns the smallest dist left (each
 // block's in blockmin); lsap_scan_root() sets them from the root;
-// lsap_two_lowest() gives the two lowest cost(i, j) - v[j]; lsap_find()
-// the first column j >= from where it is `value`, lsap_free_at() the
-// first free one, or -1.  Each scan of a column-major row takes one of
-// s.strided_left, which may go below 0: the caller then stops.
+// lsap_two_lowest() gives the two lowest cost(i, j) - v[j] (row-major);
+// lsap_count_cheapest() counts row i's cheapest columns again
+// (column-major); lsap_find() the first column j >= from where it is
+// `value`, lsap_free_at() the first free one, or -1.  Each scan of a
+// column-major row takes one of s.strided_left, which may go below 0: the
+// caller then stops.
 double lsap_scan_row(lsap_state &s, int i, double reached);
 double lsap_scan_root(lsap_state &s, int root);
 two_lowest lsap_two_lowest(lsap_state &s, int i);
+void lsap_count_cheapest(lsap_state &s, int i);
 int lsap_find(lsap_state &s, int i, double value, int from);
 int lsap_free_at(lsap_state &s, int i, double value, int from);
 
@@ -90,10 +120,13 @@ int lsap_free_at(lsap_state &s, int i, double value, int from);
 // smaller, noting i in `cheapest`.
 void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
 
-// Column-major: the three lowest costs of every row (v is 0) in one pass
-// down the columns, into dist, rowdist and vscan, and the columns of the
-// first two into pred and coldist (-1: none).  True when stopped.
-bool lsap_row_minima_by_columns(lsap_state &s);
+// Column-major, v = 0: every row's cheapest columns (cheap_cost) in one
+// pass down the columns, which also takes the range of the costs.  True
+// when stopped.
+bool lsap_cheapest_by_columns(lsap_state &s, cost_range &range);
+
+// The range of the costs in a pass of its own.  True when stopped.
+bool lsap_range_of_costs(lsap_state &s, cost_range &range);
 
 // Whether this processor runs the AVX2 scans.
 bool lsap_wide_lanes();

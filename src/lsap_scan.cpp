@@ -2,8 +2,9 @@
 // lsap_scan.h, compiled for the baseline and, with GCC on x86-64, once
 // more for AVX2, whose four lanes halve the work of every scan; the
 // processor is asked once per solve which to run.  On column-major costs
-// a scan along a row reads one element per column, plainly, and all the
-// rows' first two lowest come from one pass down the columns.
+// a scan along a row reads one element per column, plainly, and every
+// row's cheapest columns come from one pass down the columns, which also
+// takes the range of the costs.
 
 #include "lsap_internal.h"
 
@@ -69,17 +70,6 @@ double strided_scan(lsap_state &s, int i, double reached, bool root) {
     });
 }
 
-two_lowest strided_two_lowest(lsap_state &s, int i) {
-    s.strided_left--;
-    two_lowest t{LSAP_INF, LSAP_INF};
-    for (int j = 0; j < s.m; j++) {
-        const double x = s.cost(i, j) - s.v[j];
-        t.second = std::min(t.second, std::max(t.lowest, x));
-        t.lowest = std::min(t.lowest, x);
-    }
-    return t;
-}
-
 } // namespace
 
 double lsap_scan_row(lsap_state &s, int i, double reached) {
@@ -95,9 +85,20 @@ double lsap_scan_root(lsap_state &s, int root) {
 }
 
 two_lowest lsap_two_lowest(lsap_state &s, int i) {
-    if (s.by_columns)
-        return strided_two_lowest(s, i);
     return LSAP_DISPATCH(s.wide, two_lowest_of(s.row(i), s.v, s.m));
+}
+
+void lsap_count_cheapest(lsap_state &s, int i) {
+    s.strided_left--;
+    const int n = s.n;
+    for (int k = 0; k < LSAP_CHEAPEST; k++) {
+        s.cheap_cost[std::size_t(k) * n + i] = LSAP_INF;
+        s.cheap_col[std::size_t(k) * n + i] = -1;
+    }
+    const double *a = s.a + i;
+    const std::size_t step = std::size_t(n);
+    for (int j = 0; j < s.m; j++)
+        lsap_keep_cheapest(s.cheap_cost, s.cheap_col, n, i, a[j * step] - s.v[j], j);
 }
 
 int lsap_find(lsap_state &s, int i, double value, int from) {
@@ -118,18 +119,28 @@ void lsap_take_minima(const lsap_state &s, int i, double *cheapest) {
     LSAP_DISPATCH(s.wide, take_minima(s.row(i), double(i), s.v, cheapest, s.m));
 }
 
-bool lsap_row_minima_by_columns(lsap_state &s) {
-    std::fill(s.dist, s.dist + s.n, LSAP_INF);
-    std::fill(s.rowdist, s.rowdist + s.n, LSAP_INF);
-    std::fill(s.vscan, s.vscan + s.n, LSAP_INF);
-    std::fill(s.pred, s.pred + s.n, -1.0);
-    std::fill(s.coldist, s.coldist + s.n, -1.0);
-    const int step = std::max(1, s.m / 64);
+bool lsap_cheapest_by_columns(lsap_state &s, cost_range &range) {
+    const std::size_t cells = std::size_t(LSAP_CHEAPEST) * s.n;
+    std::fill(s.cheap_cost, s.cheap_cost + cells, LSAP_INF);
+    std::fill(s.cheap_col, s.cheap_col + cells, -1.0);
+    range = {true, LSAP_INF, -LSAP_INF};
+    const int step = int(std::max(1LL, LSAP_CELLS_PER_POLL / s.n));
     for (int from = 0; from < s.m; from += step) {
         const int to = std::min(s.m, from + step);
-        LSAP_DISPATCH(s.wide, row_minima_by_columns(s.a, s.n, from, to, s.dist, s.rowdist,
-                                                     s.vscan, s.pred, s.coldist));
+        LSAP_DISPATCH(s.wide, cheapest_by_columns(s.a, s.n, from, to, s.cheap_cost, s.cheap_col, range));
         if (lsap_poll(s, (long long)(to - from) * s.n))
+            return true;
+    }
+    return false;
+}
+
+bool lsap_range_of_costs(lsap_state &s, cost_range &range) {
+    range = {true, LSAP_INF, -LSAP_INF};
+    const std::size_t count = std::size_t(s.n) * std::size_t(s.m);
+    for (std::size_t from = 0; from < count; from += LSAP_CELLS_PER_POLL) {
+        const std::size_t to = std::min(count, from + std::size_t(LSAP_CELLS_PER_POLL));
+        LSAP_DISPATCH(s.wide, range_of(s.a, from, to, range));
+        if (lsap_poll(s, (long long)(to - from)))
             return true;
     }
     return false;

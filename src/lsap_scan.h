@@ -154,37 +154,69 @@ void take_minima(const double *row, double row_index, double *v, double *cheapes
     }
 }
 
-// Column-major costs with v = 0: every row's three lowest costs, and the
-// columns of the first two (as doubles; -1 for none), taken further over
-// columns [from, to), one column at a time down the rows.
-void row_minima_by_columns(const double *a, int n, int from, int to, double *low,
-                           double *second, double *third, double *first, double *second_at) {
-    for (int j = from; j < to; j++) {
-        const double *column = a + std::size_t(j) * n;
-        const lanes here = splat(double(j));
-        int i = 0;
-        for (; i + LANES <= n; i += LANES) {
-            const lanes x = load_lanes(column + i), l = load_lanes(low + i);
-            const lanes s2 = load_lanes(second + i), f = load_lanes(first + i);
-            const auto below = x < l, below_second = x < s2;
-            store_lanes(third + i, lower(load_lanes(third + i), higher(s2, x)));
-            store_lanes(second + i, below ? l : (below_second ? x : s2));
-            store_lanes(second_at + i, below ? f : (below_second ? here : load_lanes(second_at + i)));
-            store_lanes(first + i, below ? here : f);
-            store_lanes(low + i, below ? x : l);
-        }
-        for (; i < n; i++) {
-            const double x = column[i];
-            third[i] = std::min(third[i], std::max(second[i], x));
-            if (x < low[i]) {
-                second[i] = low[i];
-                second_at[i] = first[i];
-                low[i] = x;
-                first[i] = j;
-            } else if (x < second[i]) {
-                second[i] = x;
-                second_at[i] = j;
-            }
+// The range of the costs read, lane by lane: the lowest (a NaN never
+// replaces it), the highest below +Inf (the forbidding value is no cost),
+// and whether every one lies above -Inf (false after a NaN or a -Inf).
+typedef decltype(lanes() < lanes()) lane_mask;
+struct lane_range {
+    lanes lowest, highest;
+    lane_mask valid;
+    lane_range() : lowest(splat(LSAP_INF)), highest(splat(-LSAP_INF)), valid(lowest == lowest) {}
+    void take(lanes x) {
+        lowest = x < lowest ? x : lowest;
+        highest = (x > highest) & (x < splat(LSAP_INF)) ? x : highest;
+        valid &= x > splat(-LSAP_INF);
+    }
+    void add_to(cost_range &r) const {
+        for (int k = 0; k < LANES; k++) {
+            r.valid = r.valid && valid[k] != 0;
+            r.lowest = std::min(r.lowest, lowest[k]);
+            r.highest = std::max(r.highest, highest[k]);
         }
     }
+};
+
+inline bool any_lane(lane_mask m) {
+    long long bits = 0;
+    for (int k = 0; k < LANES; k++)
+        bits |= m[k];
+    return bits != 0;
+}
+
+// The range of a[from, to).
+void range_of(const double *a, std::size_t from, std::size_t to, cost_range &r) {
+    lane_range range;
+    std::size_t k = from;
+    for (; k + LANES <= to; k += LANES)
+        range.take(load_lanes(a + k));
+    for (; k < to; k++)
+        range.take(splat(a[k]));
+    range.add_to(r);
+}
+
+// Column-major costs with v = 0: every row's cheapest columns taken further
+// over columns [from, to), one column at a time down the rows (see
+// lsap_state's cheap_cost), and the range of the costs read.  Nearly every
+// cost lies above the last of its row's cheapest, which one comparison of
+// a vector of rows settles.
+void cheapest_by_columns(const double *a, int n, int from, int to, double *cheap_cost,
+                         double *cheap_col, cost_range &r) {
+    const double *bound = cheap_cost + std::size_t(LSAP_CHEAPEST - 1) * n;
+    lane_range range;
+    for (int j = from; j < to; j++) {
+        const double *column = a + std::size_t(j) * n;
+        int i = 0;
+        for (; i + LANES <= n; i += LANES) {
+            const lanes x = load_lanes(column + i);
+            range.take(x);
+            if (any_lane(x < load_lanes(bound + i)))
+                for (int k = 0; k < LANES; k++)
+                    lsap_keep_cheapest(cheap_cost, cheap_col, n, i + k, x[k], j);
+        }
+        for (; i < n; i++) {
+            range.take(splat(column[i]));
+            lsap_keep_cheapest(cheap_cost, cheap_col, n, i, column[i], j);
+        }
+    }
+    range.add_to(r);
 }

@@ -21,7 +21,7 @@
 #include <limits>
 
 #include "bipartite_matching.h"
-#include "cost_range.h"
+#include "fast_range.h"
 #include "interrupt.h"
 #include "lsap.h"
 #include "lsap_sparse.h"

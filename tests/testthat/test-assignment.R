@@ -214,7 +214,11 @@ test_that("both solvers refuse what they cannot solve, by class", {
     na_integer = matrix(c(1L, NA, 3L, 4L), 2),
     nan = matrix(c(1, NaN, 3, 4), 2),
     minus_inf = matrix(c(1, -Inf, 3, 4), 2),
-    spread = matrix(c(-1.7e308, 1.7e308, 0, 0), 2)
+    spread = matrix(c(-1.7e308, 1.7e308, 0, 0), 2),
+    # wide ones are checked as the solver first passes down their columns
+    wide_na = matrix(c(1, 2, 3, 4, 5, NA), 2),
+    wide_minus_inf = matrix(c(1, Inf, 3, -Inf, 5, 6), 2),
+    wide_spread = matrix(c(1.7e308, 0, Inf, 0, 0, -1.7e308), 2)
   )
   for (name in names(bad)) for (solver in names(solvers)) {
     expect_error(solvers[[solver]](bad[[name]]), class = "quorvel_invalid_cost",

@@ -132,7 +132,12 @@ lsap_bad_batches <- list(
   list(list(diag(3), matrix(Inf, 2, 2)), "quorvel_infeasible", 2L, "`cost[[2]]` has no assignment"),
   list(array(c(1, 2, 3, 4, Inf, Inf, 1, 1), c(2, 2, 2)), "quorvel_infeasible", 2L,
        "`cost[, , 2]` has no assignment"),
-  list(list(diag(2), matrix(-Inf, 1, 1)), "quorvel_invalid_cost", 2L, "`cost[[2]]` holds -Inf")
+  list(list(diag(2), matrix(-Inf, 1, 1)), "quorvel_invalid_cost", 2L, "`cost[[2]]` holds -Inf"),
+  # Wide members are checked by the kernel, in its pass down their columns.
+  list(list(diag(2), matrix(c(1, 2, 3, -Inf, 5, 6), 2)), "quorvel_invalid_cost", 2L,
+       "`cost[[2]]` holds -Inf"),
+  list(list(diag(2), matrix(c(-1.7e308, 1, 2, 3, 1.7e308, 0), 2)), "quorvel_invalid_cost", 2L,
+       "`cost[[2]]` spans too wide a range")
 )
 munkres_bad_batches <- list(
   list(list(diag(2), matrix(Inf, 1, 1)), "quorvel_invalid_cost", 2L, "`cost[[2]]` must be")
@@ -219,8 +224,11 @@ test_that("each total adds as R does: colSums() for one matrix, sum() for a list
   pair <- 7205759403792793 * 2^969
   edge <- matrix(1.5 * pair, 5, 5)
   diag(edge) <- pair
-  expect_identical(attr(munkres(list(edge, edge)), "cost"), rep(.Machine$double.xmax, 2))
-  expect_identical(attr(munkres(list(edge, diag(2)))[[1]], "cost"), Inf)
+  # R's own sums as the expectations: outside valgrind, which keeps long
+  # doubles to a double's precision, these are the largest double and Inf.
+  expect_identical(attr(munkres(list(edge, edge)), "cost"),
+                   unname(colSums(cbind(diag(edge), diag(edge)))))
+  expect_identical(attr(munkres(list(edge, diag(2)))[[1]], "cost"), sum(diag(edge)))
   for (batch in list(list(edge, edge), list(edge, diag(2)))) {
     expect_identical(munkres(batch, threads = 2), one_by_one(munkres, batch))
   }

@@ -33,7 +33,7 @@ struct solution {
 
 // The kernel on row-major costs, or on their column-major copy.
 solution solve(const std::vector<double> &a, int n, int m, int phases = LSAP_DEFAULT_PHASES,
-               double unmatched = INF, bool by_columns = false) {
+               double unmatched = INF, bool by_columns = false, bool check_costs = false) {
     std::vector<double> laid(a);
     if (by_columns)
         for (int i = 0; i < n; i++)
@@ -42,7 +42,7 @@ solution solve(const std::vector<double> &a, int n, int m, int phases = LSAP_DEF
     std::vector<double> doubles(lsap_work_doubles(n, m));
     std::vector<int> ints(lsap_work_ints(n, m));
     solution s{LSAP_SOLVED, std::vector<int>(n), std::vector<double>(n), std::vector<double>(m)};
-    const lsap_problem p{laid.data(), n, m, by_columns, unmatched, phases, nullptr, nullptr};
+    const lsap_problem p{laid.data(), n, m, by_columns, unmatched, phases, nullptr, nullptr, check_costs};
     s.status = lsap_solve(p, s.col.data(), s.u.data(), s.v.data(), doubles.data(), ints.data());
     return s;
 }
@@ -154,6 +154,82 @@ TEST_F(Lsap, AnUnassignedRowPaysItsPriceAndNothingIsInfeasible) {
                 expect_solution(a, n, m, price, solve(a, n, m, phases, price, by_columns), best,
                                 "trial " + std::to_string(trial));
     }
+}
+
+TEST_F(Lsap, ColumnMajorLooksThroughEachRowsCheapestAndFindsTheRowMajorOptimum) {
+    // Wide enough that rows are displaced often and their cheapest columns
+    // run out, the more so when every row prefers the same columns: ties
+    // everywhere (0..2), some (0..n), none (uniform), and forbidden pairs.
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 72; trial++) {
+        const int n = 8 + trial % 3 * 16, m = n + (trial / 3) % 4 * n / 2 + 1;
+        const int top = trial % 2 == 0 ? 2 : n;
+        std::uniform_int_distribution<int> draw(0, top);
+        const double forbidden_share = trial / 12 % 3 * 0.2;
+        const bool alike = trial >= 36;
+        std::vector<double> a(n * m);
+        for (int k = 0; k < n * m; k++)
+            a[k] = unit(gen) < forbidden_share ? INF
+                   : trial % 6 == 5            ? unit(gen) + (alike ? k % m / 8 : 0)
+                                               : draw(gen) + (alike ? k % m / 8 : 0);
+        const solution by_rows = solve(a, n, m);
+        if (by_rows.status == LSAP_INFEASIBLE) {
+            EXPECT_EQ(solve(a, n, m, LSAP_DEFAULT_PHASES, INF, true).status, LSAP_INFEASIBLE);
+            continue;
+        }
+        ASSERT_EQ(by_rows.status, LSAP_SOLVED);
+        double best = 0;
+        for (int i = 0; i < n; i++)
+            best += a[i * m + by_rows.col[i]];
+        const std::string label = "trial " + std::to_string(trial);
+        const solution s = solve(a, n, m, LSAP_DEFAULT_PHASES, INF, true);
+        if (s.status == LSAP_NEEDS_ROWS) // the face copies then
+            continue;
+        if (trial % 6 == 5) { // fractions: totals and potentials up to rounding
+            ASSERT_EQ(s.status, LSAP_SOLVED) << label;
+            double total = 0;
+            for (int i = 0; i < n; i++)
+                total += a[i * m + s.col[i]];
+            EXPECT_NEAR(total, best, 1e-12) << label;
+        } else {
+            expect_solution(a, n, m, INF, s, best, label);
+        }
+    }
+}
+
+TEST_F(Lsap, CheckedCostsAreJudgedBeforeAnyIsComputedWith) {
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct check_case {
+        std::vector<double> cost; // 3 x 5, row-major
+        double unmatched;
+        lsap_status expected;
+    };
+    auto costs = [](std::initializer_list<std::pair<int, double>> cells) {
+        std::vector<double> a(15, 1.0);
+        for (const auto &cell : cells)
+            a[cell.first] = cell.second;
+        return a;
+    };
+    // Row 2 lies in no vector of rows (the tail), row 0 in the first.
+    const std::vector<check_case> cases = {
+        {costs({{0, NaN}}), INF, LSAP_INVALID_COST},
+        {costs({{14, NaN}}), INF, LSAP_INVALID_COST},
+        {costs({{6, INF}, {7, -INF}}), INF, LSAP_INVALID_COST},
+        {costs({{3, -1.7e308}, {12, 1.7e308}, {13, NaN}}), INF, LSAP_INVALID_COST},
+        {costs({{3, -1.7e308}, {12, 1.7e308}}), INF, LSAP_RANGE_TOO_WIDE},
+        {costs({{2, INF}, {11, 1e307}}), INF, LSAP_RANGE_TOO_WIDE},
+        {costs({}), 1.7e308, LSAP_RANGE_TOO_WIDE},
+        {costs({{2, INF}, {8, INF}}), INF, LSAP_SOLVED},
+        {std::vector<double>(15, 5e307), INF, LSAP_SOLVED},
+        {std::vector<double>(15, INF), 3.0, LSAP_SOLVED},
+    };
+    for (std::size_t k = 0; k < cases.size(); k++)
+        for (bool by_columns : {false, true})
+            for (int phases : {0, int(LSAP_ROW_REDUCTION), int(LSAP_DEFAULT_PHASES)})
+                EXPECT_EQ(solve(cases[k].cost, 3, 5, phases, cases[k].unmatched, by_columns, true).status,
+                          cases[k].expected)
+                    << "case " << k << ", phases " << phases << (by_columns ? ", by columns" : "");
 }
 
 TEST_F(Lsap, HallViolationWithoutAForbiddenRowIsInfeasible) {
@@ -291,10 +367,18 @@ TEST_F(Lsap, FaceAnswersUnsolvableCostsWithACode) {
         {{INF, INF, 1, 1}, false, -3},
         {{-INF, -INF, 1, 1}, true, -3},
     };
+    // Square, tall and wide: solved in place (checked by the kernel, the
+    // wide one as it passes down the columns) or, maximising, copied
+    // (checked by the face).  Only the square ones are infeasible.
+    const int shapes[][2] = {{2, 2}, {4, 1}, {1, 4}};
     for (const code_case &c : cases) {
-        SEXP res = call_face(face_args(REALSXP, 2, 2, c.cost, c.maximum));
-        ASSERT_EQ(TYPEOF(res), REALSXP);
-        EXPECT_EQ(REAL(res)[0], c.code);
+        for (const auto &shape : shapes) {
+            if (c.code == -3 && shape[0] != shape[1])
+                continue;
+            SEXP res = call_face(face_args(REALSXP, shape[0], shape[1], c.cost, c.maximum));
+            ASSERT_EQ(TYPEOF(res), REALSXP);
+            EXPECT_EQ(REAL(res)[0], c.code) << shape[0] << " x " << shape[1];
+        }
     }
     const call_args na_int = face_args(INTSXP, 1, 2, {1, 2});
     INTEGER(na_int.cost)[1] = NA_INTEGER;

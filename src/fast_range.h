@@ -1,17 +1,12 @@
 // The range of the costs a face reads, taken in pairs by two independent
 // chains so that each comparison does not wait on the one before.
-#ifndef QUORVEL_COST_RANGE_H
-#define QUORVEL_COST_RANGE_H
+#ifndef QUORVEL_FAST_RANGE_H
+#define QUORVEL_FAST_RANGE_H
 
 #include <algorithm>
 #include <limits>
 
-// What reading the costs found: whether every one is finite or +Inf, and
-// the range of the finite ones (empty, lowest > highest, when there are none).
-struct cost_range {
-    bool valid;
-    double lowest, highest;
-};
+#include "lsap.h"
 
 // `spoilt` turns NaN once a cost is not finite (x - x is NaN only then);
 // the costs must then be read again, with care for what is not.
