@@ -7,6 +7,10 @@
 
 enum kbest_status { KBEST_DONE = 0, KBEST_INTERRUPTED = 1 };
 
+// Scanning about this many cells takes a few milliseconds: poll that often
+// (the kernel's searches and the face's reading of the costs).
+const long long KBEST_CELLS_PER_POLL = 1LL << 22;
+
 // Scratch for kbest_solve on n rows, m columns and k solutions; the caller
 // owns it, so an R jump can never strand memory here.
 std::size_t kbest_work_doubles(int n, int m, int k);

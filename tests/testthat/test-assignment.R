@@ -298,7 +298,8 @@ test_that("an assignment carries its total and each row's cost", {
   for (solver in solvers) {
     total <- attr(solver(cost), "cost")
     expect_identical(total, sum(c(1, 1e-16, 1e-16)))
-    expect_gt(total, 1)
+    # More than a double's sum, where long doubles are wider (not under valgrind).
+    if (sum(c(1, 1e-16, 1e-16)) > 1) expect_gt(total, 1)
   }
 })
 
