@@ -2,8 +2,9 @@
 # min_weight_full_bipartite_matching (timed inside Python on the same
 # compressed rows, written to disk by bench/sparse_data.py) and against
 # solve_assignment() on the dense matrix with Inf for the absent pairs,
-# where that fits; then the peak memory of a 1e6 x 10 solve.  Writes
-# bench/sparse.md.  Run from the project root: bash bench/run, or
+# where that fits; with `unmatched`, scipy solves the problem padded with a
+# private column per row at that price.  Then the peak memory of a
+# 1e6 x 10 solve.  Writes bench/sparse.md.  Run from the project root: bash bench/run, or
 # Rscript bench/sparse.R with R_LIBS set to .lib.
 #
 # Environment:
@@ -37,8 +38,15 @@ families <- data.frame(family = c("random", "random", "random", "geometric", "bl
 cases <- do.call(rbind, lapply(seq_len(nrow(families)), function(f) {
   n <- sizes
   if (families$family[f] == "geometric") n <- c(2000, 5000, n)
-  data.frame(family = families$family[f], k = families$k[f], n = sort(unique(n)))
+  data.frame(family = families$family[f], k = families$k[f], n = sort(unique(n)),
+             unmatched = NA_real_)
 }))
+# Rows that may stay unmatched: at a price that leaves many so (0.5), a few
+# (1, the top of the costs) or none (100).
+if (1e5 %in% sizes) {
+  cases <- rbind(cases, data.frame(family = "random", k = 10, n = 1e5,
+                                   unmatched = c(0.5, 1, 100)))
+}
 
 read_csr <- function(path) {
   con <- file(path, "rb")
@@ -85,19 +93,29 @@ entries <- numeric(nrow(cases))
 last <- list() # peer/family -> c(n, seconds) at the last size it ran
 for (r in seq_len(nrow(cases))) {
   case <- cases[r, ]
+  price <- if (is.na(case$unmatched)) NULL else case$unmatched
+  make_data <- function(path, pad = NULL) {
+    stopifnot(system2(python, c(file.path("bench", "sparse_data.py"), case$family,
+                                format(case$n, scientific = FALSE), case$k, r, path, pad)) == 0)
+  }
   path <- file.path(data_dir, sprintf("%s-%d-%g.bin", case$family, case$k, case$n))
-  stopifnot(system2(python, c(file.path("bench", "sparse_data.py"), case$family,
-                              format(case$n, scientific = FALSE), case$k, r, path)) == 0)
+  make_data(path)
+  # scipy has no price of staying unmatched: it reads the padded problem.
+  peer_path <- path
+  if (!is.null(price)) {
+    peer_path <- file.path(data_dir, sprintf("padded-%d.bin", r))
+    make_data(peer_path, format(price))
+  }
   cost <- as(read_csr(path), "CsparseMatrix")
   entries[r] <- length(cost@x)
-  m <- measure(function() attr(solve_assignment(cost), "cost"))
+  m <- measure(function() attr(solve_assignment(cost, unmatched = price), "cost"))
   seconds[r, "sparse"] <- m$seconds
   total <- m$result
   rm(cost)
   gc(verbose = FALSE)
   for (peer in c("scipy", "dense")) {
-    if (peer == "dense" && case$n > dense_max) next
-    key <- paste(peer, case$family, case$k)
+    if (peer == "dense" && (case$n > dense_max || !is.null(price))) next
+    key <- paste(peer, case$family, case$k, case$unmatched)
     previous <- last[[key]]
     if (!is.null(previous)) {
       growth <- if (length(previous) == 4) {
@@ -112,7 +130,7 @@ for (r in seq_len(nrow(cases))) {
       }
     }
     fields <- if (peer == "scipy") {
-      run_peer(python, c(file.path("bench", "scipy_sparse.py"), path), call_limit)
+      run_peer(python, c(file.path("bench", "scipy_sparse.py"), peer_path), call_limit)
     } else {
       run_peer(file.path(R.home("bin"), "Rscript"), c(dense_script, path), call_limit)
     }
@@ -128,8 +146,9 @@ for (r in seq_len(nrow(cases))) {
     }
     last[[key]] <- c(tail(previous, 2), case$n, seconds[r, peer])
   }
-  unlink(path)
-  cat(sprintf("%-9s k %2d n %7d: %s\n", case$family, case$k, case$n,
+  unlink(c(path, peer_path))
+  cat(sprintf("%-9s k %2d n %7d%s: %s\n", case$family, case$k, case$n,
+              if (is.null(price)) "" else sprintf(" unmatched %g", price),
               paste(sprintf("%s %s", contestants,
                             ifelse(is.na(seconds[r, ]), notes[r, ],
                                    sprintf("%.4g s", seconds[r, ]))), collapse = ", ")))
@@ -152,8 +171,9 @@ scipy_ratio <- ifelse(!is.na(seconds[, "scipy"]), ratio(seconds[, "sparse"], sec
                                      seconds[, "sparse"] / scipy_stand_in), "-"))
 known <- ifelse(!is.na(seconds[, "scipy"]), seconds[, "scipy"], scipy_stand_in)
 rows <- data.frame(
-  case = sprintf("%s k %d, n %s", cases$family, cases$k, format(cases$n, big.mark = ",",
-                                                                 scientific = FALSE)),
+  case = sprintf("%s k %d, n %s%s", cases$family, cases$k,
+                 format(cases$n, big.mark = ",", scientific = FALSE),
+                 ifelse(is.na(cases$unmatched), "", sprintf(", unmatched %g", cases$unmatched))),
   entries = format(entries, big.mark = ",", scientific = FALSE),
   "sparse ms" = shown("sparse"), "scipy ms" = shown("scipy"), "dense ms" = shown("dense"),
   "sparse / scipy" = scipy_ratio,
@@ -168,7 +188,8 @@ rows <- data.frame(
 # Growth exponent: the least-squares slope of log(time) on log(n) over the
 # sizes that ran.
 growth <- do.call(rbind, lapply(seq_len(nrow(families)), function(f) {
-  pick <- cases$family == families$family[f] & cases$k == families$k[f]
+  pick <- cases$family == families$family[f] & cases$k == families$k[f] &
+    is.na(cases$unmatched)
   slope <- function(who) {
     ok <- pick & !is.na(seconds[, who])
     if (sum(ok) < 2) return("-")
@@ -222,10 +243,14 @@ write_table(rows, out, "Sparse assignment against scipy and the dense solver",
     "random = k candidates per row, one a planted partner, uniform costs; geometric =",
     "the k nearest of n uniform points in the unit square plus a planted partner, at",
     "their distance; blocks = independent blocks of 100 rows with k candidates each.",
+    "With unmatched = c every row may stay unmatched at c; scipy, which knows no such",
+    "price, solves the problem padded with a private column per row at c (one more entry",
+    "per row).",
     sprintf("A peer's call predicted to take over %g s is skipped (the prediction shown), one that",
             call_limit),
     "runs longer stopped; the ratio then uses the prediction (~) or the limit (<).",
-    "Command: Rscript bench/sparse.R (R_LIBS=.lib), also part of bash bench/run."))
+    "Command: Rscript bench/sparse.R (R_LIBS=.lib), also part of bash bench/run.",
+    load_note()))
 lines <- c("", "## Growth exponents", "",
            "Slope of log(time) against log(n) over the sizes that ran.", "",
            "| family | sparse | scipy |", "|---|---|---|",

@@ -36,6 +36,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "fast_range.h"
 #include "interrupt.h"
 #include "lsap.h"
 #include "problem.h"
@@ -52,30 +53,6 @@ enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, NO_MEMORY = -
 // forbidding infinity is always +Inf.  NA comes back as NaN.
 inline double as_cost(double x, double sign) { return sign * x; }
 inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
-
-// The range of costs read in pairs, with two independent chains so that
-// each comparison does not wait on the one before.  `spoilt` turns NaN once
-// a cost is not finite (x - x is NaN only then); the costs must then be
-// read again with careful_range.
-struct fast_range {
-    double lowest0 = INF, lowest1 = INF, highest0 = -INF, highest1 = -INF;
-    double spoilt0 = 0, spoilt1 = 0;
-    void take(double c) {
-        spoilt0 += c - c;
-        lowest0 = std::min(lowest0, c);
-        highest0 = std::max(highest0, c);
-    }
-    void take_pair(double c, double d) {
-        take(c);
-        spoilt1 += d - d;
-        lowest1 = std::min(lowest1, d);
-        highest1 = std::max(highest1, d);
-    }
-    bool finite() const { return spoilt0 + spoilt1 == 0; }
-    cost_range result() const {
-        return {true, std::min(lowest0, lowest1), std::max(highest0, highest1)};
-    }
-};
 
 // What a solve holds outside R: given back when it ends, or first thing
 // should R jump out of a poll.

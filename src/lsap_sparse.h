@@ -18,9 +18,10 @@ struct sparse_costs {
     double unmatched;
 };
 
-// Scratch for lsap_sparse_solve, owned by the caller.
+// Scratch for lsap_sparse_solve on n rows, m columns and at most `arcs`
+// arcs, owned by the caller.
 std::size_t lsap_sparse_work_doubles(int n, int m);
-std::size_t lsap_sparse_work_ints(int n, int m);
+std::size_t lsap_sparse_work_ints(int n, int m, int arcs, bool may_stay_unmatched);
 
 // A row's arc in the result when it stays unmatched.
 const int STAYS_UNMATCHED = -1;

@@ -1,22 +1,27 @@
 // The .Call face of solve_assignment() on the sparse matrices of the Matrix
 // package: reads compressed columns, compressed rows or triplets from their
 // slots into the compressed rows the sparse solver takes, and returns each
-// row's column with what its pair costs.
+// row's column with what its pair costs.  Compressed slots that already are
+// those rows (by columns when the solver's rows are the matrix's columns)
+// and hold no forbidden pair are read where they lie, and so are their
+// doubles when they are the costs to minimise.
 //
 // Memory is O(entries + rows + columns): one block for the solver's copy of
-// the allowed pairs and its scratch, taken after the result vectors and
-// given back before anything can make R jump, or by the solver's polls
-// should R jump out of one.
+// the allowed pairs (where it needs one) and its scratch, taken after the
+// result vectors and given back before anything can make R jump, or by the
+// solver's polls should R jump out of one.
 
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 
 #include "bipartite_matching.h"
+#include "fast_range.h"
 #include "interrupt.h"
 #include "lsap.h"
 #include "lsap_sparse.h"
@@ -35,14 +40,16 @@ enum { MISSING_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, WRONG_INFINIT
 
 // The matrix as its slots give it.  `outer` is the column (or row) pointer
 // of a compressed layout, or the row indices of triplets; `inner` the row
-// (or column) indices; `values` doubles, logicals or nothing (a pattern:
-// every entry TRUE).
+// (or column) indices; the values doubles, logicals or nothing (a pattern:
+// every entry TRUE), read through plain pointers, as a call into R per
+// entry would cost more than the solve of an easy problem.
 struct sparse_input {
     int layout;
     int nr, nc;
     const int *outer, *inner;
     int entries;
-    SEXP values;
+    const double *reals;  // the doubles, or null
+    const int *logicals;  // the logicals, or null
 };
 
 // Calls f(row, column, k) for every stored entry k.
@@ -82,13 +89,14 @@ bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, spa
     in.outer = INTEGER(outer);
     in.inner = INTEGER(inner);
     in.entries = int(XLENGTH(inner));
-    in.values = values;
     if (in.nr == NA_INTEGER || in.nc == NA_INTEGER || in.nr < 0 || in.nc < 0)
         return false;
     if (!(Rf_isNull(values) ||
           ((TYPEOF(values) == REALSXP || TYPEOF(values) == LGLSXP) &&
            XLENGTH(values) == in.entries)))
         return false;
+    in.reals = TYPEOF(values) == REALSXP ? REAL(values) : nullptr;
+    in.logicals = TYPEOF(values) == LGLSXP ? LOGICAL(values) : nullptr;
     if (in.layout == TRIPLETS)
         return XLENGTH(outer) == in.entries && in_range(in.outer, in.entries, in.nr) &&
                in_range(in.inner, in.entries, in.nc);
@@ -107,18 +115,18 @@ bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, spa
 
 // Entry k's value as a double: NA is NaN, a pattern entry is TRUE.
 double raw_value(const sparse_input &in, int k) {
-    if (Rf_isNull(in.values))
+    if (in.reals)
+        return in.reals[k];
+    if (!in.logicals)
         return 1.0;
-    if (TYPEOF(in.values) == REALSXP)
-        return REAL(in.values)[k];
-    const int x = LOGICAL(in.values)[k];
+    const int x = in.logicals[k];
     return x == NA_LOGICAL ? R_NaReal : double(x);
 }
 
 // Matrix's rule for a repeated triplet: doubles are summed, logicals and
 // patterns or-ed (NA unless some copy is TRUE).
 double combine(const sparse_input &in, double a, double b) {
-    if (Rf_isNull(in.values) || TYPEOF(in.values) == LGLSXP)
+    if (!in.reals)
         return a == 1.0 || b == 1.0 ? 1.0 : (std::isnan(a) || std::isnan(b) ? R_NaReal : 0.0);
     return a + b;
 }
@@ -146,6 +154,24 @@ void gather(const sparse_input &in, solver_rows &s, int *next) {
         s.column[p] = s.transposed ? row : col;
         s.cost[p] = raw_value(in, k);
     });
+}
+
+// True when every stored value, times sign, is an allowed finite cost;
+// widens [lowest, highest] to them.  Otherwise the copy that drops the
+// forbidden ones, or refuses, is needed.
+bool all_allowed(const sparse_input &in, double sign, double &lowest, double &highest) {
+    fast_range range;
+    int k = 0;
+    for (; k + 1 < in.entries; k += 2)
+        range.take_pair(sign * raw_value(in, k), sign * raw_value(in, k + 1));
+    if (k < in.entries)
+        range.take(sign * raw_value(in, k));
+    if (!range.finite())
+        return false;
+    const cost_range found = range.result();
+    lowest = std::min(lowest, found.lowest);
+    highest = std::max(highest, found.highest);
+    return true;
 }
 
 // Folds repeated pairs of each row into their first copy; `first` has m
@@ -245,41 +271,58 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     const double sign = maximise ? -1.0 : 1.0;
 
     // Rows that may stay unmatched are always the solver's rows; otherwise
-    // the shorter side is.
-    solver_rows s;
-    s.transposed = !has_unmatched && in.nr > in.nc;
-    s.n = s.transposed ? in.nc : in.nr;
-    s.m = s.transposed ? in.nr : in.nc;
+    // the shorter side is, and of a square matrix the side it is compressed
+    // by.
+    const bool transposed =
+        !has_unmatched && (in.nr > in.nc || (in.nr == in.nc && in.layout == BY_COLUMNS));
+    const int n = transposed ? in.nc : in.nr, m = transposed ? in.nr : in.nc;
+    double lowest = INF, highest = -INF;
+    if (has_unmatched)
+        lowest = highest = sign * price;
+    const bool in_place = in.layout == (transposed ? BY_COLUMNS : BY_ROWS) &&
+                          all_allowed(in, sign, lowest, highest);
+    const bool costs_in_place = in_place && in.reals && sign > 0;
 
     SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
     SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
     const std::size_t entries = std::size_t(in.entries);
-    const std::size_t doubles = entries + lsap_sparse_work_doubles(s.n, s.m);
-    std::size_t scratch = lsap_sparse_work_ints(s.n, s.m);
-    if (matching_work_ints(s.n, s.m) > scratch)
-        scratch = matching_work_ints(s.n, s.m);
-    const std::size_t ints = std::size_t(s.n) + 1 + entries + std::size_t(s.n) + scratch;
+    const std::size_t cost_doubles = costs_in_place ? 0 : entries;
+    const std::size_t doubles = cost_doubles + lsap_sparse_work_doubles(n, m);
+    std::size_t scratch = lsap_sparse_work_ints(n, m, in.entries, has_unmatched);
+    if (matching_work_ints(n, m) > scratch)
+        scratch = matching_work_ints(n, m);
+    const std::size_t pair_ints = in_place ? 0 : std::size_t(n) + 1 + entries;
+    const std::size_t ints = pair_ints + std::size_t(n) + scratch;
     double *block =
         static_cast<double *>(R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
-    s.cost = block;
-    double *work_doubles = block + entries;
-    s.start = reinterpret_cast<int *>(block + doubles);
-    s.column = s.start + s.n + 1;
-    int *arc4row = s.column + entries;
-    int *work_ints = arc4row + s.n;
-
-    gather(in, s, work_ints);
-    if (in.layout == TRIPLETS)
-        merge_repeats(in, s, work_ints);
-    int why = to_costs(s, sign, has_unmatched, sign * price, s.n);
+    double *work_doubles = block + cost_doubles;
+    int *arc4row = reinterpret_cast<int *>(block + doubles) + pair_ints;
+    int *work_ints = arc4row + n;
+    sparse_costs costs{n, m, in.outer, in.inner, block, has_unmatched, sign * price};
+    int why = 0;
+    if (in_place) {
+        if (costs_in_place)
+            costs.cost = in.reals;
+        else
+            for (int k = 0; k < in.entries; k++)
+                block[k] = sign * raw_value(in, k);
+        if (lowest <= highest && !lsap_range_ok(lowest, highest, n))
+            why = RANGE_TOO_WIDE;
+    } else {
+        solver_rows s{n, m, transposed, reinterpret_cast<int *>(block + doubles), nullptr, block};
+        s.column = s.start + n + 1;
+        gather(in, s, work_ints);
+        if (in.layout == TRIPLETS)
+            merge_repeats(in, s, work_ints);
+        why = to_costs(s, sign, has_unmatched, sign * price, n);
+        costs.start = s.start;
+        costs.column = s.column;
+    }
     int assignable = 0;
-    if (why == 0) {
-        const sparse_costs costs{s.n, s.m, s.start, s.column, s.cost, has_unmatched, sign * price};
-        if (lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, block) ==
-            SPARSE_INFEASIBLE) {
-            why = NO_ASSIGNMENT;
-            assignable = max_matching_sparse(s.n, s.m, s.start, s.column, work_ints, poll_r, block);
-        }
+    if (why == 0 && lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, block) ==
+                        SPARSE_INFEASIBLE) {
+        why = NO_ASSIGNMENT;
+        assignable = max_matching_sparse(n, m, costs.start, costs.column, work_ints, poll_r, block);
     }
     if (why == 0) {
         int *column = INTEGER(columns);
@@ -288,16 +331,16 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
             column[r] = NA_INTEGER;
             paid[r] = NA_REAL;
         }
-        for (int i = 0; i < s.n; i++) {
+        for (int i = 0; i < n; i++) {
             const int arc = arc4row[i];
             if (arc == STAYS_UNMATCHED) {
                 paid[i] = price;
-            } else if (s.transposed) {
-                column[s.column[arc]] = i + 1;
-                paid[s.column[arc]] = sign * s.cost[arc];
+            } else if (transposed) {
+                column[costs.column[arc]] = i + 1;
+                paid[costs.column[arc]] = sign * costs.cost[arc];
             } else {
-                column[i] = s.column[arc] + 1;
-                paid[i] = sign * s.cost[arc];
+                column[i] = costs.column[arc] + 1;
+                paid[i] = sign * costs.cost[arc];
             }
         }
     }

@@ -10,6 +10,13 @@ dense_of <- function(s, maximum = FALSE) {
   d
 }
 
+# The dense matrix of `d` with a private column per row at `price`.
+padded <- function(d, price, maximum = FALSE) {
+  pad <- matrix(if (maximum) -Inf else Inf, nrow(d), nrow(d))
+  diag(pad) <- price
+  cbind(d, pad)
+}
+
 # A random sparse matrix with about `share` of its pairs stored; integer
 # costs (ties, explicit zeros) or doubles.
 random_sparse <- function(nr, nc, share, integers) {
@@ -95,6 +102,35 @@ test_that("sparse input agrees with dense input on larger random patterns", {
   }
 })
 
+test_that("many components, spare columns and unmatched rows agree with dense input", {
+  set.seed(43)
+  # Blocks of `size` rows that share no column, k candidates and a planted
+  # partner per row; the last block takes the spare columns.
+  blocks <- function(nr, nc, size, k) {
+    first <- (seq_len(nr) - 1L) %/% size * size
+    width <- ifelse(first + size >= nr, nc - first, size)
+    partner <- unlist(lapply(split(seq_len(nr), first), function(r) {
+      r[1] - 1L + sample(width[r[1]], length(r))
+    }))
+    rows <- c(seq_len(nr), rep(seq_len(nr), k))
+    cols <- c(partner, first + 1L + floor(runif(k * nr) * rep(width, k)))
+    as(sparseMatrix(i = rows, j = cols, x = runif(length(rows)), dims = c(nr, nc),
+                    repr = "T"), "CsparseMatrix")
+  }
+  for (case in list(c(300, 300, 30), c(300, 304, 300), c(240, 280, 40))) {
+    s <- blocks(case[1], case[2], case[3], 4)
+    d <- dense_of(s)
+    for (price in list(NULL, 0.4, 0.9, 5)) {
+      label <- sprintf("%d x %d, blocks of %d, unmatched %s", case[1], case[2], case[3],
+                       format(price))
+      a <- solve_assignment(s, unmatched = price)
+      dense <- if (is.null(price)) d else padded(d, price)
+      expect_equal(attr(a, "cost"), attr(solve_assignment(dense), "cost"), tolerance = 1e-12,
+                   label = label)
+    }
+  }
+})
+
 test_that("every sparse class of Matrix, and its type, is read as the matrix it stands for", {
   s <- sparseMatrix(i = c(1, 2, 2, 3, 3), j = c(2, 1, 3, 1, 3), x = c(4, 0, 2, 3, 4),
                     dims = c(3, 3), dimnames = list(c("a", "b", "c"), c("x", "y", "z")))
@@ -164,11 +200,6 @@ test_that("empty rows, empty columns and empty matrices", {
 
 test_that("unmatched = c equals the dense matrix padded with a private column per row", {
   set.seed(5)
-  padded <- function(d, price, maximum) {
-    pad <- matrix(if (maximum) -Inf else Inf, nrow(d), nrow(d))
-    diag(pad) <- price
-    cbind(d, pad)
-  }
   for (size in list(c(4, 4), c(5, 3), c(3, 6), c(40, 40), c(60, 30), c(30, 60))) {
     for (maximum in c(FALSE, TRUE)) for (price in c(0.3, 0.8)) {
       s <- random_sparse(size[1], size[2], 0.3, FALSE)
@@ -250,8 +281,9 @@ test_that("bad sparse costs and arguments are refused, classed, naming the call"
   }
 })
 
-# Without the auction's start (rows that may stay unmatched are searched
-# for one by one) this takes over ten seconds.
+# A price of staying unmatched at the top of the costs leaves a few rows
+# unmatched: auction prices overshoot it, and the plain searches take
+# seconds.
 slow_sparse_setup <- c(
   "library(Matrix); set.seed(1); n <- 1e5",
   "x <- sparseMatrix(i = rep(seq_len(n), 11), j = c(sample(n), sample(n, 10 * n, TRUE)), x = runif(11 * n), dims = c(n, n))"
@@ -259,7 +291,7 @@ slow_sparse_setup <- c(
 
 test_that("Ctrl-C stops a long sparse solve promptly and R carries on", {
   skip_on_os("windows")
-  res <- interrupt_child(slow_sparse_setup, "solve_assignment(x, unmatched = 100)", after = 1)
+  res <- interrupt_child(slow_sparse_setup, "solve_assignment(x, unmatched = 1)", after = 1)
   report <- paste(res$output, collapse = "\n")
   expect_identical(res$status, 0L, label = report)
   expect_false(is.na(res$latency), label = report)
@@ -272,7 +304,7 @@ test_that("a time limit inside a long sparse solve is an error the caller catche
   res <- run_in_child(c(
     slow_sparse_setup,
     "started <- Sys.time(); setTimeLimit(elapsed = 0.5)",
-    "got <- tryCatch(solve_assignment(x, unmatched = 100), error = function(e) 'err')",
+    "got <- tryCatch(solve_assignment(x, unmatched = 1), error = function(e) 'err')",
     "setTimeLimit()",
     "message(got, ' after ', round(as.numeric(Sys.time() - started, units = 'secs'), 2))"
   ))

@@ -68,7 +68,7 @@ struct outcome {
 
 outcome solve(const problem &p, bool (*stop)(void *) = never_stop, void *stop_data = nullptr) {
     std::vector<double> doubles(lsap_sparse_work_doubles(p.n, p.m));
-    std::vector<int> ints(lsap_sparse_work_ints(p.n, p.m));
+    std::vector<int> ints(lsap_sparse_work_ints(p.n, p.m, p.start[p.n], p.may_stay_unmatched));
     outcome out{SPARSE_SOLVED, std::vector<int>(p.n, -7), 0.0};
     out.status = lsap_sparse_solve(p.costs(), out.arc4row.data(), doubles.data(), ints.data(),
                                    stop, stop_data);
@@ -136,24 +136,36 @@ TEST_F(LsapSparse, MatchesBruteForceWithAndWithoutUnmatchedRows) {
     }
 }
 
+// n rows, m >= n columns: k random candidates per row besides a planted
+// partner, in blocks of `block` rows and columns (the last one what is
+// left) that share no column, so that the problem falls into components.
+problem planted_blocks(int n, int m, int k, int block, std::mt19937 &gen, bool integers) {
+    std::vector<int> partner(m);
+    for (int j = 0; j < m; j++)
+        partner[j] = j;
+    std::uniform_int_distribution<int> value(0, 9);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    problem p{n, m, {0}, {}, {}};
+    for (int first = 0; first < n; first += block) {
+        const int rows = std::min(block, n - first);
+        const int width = first + block >= n ? m - first : rows;
+        std::shuffle(partner.begin() + first, partner.begin() + first + width, gen);
+        std::uniform_int_distribution<int> col(first, first + width - 1);
+        for (int i = first; i < first + rows; i++) {
+            for (int t = 0; t <= k; t++) {
+                p.column.push_back(t == 0 ? partner[i] : col(gen));
+                p.cost.push_back(integers ? value(gen) : unit(gen));
+            }
+            p.start.push_back(int(p.column.size()));
+        }
+    }
+    return p;
+}
+
 // n x n with k random candidates per row besides a planted partner
 // (repeats kept: the solver takes the cheaper copy).
 problem planted(int n, int k, std::mt19937 &gen, bool integers) {
-    std::vector<int> partner(n);
-    for (int i = 0; i < n; i++)
-        partner[i] = i;
-    std::shuffle(partner.begin(), partner.end(), gen);
-    std::uniform_int_distribution<int> col(0, n - 1), value(0, 9);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    problem p{n, n, {0}, {}, {}};
-    for (int i = 0; i < n; i++) {
-        for (int t = 0; t <= k; t++) {
-            p.column.push_back(t == 0 ? partner[i] : col(gen));
-            p.cost.push_back(integers ? value(gen) : unit(gen));
-        }
-        p.start.push_back(int(p.column.size()));
-    }
-    return p;
+    return planted_blocks(n, n, k, n, gen, integers);
 }
 
 // The dense solver's total on the same pairs, absent ones +Inf.
@@ -186,6 +198,74 @@ TEST_F(LsapSparse, AgreesWithTheDenseSolverOnLargerProblems) {
                     << n << " x " << n << ", k " << k << ", integers " << integers;
             }
         }
+    }
+}
+
+// The dense solver's total where every row may stay unmatched at
+// p.unmatched: a column of its own at that price for each row.
+double padded_dense_total(const problem &p) {
+    problem padded = p;
+    padded.m = p.m + p.n;
+    padded.column.clear();
+    padded.cost.clear();
+    padded.start = {0};
+    for (int i = 0; i < p.n; i++) {
+        for (int k = p.start[i]; k < p.start[i + 1]; k++) {
+            padded.column.push_back(p.column[k]);
+            padded.cost.push_back(p.cost[k]);
+        }
+        padded.column.push_back(p.m + i);
+        padded.cost.push_back(p.unmatched);
+        padded.start.push_back(int(padded.column.size()));
+    }
+    return dense_total(padded);
+}
+
+// Square problems start from auction prices; rectangular ones, and those
+// whose rows may stay unmatched, start without them and turn to them when
+// the searches grow long, mending or dropping the free columns they leave
+// dear.  Spare columns, and prices of staying unmatched from below every
+// cost to above them all, reach each of those paths.
+TEST_F(LsapSparse, AgreesWithTheDenseSolverOnEveryStart) {
+    std::mt19937 gen(17);
+    for (int n : {120, 400}) {
+        for (int spare : {0, 1, 6, 40}) {
+            for (int block : {2, 25, n}) {
+                for (bool integers : {false, true}) {
+                    problem p = planted_blocks(n, n + spare, 5, block, gen, integers);
+                    const std::string label = std::to_string(n) + " x " +
+                                              std::to_string(n + spare) + ", blocks of " +
+                                              std::to_string(block) +
+                                              (integers ? ", integers" : "");
+                    const outcome out = solve(p);
+                    ASSERT_EQ(out.status, SPARSE_SOLVED) << label;
+                    EXPECT_NEAR(out.total, dense_total(p), 1e-9) << label;
+                    p.may_stay_unmatched = true;
+                    for (double price : {0.05, 0.5, 0.9, 3.0, 50.0}) {
+                        p.unmatched = integers ? std::round(10 * price) : price;
+                        const outcome left = solve(p);
+                        ASSERT_EQ(left.status, SPARSE_SOLVED) << label << ", unmatched " << price;
+                        EXPECT_NEAR(left.total, padded_dense_total(p), 1e-9)
+                            << label << ", unmatched " << price;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A price of staying unmatched at the top of the costs leaves rows
+// unmatched that the plain searches take long to settle: they go on
+// without auction prices, which would leave those rows' columns dear.
+TEST_F(LsapSparse, AgreesWithThePaddedDenseSolverWhenSearchesGrowLong) {
+    std::mt19937 gen(19);
+    for (double price : {0.8, 0.95}) {
+        problem p = planted(1500, 6, gen, false);
+        p.may_stay_unmatched = true;
+        p.unmatched = price;
+        const outcome out = solve(p);
+        ASSERT_EQ(out.status, SPARSE_SOLVED) << price;
+        EXPECT_NEAR(out.total, padded_dense_total(p), 1e-9) << price;
     }
 }
 
