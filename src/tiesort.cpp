@@ -1,4 +1,6 @@
-// See tiesort.h.
+// The sort of tie-randomised ordering (tiesort.h): the scratch and its polls
+// for Ctrl-C, the replay of the host's passes over equal keys, the host's
+// Shell sort replayed on keys, and the driver.
 //
 // The host's rsort_with_index is R's Shell sort: increments h = 1, 4, 13,
 // 40, ... from the first one above n / 9 down to 1, and for each h an
@@ -6,7 +8,8 @@
 // stable, so the order it leaves equal keys in is its own, and that order is
 // what the draws of tie-randomised ordering are applied to.
 //
-// Distinct keys: only one sorted order exists, and a radix sort finds it.
+// Distinct keys: only one sorted order exists, and a radix sort
+// (tiesort_radix.cpp) finds it.
 //
 // Equal keys: the insertion sort of a chain is a stable sort of that chain,
 // so a pass moves every element to c + h * r, where r is its rank in its
@@ -31,62 +34,21 @@
 
 #include "interrupt.h"
 #include "tiesort.h"
+#include "tiesort_internal.h"
 
-typedef std::uint64_t Key;
-typedef std::uint32_t Pos;
+namespace tiesort_internal {
 
 // Below this length the host's sort is as fast as ours.
 static const int FAST_MIN = 512;
-
-// Digits of 11 bits: 2048 counters stay in the first-level cache.
-static const int DIGIT_BITS = 11;
-static const int BUCKETS = 1 << DIGIT_BITS;
-
-// Elements worth of work between two polls for Ctrl-C: a few milliseconds.
-static const std::size_t POLL_WORK = std::size_t(1) << 21;
-static const int POLL_CHUNK = static_cast<int>(POLL_WORK);
 
 // Re-sorting the groups of equal keys may cost this many times n (counted
 // as sum of g log2 g over groups of g) per pass before the host sorts instead.
 static const double GROUP_BUDGET = 4.0;
 
-static const Key SIGN = 0x8000000000000000ULL;
-static const Key NAN_KEY = ~Key(0);
-static const Key NEG_ZERO_KEY = ~SIGN, ZERO_KEY = SIGN;
-
-// Order-preserving image of a double: negative numbers get all bits flipped,
-// others the sign bit set, so unsigned order is numeric order.  It is
-// one-to-one on numbers, which keeps their bits (-0 sits just below 0).
-// Every NaN, NA included, maps to one key above +Inf: the host sort puts
-// them after all numbers and holds them equal.
-static inline Key key_of(double v) {
-    if (v != v)
-        return NAN_KEY;
-    Key bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits & SIGN) ? ~bits : bits | SIGN;
-}
-
-// The number whose key this is (not for NAN_KEY).
-static inline double value_of(Key key) {
-    Key bits = (key & SIGN) ? key & ~SIGN : ~key;
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 // Neighbours in key order that the host sort holds equal.
 static inline bool equal_keys(Key a, Key b) {
     return a == b || (a == NEG_ZERO_KEY && b == ZERO_KEY);
 }
-
-// The keys of x with their original positions, sorted in place of their
-// input order; one block, so there is one thing to free.
-struct Scratch {
-    void *block;
-    Key *keys;
-    Pos *pos;
-};
 
 // Plain malloc, not the host's allocator: without the memory the caller
 // decides, where an allocation error would jump past it.
@@ -100,18 +62,6 @@ static bool take_scratch(Scratch *s, int n) {
     return true;
 }
 
-// The elements handled since the last poll, and what is held should R jump
-// out of a poll: the scratch, the one block a phase of the sort may take
-// besides (null when none), and what the caller holds, given back by
-// release(data) (null when nothing).
-struct Poll {
-    std::size_t work;
-    void *scratch;
-    void *extra;
-    void (*release)(void *);
-    void *data;
-};
-
 static void free_blocks(void *data) {
     const Poll *poll = static_cast<const Poll *>(data);
     std::free(poll->extra);
@@ -121,22 +71,12 @@ static void free_blocks(void *data) {
 }
 
 // Polls once every POLL_WORK elements.
-static void poll_now_and_then(Poll *poll, std::size_t done) {
+void poll_now_and_then(Poll *poll, std::size_t done) {
     poll->work += done;
     if (poll->work < POLL_WORK)
         return;
     poll->work = 0;
     poll_interrupt(free_blocks, poll);
-}
-
-// Runs body(start, end) over [0, n) in chunks of POLL_WORK, polling after
-// each.
-template <class Body> static void in_chunks(int n, Poll *poll, Body body) {
-    for (int start = 0; start < n; start += POLL_CHUNK) {
-        const int end = n - start > POLL_CHUNK ? start + POLL_CHUNK : n;
-        body(start, end);
-        poll_now_and_then(poll, static_cast<std::size_t>(end - start));
-    }
 }
 
 // Many equal keys (a few distinct values, many NAs) are common and best left
@@ -150,157 +90,6 @@ static bool sample_has_equal(const double *x, int n, Key *buf) {
     }
     std::sort(buf, buf + k);
     return std::adjacent_find(buf, buf + k) != buf + k;
-}
-
-// ---- Radix sort of keys with their positions -------------------------------
-//
-// Most significant digit first: the first pass takes the keys from x
-// straight into their buckets of the highest digit in which they differ,
-// then each bucket is sorted on its own against a spare buffer the size of
-// the largest bucket, digit by digit, down to small ranges that an insertion
-// sort finishes.  Buckets soon fit the cache, so every element crosses main
-// memory about twice whatever the number of digits, and the spare is small
-// unless the keys are lopsided.  Every pass is stable: equal keys stay in
-// order of position.
-
-enum Outcome { SORTED, LEFT_TO_HOST };
-
-static const std::size_t INSERTION_MAX = 32;
-
-// Keys and positions of a range.
-struct Arrays {
-    Key *keys;
-    Pos *pos;
-};
-
-static Arrays at(Arrays a, std::size_t offset) { return Arrays{a.keys + offset, a.pos + offset}; }
-
-static void copy_range(Arrays from, Arrays to, std::size_t n) {
-    std::memcpy(to.keys, from.keys, n * sizeof(Key));
-    std::memcpy(to.pos, from.pos, n * sizeof(Pos));
-}
-
-static void insertion_sort(Arrays a, std::size_t n) {
-    for (std::size_t i = 1; i < n; i++) {
-        const Key k = a.keys[i];
-        const Pos p = a.pos[i];
-        std::size_t j = i;
-        for (; j > 0 && a.keys[j - 1] > k; j--) {
-            a.keys[j] = a.keys[j - 1];
-            a.pos[j] = a.pos[j - 1];
-        }
-        a.keys[j] = k;
-        a.pos[j] = p;
-    }
-}
-
-// Start of every bucket from its count.
-static void starts_of(const std::uint32_t *counts, int buckets, std::uint32_t *next) {
-    std::uint32_t sum = 0;
-    for (int b = 0; b < buckets; b++) {
-        next[b] = sum;
-        sum += counts[b];
-    }
-}
-
-// One stable counting pass of n elements from `from` into `to`, on the digit
-// of `bits` bits at `shift`, whose histogram is `counts`.
-static void scatter(Arrays from, Arrays to, std::size_t n, int shift, int bits,
-                    const std::uint32_t *counts, Poll *poll) {
-    std::uint32_t next[BUCKETS];
-    starts_of(counts, 1 << bits, next);
-    const Key mask = (Key(1) << bits) - 1;
-    in_chunks(static_cast<int>(n), poll, [&](int start, int end) {
-        for (int i = start; i < end; i++) {
-            const std::uint32_t dst = next[(from.keys[i] >> shift) & mask]++;
-            to.keys[dst] = from.keys[i];
-            to.pos[dst] = from.pos[i];
-        }
-    });
-}
-
-// Sorts n elements of `in` by the key bits below `top` (those above are the
-// same throughout), using `other` as the second buffer; the result goes to
-// `other` when `to_other`, else stays in `in`.
-static void sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_other,
-                       Poll *poll) {
-    if (n <= INSERTION_MAX || top == 0) {
-        insertion_sort(in, n);
-        if (to_other)
-            copy_range(in, other, n);
-        poll_now_and_then(poll, n);
-        return;
-    }
-    // Fewer elements than buckets take a digit with about one bucket per
-    // element, whose counters cost less to clear and sum.
-    int bits = DIGIT_BITS;
-    while (bits > 1 && (std::size_t(1) << bits) > n)
-        bits--;
-    bits = std::min(top, bits);
-    const int shift = top - bits, buckets = 1 << bits;
-    const Key mask = Key(buckets - 1);
-    std::uint32_t counts[BUCKETS] = {0};
-    for (std::size_t i = 0; i < n; i++)
-        counts[(in.keys[i] >> shift) & mask]++;
-    // A digit that every key shares would only copy them.
-    if (counts[(in.keys[0] >> shift) & mask] == n) {
-        sort_range(in, other, n, shift, to_other, poll);
-        return;
-    }
-    scatter(in, other, n, shift, bits, counts, poll);
-    // The buckets now lie in `other`, with `in` as their second buffer.
-    std::size_t offset = 0;
-    for (int b = 0; b < buckets; offset += counts[b], b++)
-        if (counts[b] > 0)
-            sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll);
-}
-
-// Sorts the keys of x with their positions into the scratch.
-static Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
-    Key any = 0, all = ~Key(0);
-    in_chunks(n, poll, [&](int start, int end) {
-        for (int i = start; i < end; i++) {
-            const Key key = key_of(x[i]);
-            any |= key;
-            all &= key;
-        }
-    });
-    int top = 0; // one above the highest bit in which keys differ
-    for (Key varying = any ^ all; varying; varying >>= 1)
-        top++;
-
-    const int shift = top > DIGIT_BITS ? top - DIGIT_BITS : 0, bits = top - shift;
-    const Key mask = (Key(1) << bits) - 1;
-    std::uint32_t counts[BUCKETS] = {0};
-    in_chunks(n, poll, [&](int start, int end) {
-        for (int i = start; i < end; i++)
-            counts[(key_of(x[i]) >> shift) & mask]++;
-    });
-    const std::uint32_t largest = *std::max_element(counts, counts + (1 << bits));
-    void *spare_block = std::malloc(largest * (sizeof(Key) + sizeof(Pos)));
-    if (!spare_block)
-        return LEFT_TO_HOST;
-    poll->extra = spare_block;
-    const Arrays sorted = {s->keys, s->pos};
-    const Arrays spare = {static_cast<Key *>(spare_block),
-                          reinterpret_cast<Pos *>(static_cast<Key *>(spare_block) + largest)};
-
-    std::uint32_t next[BUCKETS];
-    starts_of(counts, 1 << bits, next);
-    in_chunks(n, poll, [&](int start, int end) {
-        for (int i = start; i < end; i++) {
-            const Key key = key_of(x[i]);
-            const std::uint32_t dst = next[(key >> shift) & mask]++;
-            sorted.keys[dst] = key;
-            sorted.pos[dst] = static_cast<Pos>(i);
-        }
-    });
-    std::size_t offset = 0;
-    for (int b = 0; b < (1 << bits); offset += counts[b], b++)
-        sort_range(at(sorted, offset), spare, counts[b], shift, false, poll);
-    std::free(spare_block);
-    poll->extra = nullptr;
-    return SORTED;
 }
 
 // ---- The host's passes over equal keys -------------------------------------
@@ -579,6 +368,10 @@ static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *
             return replay_passes(x, labels, n, s, poll);
     return store_distinct(x, labels, n, s, poll);
 }
+
+} // namespace tiesort_internal
+
+using namespace tiesort_internal;
 
 bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
                   void (*release)(void *), void *data) {
