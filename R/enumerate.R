@@ -331,18 +331,3 @@ is_item_vector <- function(n) {
   }
   !(length(n) == 1L && (is.double(n) || is.integer(n)))
 }
-
-# A single whole number, not negative (or, with `least = 1`, positive), as a
-# double; `hint` ends the message of a refusal.
-count_arg <- function(x, name, call, least = 0, hint = "") {
-  if (is.object(x)) x <- unclass_numbers(x)
-  if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x) ||
-      x < least || x != floor(x)) {
-    quorvel_error(
-      sprintf("`%s` must be a single %s whole number%s.", name,
-              if (least > 0) "positive" else "non-negative", hint),
-      "quorvel_invalid_argument", call
-    )
-  }
-  as.double(x)
-}

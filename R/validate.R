@@ -161,6 +161,21 @@ choice_arg <- function(x, choices, name, call = sys.call(-1)) {
   )
 }
 
+# A single whole number, not negative (or, with `least = 1`, positive), as a
+# double; `hint` ends the message of a refusal.
+count_arg <- function(x, name, call, least = 0, hint = "") {
+  if (is.object(x)) x <- unclass_numbers(x)
+  if (!(is.double(x) || is.integer(x)) || length(x) != 1L || !is.finite(x) ||
+      x < least || x != floor(x)) {
+    quorvel_error(
+      sprintf("`%s` must be a single %s whole number%s.", name,
+              if (least > 0) "positive" else "non-negative", hint),
+      "quorvel_invalid_argument", call
+    )
+  }
+  as.double(x)
+}
+
 # A number of threads: a positive whole number, capped at what the machine
 # allows, so that asking for more than there are cores never oversubscribes
 # it.  Under R CMD check (_R_CHECK_LIMIT_CORES_ set, as --as-cran does) that
