@@ -255,22 +255,9 @@ problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double u
 namespace {
 
 // The checks of solve_assignment()'s R face, for the arguments that pass
-// them as they are: a matrix that is no object, of doubles, integers or
-// logicals, whose dim (two counts stored as integers) accounts for every
-// element; TRUE or FALSE; NULL or a finite number.  Anything else goes to the R face, which explains or
-// unclasses it.
-bool plain_matrix(SEXP x, int *nr, int *nc) {
-    const SEXPTYPE type = TYPEOF(x);
-    if (OBJECT(x) || (type != REALSXP && type != INTSXP && type != LGLSXP))
-        return false;
-    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
-        return false;
-    *nr = INTEGER(dim)[0];
-    *nc = INTEGER(dim)[1]; // NA is negative too
-    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x));
-}
-
+// them as they are: a plain matrix (plain_cost_matrix(), problem.h); TRUE
+// or FALSE; NULL or a finite number.  Anything else goes to the R face,
+// which explains or unclasses it.
 bool plain_flag(SEXP x, int *value) {
     if (OBJECT(x) || TYPEOF(x) != LGLSXP || XLENGTH(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
         return false;
@@ -337,12 +324,12 @@ void make_assignment(SEXP columns, SEXP cost, int nr, bool priced, double price)
 // instead; `unmatched` is NULL or the price of leaving a row unassigned (a
 // gain with `maximum`); `phases` NULL, or the kernel's initialisation
 // phases for measuring them.  NULL when the arguments are not plain (see
-// plain_matrix()), and a negative code, as a double, when the costs have no
+// plain_flag()), and a negative code, as a double, when the costs have no
 // solution (see above).
 extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases) {
     int nr, nc, maximise;
     double price;
-    if (!plain_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
+    if (!plain_cost_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
         !plain_price(unmatched, &price))
         return R_NilValue;
     const double sign = maximise ? -1.0 : 1.0;
