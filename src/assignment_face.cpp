@@ -36,7 +36,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "fast_range.h"
+#include "dense_costs.h"
 #include "interrupt.h"
 #include "lsap.h"
 #include "problem.h"
@@ -49,11 +49,6 @@ const double INF = std::numeric_limits<double>::infinity();
 // the R function turns it into a classed error.
 enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, NO_MEMORY = -4 };
 
-// A cost as the solver sees it: negated for a maximisation, so that the
-// forbidding infinity is always +Inf.  NA comes back as NaN.
-inline double as_cost(double x, double sign) { return sign * x; }
-inline double as_cost(int x, double sign) { return x == NA_INTEGER ? R_NaN : sign * double(x); }
-
 // What a solve holds outside R: given back when it ends, or first thing
 // should R jump out of a poll.
 struct dense_scratch {
@@ -64,83 +59,6 @@ void release_scratch(void *data) {
     const dense_scratch *held = static_cast<const dense_scratch *>(data);
     std::free(held->block);
     std::free(held->copy);
-}
-
-// Reading asks its stop callback after about this many costs: a few
-// milliseconds.
-const R_xlen_t COSTS_PER_POLL = R_xlen_t(1) << 22;
-
-// Reading asks `stop` as the kernel does, so that R's thread polls through
-// a long read; it reads on whatever the answer, and a worker told to stop
-// stops at the kernel's first look.
-template <class T>
-cost_range careful_range(const T *x, R_xlen_t count, double sign, stop_check stop) {
-    double lowest = INF, highest = -INF;
-    for (R_xlen_t k = 0; k < count; k++) {
-        if (k % COSTS_PER_POLL == COSTS_PER_POLL - 1)
-            stop.stop(stop.data);
-        const double c = as_cost(x[k], sign);
-        if (std::isnan(c) || c == -INF)
-            return {false, lowest, highest};
-        if (c != INF) {
-            lowest = std::min(lowest, c);
-            highest = std::max(highest, c);
-        }
-    }
-    return {true, lowest, highest};
-}
-
-// Copies the nr x nc column-major costs as the solver sees them into `a`,
-// in the solver's layout: its rows are the matrix's columns when
-// nr >= nc, and otherwise the matrix's rows, transposed tile by tile; and
-// reads their range on the way.  Asks `stop` as it goes.
-template <class T>
-cost_range read_costs(const T *x, int nr, int nc, double sign, double *a, stop_check stop) {
-    fast_range range;
-    const R_xlen_t count = R_xlen_t(nr) * nc;
-    if (nr >= nc) {
-        for (R_xlen_t start = 0; start < count; start += COSTS_PER_POLL) {
-            if (start > 0)
-                stop.stop(stop.data);
-            const R_xlen_t end = std::min(count, start + COSTS_PER_POLL);
-            R_xlen_t k = start;
-            for (; k + 1 < end; k += 2) {
-                const double c = as_cost(x[k], sign), d = as_cost(x[k + 1], sign);
-                range.take_pair(c, d);
-                a[k] = c;
-                a[k + 1] = d;
-            }
-            if (k < end) {
-                a[k] = as_cost(x[k], sign);
-                range.take(a[k]);
-            }
-        }
-    } else {
-        // Tiles of TILE x TILE: each reads TILE lines of columns and writes
-        // TILE lines of the solver's rows, whole cache lines both ways.
-        const int TILE = 8;
-        R_xlen_t since_poll = 0;
-        for (int i0 = 0; i0 < nr; i0 += TILE) {
-            if ((since_poll += R_xlen_t(TILE) * nc) >= COSTS_PER_POLL) {
-                since_poll = 0;
-                stop.stop(stop.data);
-            }
-            const int i1 = std::min(nr, i0 + TILE);
-            for (int j0 = 0; j0 < nc; j0 += TILE) {
-                const int j1 = std::min(nc, j0 + TILE);
-                for (int i = i0; i < i1; i++) {
-                    const T *from = x + std::size_t(j0) * nr + i;
-                    double *to = a + std::size_t(i) * nc;
-                    for (int j = j0; j < j1; j++, from += nr) {
-                        const double c = as_cost(*from, sign);
-                        range.take(c);
-                        to[j] = c;
-                    }
-                }
-            }
-        }
-    }
-    return range.finite() ? range.result() : careful_range(x, count, sign, stop);
 }
 
 // Room for `count` doubles, from std::malloc; where the system takes the
@@ -337,22 +255,9 @@ problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double u
 namespace {
 
 // The checks of solve_assignment()'s R face, for the arguments that pass
-// them as they are: a matrix that is no object, of doubles, integers or
-// logicals, whose dim (two counts stored as integers) accounts for every
-// element; TRUE or FALSE; NULL or a finite number.  Anything else goes to the R face, which explains or
-// unclasses it.
-bool plain_matrix(SEXP x, int *nr, int *nc) {
-    const SEXPTYPE type = TYPEOF(x);
-    if (OBJECT(x) || (type != REALSXP && type != INTSXP && type != LGLSXP))
-        return false;
-    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
-        return false;
-    *nr = INTEGER(dim)[0];
-    *nc = INTEGER(dim)[1]; // NA is negative too
-    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x));
-}
-
+// them as they are: a plain matrix (plain_cost_matrix(), problem.h); TRUE
+// or FALSE; NULL or a finite number.  Anything else goes to the R face,
+// which explains or unclasses it.
 bool plain_flag(SEXP x, int *value) {
     if (OBJECT(x) || TYPEOF(x) != LGLSXP || XLENGTH(x) != 1 || LOGICAL(x)[0] == NA_LOGICAL)
         return false;
@@ -419,12 +324,12 @@ void make_assignment(SEXP columns, SEXP cost, int nr, bool priced, double price)
 // instead; `unmatched` is NULL or the price of leaving a row unassigned (a
 // gain with `maximum`); `phases` NULL, or the kernel's initialisation
 // phases for measuring them.  NULL when the arguments are not plain (see
-// plain_matrix()), and a negative code, as a double, when the costs have no
+// plain_flag()), and a negative code, as a double, when the costs have no
 // solution (see above).
 extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases) {
     int nr, nc, maximise;
     double price;
-    if (!plain_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
+    if (!plain_cost_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
         !plain_price(unmatched, &price))
         return R_NilValue;
     const double sign = maximise ? -1.0 : 1.0;

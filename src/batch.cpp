@@ -228,20 +228,6 @@ batch_outcome run_batch(const batch &b, int threads, void *const *scratch, void 
 
 namespace {
 
-// Whether x is a matrix the solvers can read as it is: double, integer or
-// logical, with two dimensions that account for its values.
-bool plain_matrix(SEXP x, int *nr, int *nc) {
-    const int type = TYPEOF(x);
-    if (type != REALSXP && type != INTSXP && type != LGLSXP)
-        return false;
-    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
-        return false;
-    *nr = INTEGER(dim)[0];
-    *nc = INTEGER(dim)[1];
-    return *nr >= 0 && *nc >= 0 && double(*nr) * *nc == double(XLENGTH(x));
-}
-
 // Row names (part 0) or column names (part 1) of a matrix or an array.
 SEXP names_of(SEXP x, int part) {
     SEXP dimnames = Rf_getAttrib(x, R_DimNamesSymbol);
@@ -254,7 +240,7 @@ const R_xlen_t MOST_PROBLEMS = INT_MAX / 2;
 // Whether R must read a member of a list before the batch can: an object,
 // or anything but a plain matrix of numbers.
 bool unread(SEXP member, int *nr, int *nc) {
-    return OBJECT(member) || !plain_matrix(member, nr, nc);
+    return !plain_cost_matrix(member, nr, nc);
 }
 
 // Reading the dimensions of a member takes three dependent loads from

@@ -8,7 +8,7 @@
 enum kbest_status { KBEST_DONE = 0, KBEST_INTERRUPTED = 1 };
 
 // Scanning about this many cells takes a few milliseconds: poll that often
-// (the kernel's searches and the face's reading of the costs).
+// (the kernel's searches).
 const long long KBEST_CELLS_PER_POLL = 1LL << 22;
 
 // Scratch for kbest_solve on n rows, m columns and k solutions; the caller

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "dense_costs.h"
 #include "interrupt.h"
 #include "lsap.h"
 
@@ -49,34 +50,6 @@ void release_scratch(void *data) {
 bool poll_r(void *held) {
     poll_interrupt(release_scratch, held);
     return false;
-}
-
-// Writes the nr x nc column-major costs times `sign` into the solver's
-// row-major layout, whose rows are the shorter side (the matrix's columns
-// when nr >= nc), and reads their range on the way: valid when each is
-// finite or +Inf.
-cost_range read_costs(const double *x, int nr, int nc, double sign, double *a, scratch *held) {
-    const bool by_columns = nr >= nc;
-    double lowest = INF, highest = -INF;
-    long long cells = 0;
-    for (int j = 0; j < nc; j++) {
-        const double *column = x + std::size_t(j) * nr;
-        for (int i = 0; i < nr; i++) {
-            const double c = sign * column[i];
-            if (std::isnan(c) || c == -INF)
-                return {false, lowest, highest};
-            if (c != INF) {
-                lowest = std::min(lowest, c);
-                highest = std::max(highest, c);
-            }
-            a[by_columns ? std::size_t(j) * nr + i : std::size_t(i) * nc + j] = c;
-        }
-        if ((cells += nr) >= KBEST_CELLS_PER_POLL) {
-            cells = 0;
-            poll_r(held);
-        }
-    }
-    return {true, lowest, highest};
 }
 
 // The root's potentials, and the totals of n costs, far from overflow: the
@@ -149,7 +122,8 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
     double *a = held.doubles, *u = a + cells, *v = u + n, *lsap_work = v + m;
     int *col4row = held.ints, *lsap_work_i = col4row + n, *solutions = lsap_work_i + lsap_ints;
 
-    const cost_range range = read_costs(x, nr, nc, maximise ? -1.0 : 1.0, a, &held);
+    const cost_range range =
+        read_costs(x, nr, nc, maximise ? -1.0 : 1.0, a, stop_check{poll_r, &held});
     int why = 0;
     if (!range.valid) {
         why = INVALID_COST;

@@ -29,6 +29,22 @@ inline cost_matrix cost_matrix_of(SEXP x, int nr, int nc) {
     return {values, type, nr, nc};
 }
 
+// Whether x is a matrix the solvers can read as it is, its dimensions then
+// in *nr and *nc: no object, of doubles, integers or logicals, whose dim
+// (two counts stored as integers) accounts for every element.  R's thread
+// only.
+inline bool plain_cost_matrix(SEXP x, int *nr, int *nc) {
+    const int type = TYPEOF(x);
+    if (OBJECT(x) || (type != REALSXP && type != INTSXP && type != LGLSXP))
+        return false;
+    SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
+        return false;
+    *nr = INTEGER(dim)[0];
+    *nc = INTEGER(dim)[1]; // NA is negative too
+    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x));
+}
+
 // The user's cost at (i, j) as a double; whole numbers and logicals are
 // exact.  Only for cells the solver accepted, which hold no NA.
 inline double cost_at(const cost_matrix &x, int i, int j) {
