@@ -17,7 +17,7 @@ FUZZ_JOBS ?= $(JOBS)
 VERSION := $(shell sed -n 's/^Version: //p' DESCRIPTION)
 TARBALL := $(BUILD)/quorvel_$(VERSION).tar.gz
 LOGS    := $(BUILD)/logs
-PACKAGE_FILES := DESCRIPTION NAMESPACE NEWS.md $(wildcard R/*.R src/*.cpp src/*.h \
+PACKAGE_FILES := DESCRIPTION NAMESPACE NEWS.md $(wildcard R/*.R src/*.cpp src/*/*.cpp src/*/*.h \
                  src/Makevars man/*.Rd tests/*.R tests/testthat/*.R \
                  vignettes/*.Rmd inst/extdata/*)
 CHECK_ENV := _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE \

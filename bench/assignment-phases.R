@@ -1,6 +1,6 @@
 # What each of the dense solver's initialisation phases pays: the compiled
 # face of solve_assignment() on the same matrices with every set of phases
-# (see src/lsap.h), in one run.  Writes bench/assignment-phases.md.  Run from
+# (see src/assignment/dense.h), in one run.  Writes bench/assignment-phases.md.  Run from
 # the project root with R_LIBS set to .lib:
 #   Rscript bench/assignment-phases.R
 # Environment: BENCH_MAX_N (4096) leaves out larger sizes; BENCH_OUT names
@@ -14,7 +14,7 @@ env_or <- function(name, default) {
 }
 max_n <- as.numeric(env_or("BENCH_MAX_N", "4096"))
 face <- getNativeSymbolInfo("R_qv_solve_assignment", "quorvel")
-# The bits of src/lsap.h.
+# The bits of src/assignment/dense.h.
 phase_sets <- c("none" = 0L, "CR" = 1L, "CR+RT" = 3L, "ARR" = 4L, "CR+ARR" = 5L,
                 "CR+RT+ARR" = 7L)
 source(file.path("bench", "assignment-costs.R"))

@@ -5,22 +5,10 @@
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 
-#include "enumerate.h"
-
-extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
-extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP count,
-                                      SEXP maximum);
-extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
-extern "C" SEXP R_qv_label_codes(SEXP labels);
-extern "C" SEXP R_qv_batch_unread(SEXP problems);
-extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
-                                 SEXP munkres);
-extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched);
-extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
-extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
-extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
+#include "assignment/assignment.h"
+#include "enumeration/enumeration.h"
+#include "matching/matching.h"
+#include "ordering/ordering.h"
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},

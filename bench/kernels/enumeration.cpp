@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "enumerate.h"
+#include "enumeration/enumeration.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Batches of assignment problems: threads over problems, each solved by the
-// solver a single call uses (lsap.cpp, munkres.cpp), and the .Call face
+// solver a single call uses (dense_paths.cpp, munkres.cpp), and the .Call face
 // behind the batches of solve_assignment() and munkres().
 //
 // R's thread reads every problem's data pointer and allocates the results
@@ -28,7 +28,8 @@
 #include <new>
 #include <thread>
 
-#include "interrupt.h"
+#include "../host/interrupt.h"
+#include "assignment.h"
 
 namespace {
 

@@ -51,7 +51,7 @@ int batch_threads(const batch &b, int threads);
 // batch_scratch_bytes(b) bytes aligned for a double, and the workers'
 // std::thread objects live in thread_memory, room for `threads` of them,
 // which must outlive a jump of R's (R_alloc).  R's thread only.  It polls
-// for Ctrl-C and time limits (interrupt.h): should R jump out of a poll,
+// for Ctrl-C and time limits (host/interrupt.h): should R jump out of a poll,
 // every worker is stopped and joined first, and the results are unfinished;
 // should a handler resume, the batch goes on.
 batch_outcome run_batch(const batch &b, int threads, void *const *scratch, void *thread_memory);

@@ -17,7 +17,8 @@
 
 #include <climits>
 
-#include "interrupt.h"
+#include "../host/interrupt.h"
+#include "assignment.h"
 
 namespace {
 

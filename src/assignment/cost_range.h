@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "lsap.h"
+#include "dense.h"
 
 // `spoilt` turns NaN once a cost is not finite (x - x is NaN only then);
 // the costs must then be read again, with care for what is not.

@@ -1,5 +1,5 @@
 // Reading a dense R matrix's costs into the dense kernel's row-major
-// layout (lsap.h), as the solver sees them, with their range: the faces
+// layout (dense.h), as the solver sees them, with their range: the faces
 // that hand a matrix to the kernel all read it this way.
 #ifndef QUORVEL_DENSE_COSTS_H
 #define QUORVEL_DENSE_COSTS_H
@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "fast_range.h"
-#include "lsap.h"
+#include "cost_range.h"
+#include "dense.h"
 #include "problem.h"
 
 // A cost as the solver sees it: negated for a maximisation, so that the

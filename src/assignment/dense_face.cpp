@@ -1,5 +1,5 @@
 // The .Call face of solve_assignment() on a dense matrix: lays the costs
-// out for the kernel (lsap.h) and has them checked, polls R for Ctrl-C on
+// out for the kernel (dense.h) and has them checked, polls R for Ctrl-C on
 // the kernel's behalf and gives back the finished assignment.  A problem
 // of a batch is read, checked and solved by the same code, in the
 // batch's scratch and with its stop callback (solve_dense_problem, see
@@ -37,8 +37,9 @@
 #endif
 
 #include "dense_costs.h"
-#include "interrupt.h"
-#include "lsap.h"
+#include "../host/interrupt.h"
+#include "assignment.h"
+#include "dense.h"
 #include "problem.h"
 
 namespace {

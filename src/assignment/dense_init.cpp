@@ -18,7 +18,7 @@
 // a column it assigns.  Each phase keeps the potentials feasible and tight
 // on its pairs (exactly so within lsap_exact(), else up to rounding).
 
-#include "lsap_internal.h"
+#include "dense_internal.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 // What the dense kernel's parts share: the solver's state over the
-// caller's scratch, and the row scans.  lsap.cpp holds the shortest
-// augmenting paths, lsap_init.cpp the initialisation phases, lsap_scan.cpp
+// caller's scratch, and the row scans.  dense_paths.cpp holds the shortest
+// augmenting paths, dense_init.cpp the initialisation phases, dense_scan.cpp
 // the scans.
 #ifndef QUORVEL_LSAP_INTERNAL_H
 #define QUORVEL_LSAP_INTERNAL_H
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "lsap.h"
+#include "dense.h"
 
 const double LSAP_INF = std::numeric_limits<double>::infinity();
 
@@ -34,7 +34,7 @@ struct lsap_state {
     int *free_rows;  // rows still to be assigned, nfree of them
     int nfree;
     long long cells; // cells scanned since the last poll
-    // Scratch of the searches (lsap.cpp) and of the phases (lsap_init.cpp).
+    // Scratch of the searches (dense_paths.cpp) and of the phases (dense_init.cpp).
     double *dist;    // by column: tentative path length, +Inf once settled
     double *vscan;   // by column: v, or -Inf once settled so no scan updates it
     double *pred;    // by column: the row the best path enters it from
@@ -99,7 +99,7 @@ struct two_lowest {
     double lowest, second;
 };
 
-// The row scans of lsap_scan.cpp, over row i's columns in either layout
+// The row scans of dense_scan.cpp, over row i's columns in either layout
 // (vectorised on row-major costs).  lsap_scan_row() updates dist and pred
 // from row i reached at `reached` and returns the smallest dist left (each
 // block's in blockmin); lsap_scan_root() sets them from the root;
@@ -131,7 +131,7 @@ bool lsap_range_of_costs(lsap_state &s, cost_range &range);
 // Whether this processor runs the AVX2 scans.
 bool lsap_wide_lanes();
 
-// The phases of lsap_init.cpp: they leave s.free_rows[0, nfree) with the
+// The phases of dense_init.cpp: they leave s.free_rows[0, nfree) with the
 // rows still free and the potentials feasible and tight on the pairs they
 // made.  LSAP_SOLVED then, or the problem seen infeasible, or stopped.
 lsap_status lsap_initialise(lsap_state &s);

@@ -1,5 +1,5 @@
-// The dense kernel's shortest augmenting paths (see lsap.h), after the
-// initialisation phases of lsap_init.cpp have assigned most rows.
+// The dense kernel's shortest augmenting paths (see dense.h), after the
+// initialisation phases of dense_init.cpp have assigned most rows.
 //
 // Each row still free is joined to the matching by a Dijkstra search over
 // reduced costs (a[i][j] - v[j]) - u[i], which the potentials keep
@@ -7,7 +7,7 @@
 // current shortest length are settled together, and the search ends at
 // the first free column among them; the potentials then move so that the
 // new pairs are tight, and the path is flipped.  Every scan covers all the
-// columns in their own order (lsap_scan.cpp): a settled column reads
+// columns in their own order (dense_scan.cpp): a settled column reads
 // v = -Inf, so no scan updates it and it stays at +Inf, out of every
 // minimum, and each scan keeps the minimum of every block of columns, so
 // the columns at the shortest length are found in the blocks holding it.
@@ -18,7 +18,7 @@
 //
 // Costs are compared as the doubles they are: no epsilon, no scaling.
 
-#include "lsap_internal.h"
+#include "dense_internal.h"
 
 #include <algorithm>
 #include <cfloat>

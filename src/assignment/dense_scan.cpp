@@ -1,12 +1,12 @@
 // The dense kernel's row scans.  On row-major costs they are those of
-// lsap_scan.h, compiled for the baseline and, with GCC on x86-64, once
+// dense_scan.h, compiled for the baseline and, with GCC on x86-64, once
 // more for AVX2, whose four lanes halve the work of every scan; the
 // processor is asked once per solve which to run.  On column-major costs
 // a scan along a row reads one element per column, plainly, and every
 // row's cheapest columns come from one pass down the columns, which also
 // takes the range of the costs.
 
-#include "lsap_internal.h"
+#include "dense_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 namespace baseline {
 typedef pack lanes;
 const int LANES = PACK;
-#include "lsap_scan.h"
+#include "dense_scan.h"
 } // namespace baseline
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -26,7 +26,7 @@ const int LANES = PACK;
 namespace avx2 {
 typedef double lanes __attribute__((vector_size(4 * sizeof(double))));
 const int LANES = 4;
-#include "lsap_scan.h"
+#include "dense_scan.h"
 } // namespace avx2
 #pragma GCC pop_options
 #else

@@ -1,5 +1,5 @@
 // The dense kernel's row scans, written once over a vector type `lanes` of
-// LANES doubles and compiled twice by lsap_scan.cpp: for the baseline every
+// LANES doubles and compiled twice by dense_scan.cpp: for the baseline every
 // 64-bit target has (two lanes) and, on x86-64, for AVX2 (four).  Included
 // inside a namespace that defines `lanes` and LANES; no include guard, on
 // purpose.  Lane arithmetic is the same IEEE arithmetic as scalar code and

@@ -1,6 +1,6 @@
 // The .Call face of best_assignments(): reads and checks the costs into
 // the kernels' row-major layout, solves the root with the dense solver
-// (lsap.h), runs Murty's partitioning (kbest.h) with a stop callback that
+// (dense.h), runs Murty's partitioning (kbest.h) with a stop callback that
 // polls R for Ctrl-C, and gives back the assignments found.
 //
 // Its scratch comes from malloc, so that a problem too large for memory is
@@ -21,8 +21,9 @@
 #include <limits>
 
 #include "dense_costs.h"
-#include "interrupt.h"
-#include "lsap.h"
+#include "../host/interrupt.h"
+#include "assignment.h"
+#include "dense.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interrupt.h"
+#include "../host/interrupt.h"
+#include "assignment.h"
 #include "munkres.h"
 #include "munkres_indexed.h"
 #include "packs.h"
@@ -364,7 +365,7 @@ static void release_scratch(void *) {
 static void *r_scratch(std::size_t bytes) { return R_alloc(bytes + sizeof(double), 1); }
 
 // The stop callback of a solve on R's thread: a poll for Ctrl-C and time
-// limits (interrupt.h) that, should R jump out of it, releases first what
+// limits (host/interrupt.h) that, should R jump out of it, releases first what
 // `release` names; should a handler resume, the solve carries on.  It never
 // asks the solve to stop.
 struct poll_release {

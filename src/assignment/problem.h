@@ -54,7 +54,7 @@ inline double cost_at(const cost_matrix &x, int i, int j) {
 }
 
 // Asked every few milliseconds of work: true means "stop now".  On R's
-// thread it may poll R for Ctrl-C and time limits (interrupt.h), and R may
+// thread it may poll R for Ctrl-C and time limits (host/interrupt.h), and R may
 // jump out of that poll, so a solver keeps nothing with a destructor on the
 // stack; on a worker it must not call R.  A null `stop` never stops.
 struct stop_check {
@@ -76,7 +76,7 @@ enum problem_status {
 // caller's: at least *_problem_bytes(x, maximise) bytes, aligned for a
 // double, not necessarily zero-filled.
 
-// Shortest augmenting paths (assignment_face.cpp), as solve_assignment()
+// Shortest augmenting paths (dense_face.cpp), as solve_assignment()
 // solves a dense matrix: any optimal assignment; +Inf (-Inf when
 // maximising) marks a forbidden pair; `unmatched` is the user's price of
 // leaving a row unassigned, +Inf for none.

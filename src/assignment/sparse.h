@@ -32,7 +32,7 @@ enum sparse_status { SPARSE_SOLVED, SPARSE_INFEASIBLE, SPARSE_STOPPED };
 // cost) or STAYS_UNMATCHED, at minimum total cost.  Returns
 // SPARSE_INFEASIBLE when not every row can be assigned, and SPARSE_STOPPED
 // when stop(stop_data), polled every few milliseconds, said so; arc4row is
-// then unspecified.  On R's thread the callback polls R (interrupt.h),
+// then unspecified.  On R's thread the callback polls R (host/interrupt.h),
 // which may jump out of it; on a worker thread it reads a flag.
 sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
                                 int *work_ints, bool (*stop)(void *), void *stop_data);

@@ -1,4 +1,4 @@
-// The auction's start of the sparse solver (lsap_sparse.cpp): where rows
+// The auction's start of the sparse solver (sparse_paths.cpp): where rows
 // fight over (nearly) every column, Bertsekas' auction brings the
 // potentials close to optimal ones so that the exact reduction and searches
 // that follow have little left to do.  Auction prices may leave a free
@@ -8,7 +8,7 @@
 // private column that can take it.  It reads about the whole component, so
 // prices are used only where few columns end free (see solve_component).
 
-#include "lsap_sparse_internal.h"
+#include "sparse_internal.h"
 
 namespace lsap_sparse_internal {
 

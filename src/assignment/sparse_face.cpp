@@ -21,10 +21,11 @@
 #include <limits>
 
 #include "bipartite_matching.h"
-#include "fast_range.h"
-#include "interrupt.h"
-#include "lsap.h"
-#include "lsap_sparse.h"
+#include "cost_range.h"
+#include "../host/interrupt.h"
+#include "assignment.h"
+#include "dense.h"
+#include "sparse.h"
 
 namespace {
 

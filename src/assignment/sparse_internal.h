@@ -1,7 +1,7 @@
 // What the sparse solver's two files share: the solver's state over the
 // caller's scratch, the binary heap of its searches, a row's two cheapest
-// arcs, and the calls between them.  lsap_sparse.cpp holds the searches
-// from free rows, the row reduction and the driver; lsap_sparse_auction.cpp
+// arcs, and the calls between them.  sparse_paths.cpp holds the searches
+// from free rows, the row reduction and the driver; sparse_auction.cpp
 // the auction's start and the settling of the free columns it leaves dear.
 #ifndef QUORVEL_LSAP_SPARSE_INTERNAL_H
 #define QUORVEL_LSAP_SPARSE_INTERNAL_H
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "lsap_sparse.h"
+#include "sparse.h"
 
 namespace lsap_sparse_internal {
 
@@ -173,12 +173,12 @@ inline sparse_status status_of(search_result result) {
 int component_columns(solver &s, const int *rows, int count, int *columns);
 
 // Jonker and Volgenant's reduction over the component's rows, then a search
-// from each row still free (lsap_sparse.cpp).
+// from each row still free (sparse_paths.cpp).
 search_result reduce_and_search(solver &s, const int *rows, int count, long long arcs,
                                 double spread, int *queue, int *left);
 
 // The auction's start and the settling of the free columns it leaves dear
-// (lsap_sparse_auction.cpp).
+// (sparse_auction.cpp).
 bool auction_prices(solver &s, const int *rows, int count, long long arcs, double spread,
                     int *stack);
 sparse_status settle_free_columns(solver &s, const int *rows, int count, int *queue, int *left,

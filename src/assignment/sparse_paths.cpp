@@ -1,4 +1,4 @@
-// Sparse linear assignment: the shortest augmenting paths of lsap.cpp over
+// Sparse linear assignment: the shortest augmenting paths of dense_paths.cpp over
 // the stored arcs only, each search a Dijkstra with a binary heap, so that
 // its cost follows the arcs it touches rather than the size of the matrix.
 //
@@ -16,14 +16,14 @@
 // each row still free, from auction prices with an epsilon sized to the
 // component where rows fight over (nearly) every column, else from v = 0;
 // auction prices and the settling of the free columns they leave dear are
-// in lsap_sparse_auction.cpp.
+// in sparse_auction.cpp.
 
-#include "lsap_sparse.h"
+#include "sparse.h"
 
 #include <limits>
 #include <utility>
 
-#include "lsap_sparse_internal.h"
+#include "sparse_internal.h"
 #include "sparse_components.h"
 
 namespace lsap_sparse_internal {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "enumerate_kernels.h"
+#include "kernels.h"
 
 // Listings of more columns than this are not numbered; kCountCap + 1
 // stands for any count above it.

@@ -1,4 +1,4 @@
-// Compile-time row counts for the enumeration's kernels (enumerate.cpp,
+// Compile-time row counts for the enumeration's kernels (kernels.cpp,
 // lexicographic.cpp): the dispatch from k to a build with k fixed, and the
 // rows of a column that stay put while the rows below them change.
 #ifndef QUORVEL_KERNEL_ROWS_H

@@ -6,7 +6,7 @@
 // caller's `out`, exactly k * count integers and nothing else; calls with no
 // valid meaning (k < 1, a negative n, n < 1 where an item is needed, k > n
 // for subsets) return before allocating or writing.  The kernels also serve
-// the .Call faces (listing.cpp), which start them part-way through a listing
+// the .Call faces (listing_face.cpp), which start them part-way through a listing
 // and stop them after any number of columns.
 //
 // Each listing has one order: decreasing colexicographic for combinations,
@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "enumerate.h"
-#include "enumerate_kernels.h"
+#include "enumeration.h"
+#include "kernels.h"
 #include "kernel_rows.h"
 
 using std::size_t;

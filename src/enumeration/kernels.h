@@ -1,5 +1,5 @@
 // The enumeration kernels: the loops that the .C entry points run
-// (enumerate.cpp), shared with the .Call faces (listing.cpp), which start
+// (kernels.cpp), shared with the .Call faces (listing_face.cpp), which start
 // them anywhere in a listing and stop them after any number of columns.
 #ifndef QUORVEL_ENUMERATE_KERNELS_H
 #define QUORVEL_ENUMERATE_KERNELS_H

@@ -1,5 +1,5 @@
 // Sequences of distinct items in lexicographic order: the kernels that list
-// them for the .Call faces (listing.cpp), from any column on and for any
+// them for the .Call faces (listing_face.cpp), from any column on and for any
 // number of columns.  Row 0 is the most significant: the listing of k items
 // from 1..n starts 1, 2, ..., k and ends n, n-1, ..., n-k+1, as the peers
 // list permutations.  (Combinations and sequences with repeats need no
@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "enumerate_kernels.h"
+#include "kernels.h"
 #include "kernel_rows.h"
 #include "unrank.h"
 

@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "counts.h"
-#include "enumerate.h"
-#include "enumerate_kernels.h"
-#include "interrupt.h"
+#include "enumeration.h"
+#include "kernels.h"
+#include "../host/interrupt.h"
 #include "listing_fill.h"
 #include "multiset.h"
 #include "unrank.h"

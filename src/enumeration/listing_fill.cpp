@@ -25,8 +25,8 @@
 #include <unistd.h>
 #endif
 
-#include "enumerate_kernels.h"
-#include "interrupt.h"
+#include "kernels.h"
+#include "../host/interrupt.h"
 #include "kernel_rows.h"
 #include "listing_fill.h"
 #include "multiset.h"

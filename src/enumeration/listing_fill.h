@@ -1,5 +1,5 @@
 // The engine that fills a listing's result (listing_fill.cpp), and what
-// the enumeration's .Call faces (listing.cpp) share with it: the listing a
+// the enumeration's .Call faces (listing_face.cpp) share with it: the listing a
 // face names, a multiset's items, the scratch of unranking and ranking, and
 // the helpers both sides use.
 #ifndef QUORVEL_LISTING_FILL_H
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "enumerate_kernels.h"
+#include "kernels.h"
 #include "multiset.h"
 #include "unrank.h"
 

@@ -1,5 +1,5 @@
 // The kernels that list combinations and permutations of a multiset for the
-// .Call faces (listing.cpp), from any column on and for any number of
+// .Call faces (listing_face.cpp), from any column on and for any number of
 // columns; see multiset.h.
 //
 // Items are indices into the Multiset, whose frequencies are all positive,

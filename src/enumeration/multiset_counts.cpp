@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "counts.h"
-#include "interrupt.h"
+#include "../host/interrupt.h"
 #include "multiset.h"
 #include "wide.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "counts.h"
-#include "interrupt.h"
+#include "../host/interrupt.h"
 #include "unrank.h"
 
 using std::size_t;

@@ -121,7 +121,7 @@ bool rank_lexicographic(std::uint64_t n, int k, int base, const double *column,
 // draws them from R's stream (the caller holds GetRNGstate): 1-based, in
 // the order drawn, distinct when size <= count.  `scratch` holds
 // sample_scratch_bytes(count, size) bytes.  Polls for Ctrl-C and time
-// limits on the R thread (interrupt.h), with release(release_data) to give
+// limits on the R thread (host/interrupt.h), with release(release_data) to give
 // back what the caller holds (the stream, at least) should R jump.
 
 std::size_t sample_scratch_bytes(double count, std::size_t size);

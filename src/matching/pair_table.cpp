@@ -12,7 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interrupt.h"
+#include "../host/interrupt.h"
+#include "matching.h"
 
 // Objects counted between two polls for Ctrl-C: a few milliseconds.
 static const R_xlen_t OBJECTS_PER_POLL = R_xlen_t(1) << 24;

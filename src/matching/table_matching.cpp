@@ -37,7 +37,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "interrupt.h"
+#include "../host/interrupt.h"
+#include "matching.h"
 
 // Relative width of the near-tie band around the current choice.
 static const double TIE_BAND = 0.00001;

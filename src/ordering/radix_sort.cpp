@@ -1,5 +1,5 @@
 // Radix sort of the keys of tie-randomised ordering with their original
-// positions, for tiesort.cpp.
+// positions, for sort.cpp.
 //
 // Most significant digit first: the first pass takes the keys from x
 // straight into their buckets of the highest digit in which they differ,
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tiesort_internal.h"
+#include "sort_internal.h"
 
 namespace tiesort_internal {
 

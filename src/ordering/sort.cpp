@@ -1,4 +1,4 @@
-// The sort of tie-randomised ordering (tiesort.h): the scratch and its polls
+// The sort of tie-randomised ordering (sort.h): the scratch and its polls
 // for Ctrl-C, the replay of the host's passes over equal keys, the host's
 // Shell sort replayed on keys, and the driver.
 //
@@ -9,7 +9,7 @@
 // what the draws of tie-randomised ordering are applied to.
 //
 // Distinct keys: only one sorted order exists, and a radix sort
-// (tiesort_radix.cpp) finds it.
+// (radix_sort.cpp) finds it.
 //
 // Equal keys: the insertion sort of a chain is a stable sort of that chain,
 // so a pass moves every element to c + h * r, where r is its rank in its
@@ -32,9 +32,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interrupt.h"
-#include "tiesort.h"
-#include "tiesort_internal.h"
+#include "../host/interrupt.h"
+#include "sort.h"
+#include "sort_internal.h"
 
 namespace tiesort_internal {
 

@@ -5,7 +5,7 @@
 
 // Sorts x ascending with NA and NaN last, moving labels the same way, and
 // leaves x and labels exactly as rsort_with_index(x, labels, n) would, equal
-// keys included.  Polls for Ctrl-C and time limits (interrupt.h): should R
+// keys included.  Polls for Ctrl-C and time limits (host/interrupt.h): should R
 // jump out of a poll, the sort frees its scratch and gives back what the
 // caller holds by release(data) when release is given, and x and labels,
 // which may be half-sorted by then, are the caller's to give up; should a

@@ -1,7 +1,7 @@
 // What the two files of the tie-order sort share: keys and positions, the
 // order-preserving keys of doubles, the scratch, the polls for Ctrl-C and the
-// radix sort's entry.  tiesort.cpp holds the replay of the host's Shell sort
-// and the driver; tiesort_radix.cpp the radix sort of keys with positions.
+// radix sort's entry.  sort.cpp holds the replay of the host's Shell sort
+// and the driver; radix_sort.cpp the radix sort of keys with positions.
 #ifndef QUORVEL_TIESORT_INTERNAL_H
 #define QUORVEL_TIESORT_INTERNAL_H
 

@@ -10,7 +10,7 @@
 // its first draw.
 //
 // Both sorts, of the values and of a run's draws, leave their elements as the
-// host's rsort_with_index does (see tiesort.h), which is what fixes the order
+// host's rsort_with_index does (see sort.h), which is what fixes the order
 // the draws are applied to.
 //
 // Two faces share the scan.  The .C entry point R_qv_tieorder takes its run
@@ -19,7 +19,7 @@
 // scratch with malloc and, when memory is short, frees what it holds and
 // says so for R to raise a classed error, rather than jump out of the
 // host's allocator or fall back on the host's sort, which polls for nothing.
-// Both poll for Ctrl-C and time limits throughout (interrupt.h).
+// Both poll for Ctrl-C and time limits throughout (host/interrupt.h).
 
 #define R_NO_REMAP
 #include <R.h>
@@ -27,8 +27,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "interrupt.h"
-#include "tiesort.h"
+#include "../host/interrupt.h"
+#include "ordering.h"
+#include "sort.h"
 
 // The default tolerance is this fraction of the smallest value, so it scales
 // with the data; a negative smallest value makes it negative and no two

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "enumerate.h"
+#include "enumeration/enumeration.h"
 #include "fuzz.h"
 
 namespace {

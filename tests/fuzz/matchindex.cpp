@@ -14,10 +14,7 @@
 #include <Rinternals.h>
 
 #include "fuzz.h"
-
-extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
-                                int *col_index);
-extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
+#include "matching/matching.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "fuzz.h"
-#include "munkres.h"
+#include "assignment/munkres.h"
 
 namespace {
 

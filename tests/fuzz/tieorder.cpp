@@ -17,9 +17,7 @@
 #include <Rinternals.h>
 
 #include "fuzz.h"
-
-extern "C" void R_qv_tieorder(double *x, int *index, int *n);
-extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
+#include "ordering/ordering.h"
 
 namespace {
 

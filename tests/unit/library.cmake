@@ -10,5 +10,5 @@ execute_process(
 get_filename_component(UNIT ${CMAKE_CURRENT_LIST_DIR} ABSOLUTE)
 get_filename_component(SRC ${CMAKE_CURRENT_LIST_DIR}/../../src ABSOLUTE)
 # Every service's source except the R registration hook, which needs libR.
-file(GLOB LIBRARY_SOURCES ${SRC}/*.cpp)
+file(GLOB_RECURSE LIBRARY_SOURCES ${SRC}/*.cpp)
 list(FILTER LIBRARY_SOURCES EXCLUDE REGEX "/init\\.cpp$")

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
+#include "assignment/batch.h"
 #include "host.h"
 
 extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,

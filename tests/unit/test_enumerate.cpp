@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "enumerate.h"
+#include "enumeration/enumeration.h"
 #include "host.h"
 
 namespace {

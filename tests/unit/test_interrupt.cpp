@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host.h"
-#include "interrupt.h"
+#include "host/interrupt.h"
 
 using Interrupt = HostTest;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host.h"
-#include "kbest.h"
-#include "lsap.h"
+#include "assignment/kbest.h"
+#include "assignment/dense.h"
 
 extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP count,
                                       SEXP maximum);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "counts.h"
-#include "enumerate_kernels.h"
+#include "enumeration/counts.h"
+#include "enumeration/kernels.h"
 #include "host.h"
-#include "unrank.h"
+#include "enumeration/unrank.h"
 
 namespace {
 

@@ -12,10 +12,7 @@
 #include <Rinternals.h>
 
 #include "host.h"
-
-extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
-                                int *col_index);
-extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
+#include "matching/matching.h"
 
 // R_qv_matchindex as it stood while every pass summed its block afresh
 // through the index vectors: the plain reference that the kept sums and the

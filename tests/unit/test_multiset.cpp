@@ -14,10 +14,10 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include "counts.h"
-#include "enumerate.h"
+#include "enumeration/counts.h"
+#include "enumeration/enumeration.h"
 #include "host.h"
-#include "wide.h"
+#include "enumeration/wide.h"
 
 namespace {
 

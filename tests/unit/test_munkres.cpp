@@ -9,7 +9,7 @@
 #include <Rinternals.h>
 
 #include "host.h"
-#include "munkres.h"
+#include "assignment/munkres.h"
 #include "munkres_reference.h"
 
 // Binds the solver state to buffers owned by the test, so single steps can

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host.h"
-#include "munkres.h"
+#include "assignment/munkres.h"
 #include "munkres_reference.h"
 
 namespace {

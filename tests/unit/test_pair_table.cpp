@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "host.h"
-
-extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
-extern "C" SEXP R_qv_label_codes(SEXP labels);
+#include "matching/matching.h"
 
 namespace {
 

@@ -10,9 +10,7 @@
 #include <Rinternals.h>
 
 #include "host.h"
-
-extern "C" void R_qv_tieorder(double *x, int *index, int *n);
-extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
+#include "ordering/ordering.h"
 
 // R_qv_tieorder as it stood while the host's rsort_with_index did both of its
 // sorts: the plain reference that every fast path must equal, draw for draw

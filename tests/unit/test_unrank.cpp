@@ -10,11 +10,11 @@
 #define R_NO_REMAP
 #include <R.h>
 
-#include "counts.h"
-#include "enumerate.h"
-#include "enumerate_kernels.h"
+#include "enumeration/counts.h"
+#include "enumeration/enumeration.h"
+#include "enumeration/kernels.h"
 #include "host.h"
-#include "unrank.h"
+#include "enumeration/unrank.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "bipartite_matching.h"
+#include "assignment/bipartite_matching.h"
 #include "host.h"
-#include "lsap.h"
-#include "lsap_sparse.h"
+#include "assignment/dense.h"
+#include "assignment/sparse.h"
 
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
                                   SEXP maximum, SEXP unmatched);

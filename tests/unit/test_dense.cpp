@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host.h"
-#include "lsap.h"
+#include "assignment/dense.h"
 
 extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
 
@@ -70,7 +70,7 @@ double brute_force(const std::vector<double> &a, int n, int m, double unmatched 
     return best_from(a, n, m, unmatched, 0, used);
 }
 
-// Checks a solution: a valid map, its total, and the potentials lsap.h
+// Checks a solution: a valid map, its total, and the potentials assignment/dense.h
 // promises (exact here: the costs are small integers).
 void expect_solution(const std::vector<double> &a, int n, int m, double unmatched,
                      const solution &s, double best, const std::string &label) {
