@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "assignment.h"
 #include "munkres.h"
@@ -33,13 +34,15 @@ int *path_col = nullptr;
 int path0_row = 0;
 int path0_col = 0;
 
-// The state is bound while the driver holds its three blocks (or a caller
-// has set every pointer by hand).  Outside that, C, R_cov and C_cov may
-// still point at vectors that R has taken back, so every visible routine
-// then returns at once, without effect: a step gives 0, which names no
-// step, a search -1, find_smallest +Inf, and the dump prints nothing.
-static inline bool state_bound(void) {
-    return M != nullptr && path_row != nullptr && path_col != nullptr;
+// Each visible routine works only on the part of the state it reads: it
+// checks exactly the pointers it dereferences and, with any of them unset,
+// returns at once without effect (a step gives 0, which names no step, a
+// search -1, find_smallest +Inf, and the dump prints nothing).  The driver
+// leaves them all unset (see R_qv_munkres), so from R they never touch a
+// thing; a caller that binds them by hand drives the steps one by one.
+static inline bool bound(const void *p) { return p != nullptr; }
+template <class... P> static inline bool bound(const void *p, P... rest) {
+    return p != nullptr && bound(rest...);
 }
 
 static inline double &cost_at(int i, int j) { return C[i + j * rn]; }
@@ -49,7 +52,7 @@ enum { UNMARKED = 0, STAR = 1, PRIME = 2 };
 
 // Row reduction: subtract each row's smallest element from the row.
 int step1(void) {
-    if (!state_bound())
+    if (!bound(C))
         return 0;
     if (cn == 0)
         return 2;
@@ -68,7 +71,7 @@ int step1(void) {
 // The covers start as the caller passed them, so a non-zero entry keeps its
 // row or column from being starred here.
 int step2(void) {
-    if (!state_bound())
+    if (!bound(C, M, R_cov, C_cov))
         return 0;
     for (int i = 0; i < rn; i++)
         for (int j = 0; j < cn; j++)
@@ -83,7 +86,7 @@ int step2(void) {
 
 // Cover every starred column; done once rn columns are covered.
 int step3(void) {
-    if (!state_bound())
+    if (!bound(M, C_cov))
         return 0;
     int count = 0;
     for (int j = 0; j < cn; j++) {
@@ -126,7 +129,7 @@ static int find_star_in_row(int row) {
 // Prime uncovered zeros until a prime has no star in its row (augment, 5)
 // or no uncovered zero is left (adjust the costs, 6).
 int step4(void) {
-    if (!state_bound())
+    if (!bound(C, M, R_cov, C_cov))
         return 0;
     int r, c;
     while (find_uncovered_zero(&r, &c)) {
@@ -147,7 +150,7 @@ int step4(void) {
 
 // Augment along the alternating prime-star path that starts at path0.
 int step5(void) {
-    if (!state_bound())
+    if (!bound(M, R_cov, C_cov, path_row, path_col))
         return 0;
     int k = 0;
     path_row[0] = path0_row;
@@ -173,7 +176,7 @@ int step5(void) {
 // stored as x + m first and only then reduced: (x + m) - m, rounded twice,
 // is the result callers see, so the two updates must stay separate.
 int step6(void) {
-    if (!state_bound())
+    if (!bound(C, R_cov, C_cov))
         return 0;
     double m = find_smallest();
     for (int i = 0; i < rn; i++) {
@@ -193,7 +196,7 @@ int step6(void) {
 }
 
 void clear_covers(void) {
-    if (!state_bound())
+    if (!bound(R_cov, C_cov))
         return;
     for (int i = 0; i < rn; i++)
         R_cov[i] = 0;
@@ -204,7 +207,7 @@ void clear_covers(void) {
 // The last star of the column, or -1.
 int find_star_in_col(int col) {
     int row = -1;
-    if (!state_bound())
+    if (!bound(M))
         return row;
     for (int i = 0; i < rn; i++)
         if (mark_at(i, col) == STAR)
@@ -215,7 +218,7 @@ int find_star_in_col(int col) {
 // The last prime of the row, or -1.
 int find_prime_in_row(int row) {
     int col = -1;
-    if (!state_bound())
+    if (!bound(M))
         return col;
     for (int j = 0; j < cn; j++)
         if (mark_at(row, j) == PRIME)
@@ -225,7 +228,7 @@ int find_prime_in_row(int row) {
 
 // Stars on the path become unmarked, primes become stars.
 void convert_path(int last) {
-    if (!state_bound())
+    if (!bound(M, path_row, path_col))
         return;
     for (int k = 0; k <= last; k++) {
         int &mark = mark_at(path_row[k], path_col[k]);
@@ -234,7 +237,7 @@ void convert_path(int last) {
 }
 
 void erase_primes(void) {
-    if (!state_bound())
+    if (!bound(M))
         return;
     const std::size_t cells = static_cast<std::size_t>(rn) * cn;
     for (std::size_t k = 0; k < cells; k++)
@@ -246,7 +249,7 @@ void erase_primes(void) {
 // uncovered.
 double find_smallest(void) {
     double m = R_PosInf;
-    if (!state_bound())
+    if (!bound(C, R_cov, C_cov))
         return m;
     for (int i = 0; i < rn; i++) {
         if (R_cov[i] != 0)
@@ -261,7 +264,7 @@ double find_smallest(void) {
 // Diagnostic dump of the whole solver state.  The message is printed as
 // text, never used as a format.
 void PrintMat(const char *message) {
-    if (!state_bound())
+    if (!bound(M, R_cov, C, C_cov))
         return;
     Rprintf("%s", message);
     Rprintf("\n");
@@ -350,63 +353,120 @@ static void refuse_unsolvable(const double *cost, int nrow, int ncol) {
     }
 }
 
-// The driver's scratch blocks, released as at every return, and also when
-// R jumps out of a solve (Ctrl-C, a time limit).
-static void release_scratch(void *) {
-    R_chk_free(path_row);
-    path_row = nullptr;
-    R_chk_free(path_col);
-    path_col = nullptr;
-    R_chk_free(M);
-    M = nullptr;
+// What a driver call holds while it runs.  The three blocks are taken as
+// the step machine's driver takes M, path_row and path_col, but the machine
+// runs on index arrays (munkres_indexed.cpp), which keep each column's
+// zeros in the first block and the marks elsewhere.  So while it runs, the
+// visible state is held, not bound: path_row and path_col hold their
+// blocks, which tells any other call that the solver is busy, and M, C and
+// the covers stay unset, so that no visible routine can touch what the
+// machine works on should a handler call one while R polls.  That needs no
+// state beyond the solver's own variables.
+struct driver_hold {
+    int *zero_lists; // the block M names in the plain driver
+    void *work;      // the machine's index arrays and the star of each row
+};
+
+// True while a driver call runs (or a caller has bound the state by hand).
+static bool solver_held(void) {
+    return M != nullptr || path_row != nullptr || path_col != nullptr;
 }
 
-// Scratch that R takes back after the call, also when it jumps out of it.
-static void *r_scratch(std::size_t bytes) { return R_alloc(bytes + sizeof(double), 1); }
+// Gives back what a driver call holds, in the plain driver's order (path_row,
+// path_col, then the marks' block), and leaves every pointer of the state
+// unset: at every return, and also when R jumps out of a solve (Ctrl-C, a
+// time limit) or an allocation fails.
+static void release_hold(void *data) {
+    driver_hold *held = static_cast<driver_hold *>(data);
+    if (path_row != nullptr)
+        R_chk_free(path_row);
+    path_row = nullptr;
+    if (path_col != nullptr)
+        R_chk_free(path_col);
+    path_col = nullptr;
+    if (held->zero_lists != nullptr)
+        R_chk_free(held->zero_lists);
+    held->zero_lists = nullptr;
+    std::free(held->work);
+    held->work = nullptr;
+    C = nullptr;
+    R_cov = nullptr;
+    C_cov = nullptr;
+}
+
+// A zero-filled block of `cells` ints from R_chk_calloc, as the plain driver
+// takes it, or, when the system cannot give that much, everything held
+// given back and quorvel_out_of_memory: R_chk_calloc's own failure would
+// jump out unclassed with the earlier blocks still taken.
+static int *take_block(std::size_t cells, driver_hold *held) {
+    const std::size_t bytes = (cells ? cells : 1) * sizeof(int);
+    void *probe = std::malloc(bytes);
+    if (probe == nullptr) {
+        release_hold(held);
+        raise_out_of_memory("the solver's marks and path", double(bytes));
+    }
+    std::free(probe);
+    return static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
+}
 
 // The stop callback of a solve on R's thread: a poll for Ctrl-C and time
-// limits (host/interrupt.h) that, should R jump out of it, releases first what
-// `release` names; should a handler resume, the solve carries on.  It never
-// asks the solve to stop.
+// limits (host/interrupt.h) that, should R jump out of it, first gives back
+// what `release` and `data` name; should a handler resume, the solve
+// carries on.  It never asks the solve to stop.
 struct poll_release {
     void (*release)(void *);
+    void *data;
 };
 
 static bool poll_on_r_thread(void *data) {
-    poll_interrupt(static_cast<poll_release *>(data)->release, nullptr);
+    const poll_release *p = static_cast<poll_release *>(data);
+    poll_interrupt(p->release, p->data);
     return false;
 }
 
-// The state is bound and the three blocks taken exactly as the step
-// machine's own driver would; the machine itself runs on index arrays
-// (munkres_indexed.cpp), which leave the same costs, covers and stars and
-// keep the zeros of each column in the block of the marks.
+// One call at a time: a call that starts while another holds the state (a
+// handler that calls again while R polls in a solve) is refused before it
+// touches anything, and the call it interrupted finishes as if alone.
+//
+// A call leaves C, R_cov and C_cov unset rather than pointing at vectors
+// that R may take back once it has returned: a routine called afterwards
+// must find nothing to read.  rn, cn and the path start keep the call's.
 void R_qv_munkres(double *cost, int *nrow, int *ncol, int *assign_row,
                   int *assign_col) {
+    if (solver_held())
+        raise_error("quorvel_busy", "the assignment solver is busy with another call: "
+                                    "R_qv_munkres serves one call at a time.");
     refuse_unsolvable(cost, *nrow, *ncol);
 
-    rn = *nrow;
-    cn = *ncol;
-    C = cost;
-    R_cov = assign_row;
-    C_cov = assign_col;
+    const int nr = *nrow, nc = *ncol;
+    rn = nr;
+    cn = nc;
+    const std::size_t cells = static_cast<std::size_t>(nr) * nc;
+    // The stars first, rounded up so that the index arrays are aligned for
+    // a double.
+    const std::size_t star_bytes =
+        (sizeof(int) * static_cast<std::size_t>(nr) + sizeof(double) - 1) / sizeof(double) *
+        sizeof(double);
+    const std::size_t work_bytes = star_bytes + indexed_work_bytes(nr, nc);
+    driver_hold held = {nullptr, try_malloc(work_bytes)};
+    if (held.work == nullptr)
+        raise_out_of_memory("the solver's index arrays", double(work_bytes));
+    held.zero_lists = take_block(cells, &held);
+    path_row = take_block(cells, &held);
+    path_col = take_block(cells, &held);
 
-    const std::size_t cells = static_cast<std::size_t>(rn) * cn;
-    M = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
-    path_row = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
-    path_col = static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
-
-    int *star_col = static_cast<int *>(r_scratch(sizeof(int) * rn));
-    poll_release release = {release_scratch};
-    solve_indexed({C, rn, cn, R_cov, C_cov, M, star_col, &path0_row, &path0_col,
-                   r_scratch(indexed_work_bytes(rn, cn)), {poll_on_r_thread, &release}});
+    int *star_col = static_cast<int *>(held.work);
+    void *work = static_cast<char *>(held.work) + star_bytes;
+    poll_release release = {release_hold, &held};
+    solve_indexed({cost, nr, nc, assign_row, assign_col, held.zero_lists, star_col, &path0_row,
+                   &path0_col, work, {poll_on_r_thread, &release}});
 
     // Every row holds one star; entries from rn on keep the column covers.
-    for (int i = 0; i < rn; i++) {
+    for (int i = 0; i < nr; i++) {
         assign_row[i] = i;
         assign_col[i] = star_col[i];
     }
-    release_scratch(nullptr);
+    release_hold(&held);
 }
 
 // One problem as the user gave it, for munkres() and its batches: the costs
@@ -524,7 +584,7 @@ struct AssignCall {
 
 SEXP assign_in_block(void *data) {
     AssignCall &a = *static_cast<AssignCall *>(data);
-    poll_release nothing = {nullptr}; // the unwind protection frees the block
+    poll_release nothing = {nullptr, nullptr}; // the unwind protection frees the block
     const problem_status status = solve_munkres_problem(a.cost, a.negate, a.block,
                                                         INTEGER(a.assigned),
                                                         {poll_on_r_thread, &nothing});
@@ -558,7 +618,7 @@ extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximu
     const std::size_t bytes = munkres_problem_bytes(call.cost, call.negate);
     call.block = std::malloc(bytes > 0 ? bytes : 1);
     if (call.block == nullptr)
-        Rf_error("cannot allocate %.0f MB for the solver", bytes / 1e6);
+        raise_out_of_memory("the solver", double(bytes));
     SEXP result = R_UnwindProtect(assign_in_block, &call, free_block, &call, cont);
     UNPROTECT(2);
     return result;

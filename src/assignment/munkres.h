@@ -2,9 +2,11 @@
 //
 // The steps communicate only through these library-level variables, which
 // stay visible at the library boundary so that each step can be driven and
-// inspected on its own.  One call at a time: R calls from a single thread.
-// The routines work only while the state is bound, that is while M,
-// path_row and path_col are set; otherwise each returns without effect.
+// inspected on its own.  One call at a time: R calls from a single thread,
+// and R_qv_munkres refuses a call that starts while another holds the
+// state.  Each routine works only while the pointers it dereferences are
+// set, and otherwise returns without effect; after a call of R_qv_munkres
+// they are all unset again.
 #ifndef QUORVEL_MUNKRES_H
 #define QUORVEL_MUNKRES_H
 

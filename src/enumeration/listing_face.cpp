@@ -293,9 +293,6 @@ CountedListing counted_listing(SEXP ordered, SEXP n_arg, SEXP k_arg, SEXP replac
     return CountedListing{family, n, k, Rf_isNull(freq) ? nullptr : frequencies(freq, n)};
 }
 
-// The draws so far stay drawn should R jump out of a poll.
-void put_stream(void *) { PutRNGstate(); }
-
 } // namespace
 
 SEXP R_qv_enumerate(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP from, SEXP to,
@@ -358,7 +355,7 @@ SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
     SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
     void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
     GetRNGstate();
-    sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), put_stream,
+    sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), nullptr,
                      nullptr);
     PutRNGstate();
     UNPROTECT(1);

@@ -391,9 +391,23 @@ bool seen_before(uint64_t *slots, size_t mask, uint64_t position) {
     return false;
 }
 
+// The stream is loaded throughout (see sample_positions).
 void poll_now_and_then(size_t i, void (*release)(void *), void *release_data) {
     if ((i + 1) % kDrawsPerPoll == 0)
-        poll_interrupt(release, release_data);
+        poll_interrupt_drawing(release, release_data);
+}
+
+// Fills [first, first + count) with f(i), polling between pieces: the
+// tables of a large sample take seconds to fill.
+template <class T, class F>
+void fill_polled(T *first, size_t count, F f, void (*release)(void *), void *release_data) {
+    for (size_t start = 0; start < count; start += kDrawsPerPoll) {
+        const size_t end = std::min(count, start + kDrawsPerPoll);
+        for (size_t i = start; i < end; i++)
+            first[i] = f(i);
+        if (end < count)
+            poll_interrupt_drawing(release, release_data);
+    }
 }
 
 } // namespace
@@ -420,8 +434,8 @@ void sample_positions(double count, size_t size, void *scratch, double *out,
         // count < 2 * size <= 2^32 here, or at most kShuffleMost.
         uint32_t *left = static_cast<uint32_t *>(scratch);
         size_t n = static_cast<size_t>(count);
-        for (size_t i = 0; i < n; i++)
-            left[i] = static_cast<uint32_t>(i);
+        fill_polled(left, n, [](size_t i) { return static_cast<uint32_t>(i); }, release,
+                    release_data);
         for (size_t i = 0; i < size; i++) {
             const size_t j = static_cast<size_t>(R_unif_index(static_cast<double>(n)));
             out[i] = static_cast<double>(left[j]) + 1;
@@ -433,7 +447,7 @@ void sample_positions(double count, size_t size, void *scratch, double *out,
     case Draw::fresh: {
         const size_t slots = hash_slots(size);
         uint64_t *drawn = static_cast<uint64_t *>(scratch);
-        std::fill(drawn, drawn + slots, uint64_t(0));
+        fill_polled(drawn, slots, [](size_t) { return uint64_t(0); }, release, release_data);
         for (size_t i = 0; i < size; i++) {
             do
                 out[i] = R_unif_index(count) + 1;

@@ -36,3 +36,9 @@ void poll_interrupt(void (*release)(void *), void *data) {
     R_UnwindProtect(check_interrupt, nullptr, release_on_jump, &r, cont);
     UNPROTECT(1);
 }
+
+void poll_interrupt_drawing(void (*release)(void *), void *data) {
+    PutRNGstate();
+    poll_interrupt(release, data);
+    GetRNGstate();
+}

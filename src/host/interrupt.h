@@ -43,4 +43,12 @@
 
 void poll_interrupt(void (*release)(void *data) = nullptr, void *data = nullptr);
 
+// The poll of a call that holds R's random stream loaded (between its
+// GetRNGstate and its PutRNGstate): the draws so far are stored before it
+// and the stream is loaded again after it, so that a handler that draws
+// takes its numbers after the call's and the call goes on after the
+// handler's, none drawn twice.  Without a handler the draws are the same
+// as without the poll.  Should R jump, the stream is already stored.
+void poll_interrupt_drawing(void (*release)(void *data) = nullptr, void *data = nullptr);
+
 #endif

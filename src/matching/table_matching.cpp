@@ -123,11 +123,14 @@ struct Block {
 // What a call holds: the host's scratch for the row margins and column
 // shares, the compact block when the fast way is taken (memory null: the
 // plain way), whether the random stream is loaded, and the cells rated
-// since the last poll.
+// since the last poll.  The .Call face stores the stream at each poll it
+// makes with the stream loaded, so that a handler's draws never repeat the
+// call's (host/interrupt.h); the .C entry point loads and stores it once.
 struct Work {
     double *margin, *share;
     Block block;
     bool rng_loaded;
+    bool store_at_polls;
     std::size_t cells;
 };
 
@@ -141,7 +144,10 @@ static void poll_now_and_then(Work *w, std::size_t done) {
     if (w->cells < POLL_CELLS)
         return;
     w->cells = 0;
-    poll_interrupt(release_on_jump, w);
+    if (w->rng_loaded && w->store_at_polls)
+        poll_interrupt_drawing(release_on_jump, w);
+    else
+        poll_interrupt(release_on_jump, w);
 }
 
 // ---- The plain way: through the index vectors, sums afresh -----------------
@@ -348,8 +354,9 @@ static int run_passes(const int *tab, int rows, int cols, int *row_index, int *c
 }
 
 static void start_work(Work *w, const int *tab, int rows, int cols, const int *row_index,
-                       const int *col_index) {
+                       const int *col_index, bool store_at_polls) {
     w->rng_loaded = false;
+    w->store_at_polls = store_at_polls;
     w->cells = 0;
     take_work(w, tab, rows, cols, row_index, col_index);
 }
@@ -358,7 +365,7 @@ extern "C" void R_qv_matchindex(int *tab, int *nr, int *nc, int *row_index,
                                 int *col_index) {
     const int rows = *nr, cols = *nc;
     Work w;
-    start_work(&w, tab, rows, cols, row_index, col_index);
+    start_work(&w, tab, rows, cols, row_index, col_index, false);
     run_passes(tab, rows, cols, row_index, col_index, &w);
     release_work(&w);
 }
@@ -511,6 +518,9 @@ extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol) {
                                    : check_counts(REAL(tab), cells);
     if (why)
         return Rf_ScalarInteger(why);
+    // No line to pair: no scratch, however long the other side.
+    if (rows == 0 || cols == 0)
+        return pairs_of(nullptr, rows, nullptr, cols, 0);
     const int *counts = integer_counts(tab);
     int *row_index = reinterpret_cast<int *>(R_alloc(rows, sizeof(int)));
     int *col_index = reinterpret_cast<int *>(R_alloc(cols, sizeof(int)));
@@ -520,7 +530,7 @@ extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol) {
         col_index[j] = j;
 
     Work w;
-    start_work(&w, counts, rows, cols, row_index, col_index);
+    start_work(&w, counts, rows, cols, row_index, col_index, true);
     const int m = rows < cols ? rows : cols;
     int paired = run_passes(counts, rows, cols, row_index, col_index, &w);
     if (m > 0 && paired == m - 1 && pair_last_line(counts, rows, cols, row_index, col_index, &w))

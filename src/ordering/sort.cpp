@@ -76,7 +76,10 @@ void poll_now_and_then(Poll *poll, std::size_t done) {
     if (poll->work < POLL_WORK)
         return;
     poll->work = 0;
-    poll_interrupt(free_blocks, poll);
+    if (poll->stream_loaded)
+        poll_interrupt_drawing(free_blocks, poll);
+    else
+        poll_interrupt(free_blocks, poll);
 }
 
 // Many equal keys (a few distinct values, many NAs) are common and best left
@@ -374,7 +377,7 @@ static Outcome sort_in_scratch(double *x, int *labels, int n, Scratch *s, Poll *
 using namespace tiesort_internal;
 
 bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
-                  void (*release)(void *), void *data) {
+                  void (*release)(void *), void *data, bool stream_loaded) {
     Scratch s;
     if (n < FAST_MIN) {
         rsort_with_index(x, labels, n);
@@ -386,7 +389,7 @@ bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
         rsort_with_index(x, labels, n);
         return true;
     }
-    Poll poll = {0, s.block, nullptr, release, data};
+    Poll poll = {0, s.block, nullptr, release, data, stream_loaded};
     if (sort_in_scratch(x, labels, n, &s, &poll) == LEFT_TO_HOST)
         shell_sort(x, labels, n, &s, &poll);
     std::free(s.block);

@@ -12,8 +12,10 @@
 // handler resume, it goes on.  Without memory for its scratch it leaves the
 // job to the host's own sort, which polls for nothing, when
 // `host_without_memory`, and otherwise returns false with x and labels
-// untouched.  True when sorted.
+// untouched.  True when sorted.  `stream_loaded`: the caller holds R's
+// random stream loaded, to be stored at each poll (host/interrupt.h).
 bool sort_as_host(double *x, int *labels, int n, bool host_without_memory,
-                  void (*release)(void *) = nullptr, void *data = nullptr);
+                  void (*release)(void *) = nullptr, void *data = nullptr,
+                  bool stream_loaded = false);
 
 #endif

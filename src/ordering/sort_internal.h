@@ -61,6 +61,7 @@ struct Poll {
     void *extra;
     void (*release)(void *);
     void *data;
+    bool stream_loaded; // store R's random stream at each poll
 };
 
 // Polls once every POLL_WORK elements.

@@ -66,13 +66,17 @@ static inline bool is_na(double v) { return v != v && R_IsNA(v); }
 
 // What reordering the runs holds: the draw and position buffers, room for
 // how many members, whether the random stream is loaded, and whose way the
-// scratch is taken: the host's (the .C entry point), or malloc's.
+// scratch is taken: the host's (the .C entry point), or malloc's.  The .C
+// entry point loads and stores the stream once; the .Call face stores it
+// at each poll it makes with the stream loaded, so that a handler's draws
+// never repeat the call's (host/interrupt.h).
 struct Runs {
     double *draws;
     int *positions;
     int room;
     bool rng_loaded;
     bool host_scratch;
+    int since_poll; // elements gone through since the last poll
 };
 
 // At the first tie: a call without ties must leave the stream and the heap
@@ -116,15 +120,26 @@ static void release_runs(void *data) {
     free_runs(r);
 }
 
+// Whether a poll stores the stream first: the .Call face's, once loaded.
+static bool stream_at_polls(const Runs *r) { return r->rng_loaded && !r->host_scratch; }
+
 // Runs body(start, stop) over [begin, end) in chunks of POLL_CHUNK
-// elements, polling after each, until a body returns false; returns whether
-// none did.
+// elements until a body returns false; returns whether none did.  Polls
+// once POLL_CHUNK elements have gone by since the last poll, so that many
+// short runs cost no poll each.
 template <class Body> static bool in_chunks(int begin, int end, Runs *r, Body body) {
     for (int start = begin; start < end; start += POLL_CHUNK) {
         const int stop = end - start > POLL_CHUNK ? start + POLL_CHUNK : end;
         if (!body(start, stop))
             return false;
-        poll_interrupt(release_runs, r);
+        r->since_poll += stop - start;
+        if (r->since_poll < POLL_CHUNK)
+            continue;
+        r->since_poll = 0;
+        if (stream_at_polls(r))
+            poll_interrupt_drawing(release_runs, r);
+        else
+            poll_interrupt(release_runs, r);
     }
     return true;
 }
@@ -143,7 +158,7 @@ static void join_run(int m, int pos, Runs *r) {
 static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
     double *draws = r->draws;
     int *positions = r->positions;
-    if (!sort_as_host(draws, positions, m, r->host_scratch, release_runs, r))
+    if (!sort_as_host(draws, positions, m, r->host_scratch, release_runs, r, stream_at_polls(r)))
         return false;
     in_chunks(0, m, r, [=](int start, int stop) {
         for (int k = start; k < stop; k++) {
@@ -201,7 +216,7 @@ extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
         return;
 
     // The host's buffers hold the longest possible run and serve every run.
-    Runs runs = {nullptr, nullptr, len, false, true};
+    Runs runs = {nullptr, nullptr, len, false, true, 0};
     shuffle_runs(x, index, len, relative_rule(x[0]), &runs);
     if (runs.rng_loaded) {
         PutRNGstate();
@@ -267,7 +282,7 @@ static bool order_with_ties(double *x, int *labels, int len, SEXP tolerance) {
         return true;
     const TieRule rule = Rf_isNull(tolerance) ? relative_rule(x[0])
                                               : TieRule{Rf_asReal(tolerance), true};
-    Runs runs = {nullptr, nullptr, longest_run(x, len, rule), false, false};
+    Runs runs = {nullptr, nullptr, longest_run(x, len, rule), false, false, 0};
     const bool done = shuffle_runs(x, labels, len, rule, &runs);
     free_runs(&runs);
     if (done && runs.rng_loaded)

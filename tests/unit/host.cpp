@@ -115,6 +115,8 @@ void R_CheckUserInterrupt(void) {
     if (check == record.interrupt_at) {
         record.interrupts_raised++;
         record.events.push_back("interrupt");
+        if (record.on_interrupt)
+            record.on_interrupt();
         if (!record.resume_interrupts) {
             record.jumped = true;
             throw HostInterrupt();

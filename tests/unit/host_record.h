@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -35,10 +36,12 @@ struct HostRecord {
     int interrupt_at = -1;       // the check (0, 1, ...) that meets Ctrl-C; -1: none
     int interrupts_raised = 0;   // interrupts signalled by a check
     bool resume_interrupts = false; // the check returns, as after a "resume" restart
+    std::function<void()> on_interrupt; // a calling handler, run at the interrupt
     int time_limit_at = -1;      // the check that reaches a time limit; -1: none
     int time_limits_raised = 0;  // R errors raised by a check
     int protect_depth = 0;       // PROTECT minus UNPROTECT
     bool jumped = false;         // an R error or interrupt unwound the stack
+    std::string error_class;     // the subclass of the last classed error raised
     int vectors = 0;             // Rf_allocVector calls, Rf_allocMatrix included
     std::vector<std::string> events; // "calloc", "free", "get", "put", "unif", "sort",
                                      // "error", "interrupt", "alloc"

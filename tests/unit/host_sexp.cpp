@@ -276,3 +276,19 @@ char *R_alloc(size_t elements, int size) {
 }
 
 } // extern "C"
+
+// Classed errors (src/host/errors.cpp) evaluate compiled_error(message,
+// class) in the package's namespace: here the call is a list of its
+// arguments, and evaluating it is the R error it raises.
+SEXP R_FindNamespace(SEXP) { return R_NilValue; }
+SEXP Rf_lang3(SEXP, SEXP message, SEXP subclass) {
+    SEXP call = Rf_allocVector(VECSXP, 2);
+    SET_VECTOR_ELT(call, 0, message);
+    SET_VECTOR_ELT(call, 1, subclass);
+    return call;
+}
+SEXP Rf_eval(SEXP call, SEXP) {
+    host().error_class = R_CHAR(STRING_ELT(VECTOR_ELT(call, 1), 0));
+    Rf_error("%s", R_CHAR(STRING_ELT(VECTOR_ELT(call, 0), 0)));
+}
+void R_gc(void) {}

@@ -585,7 +585,10 @@ TEST_F(Enumerate, AJumpOutOfADrawStoresTheStreamBack) {
     host_interrupt_at(0);
     EXPECT_THROW(R_qv_sample_positions(number(2), number(4 * draws)), HostInterrupt);
     EXPECT_EQ(host().draws, draws);
-    EXPECT_EQ(host().events.back(), "put");
+    // Stored before the poll, for the handlers and for the jump alike.
+    const std::vector<std::string> &events = host().events;
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"put", "interrupt"}));
 }
 
 // A direct call outside what the R functions pass is refused before the

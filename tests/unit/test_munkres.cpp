@@ -18,7 +18,9 @@ class SolverState : public HostTest {
   protected:
     std::vector<double> cost;
     std::vector<int> marks, rows, cols, prow, pcol;
-    int no_marks = 0;
+    // R's vectors and the driver's blocks are never null, not even empty.
+    double no_cost = 0;
+    int no_marks = 0, no_rows = 0, no_cols = 0;
 
     void bind(int nrow, int ncol, std::vector<double> c, std::vector<int> m = {},
               std::vector<int> rcov = {}, std::vector<int> ccov = {}) {
@@ -31,16 +33,16 @@ class SolverState : public HostTest {
         pcol.assign(cells + 1, 0);
         rn = nrow;
         cn = ncol;
-        C = cost.data();
-        // The driver's block is never null, not even for no cells.
+        C = cost.empty() ? &no_cost : cost.data();
         M = marks.empty() ? &no_marks : marks.data();
-        R_cov = rows.data();
-        C_cov = cols.data();
+        R_cov = rows.empty() ? &no_rows : rows.data();
+        C_cov = cols.empty() ? &no_cols : cols.data();
         path_row = prow.data();
         path_col = pcol.data();
     }
     void TearDown() override {
-        M = nullptr;
+        C = nullptr;
+        M = R_cov = C_cov = nullptr;
         path_row = path_col = nullptr;
         HostTest::TearDown();
     }
@@ -310,6 +312,67 @@ TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
     EXPECT_EQ(host().callocs, 3);
     EXPECT_EQ(host().frees, 3);
     EXPECT_EQ(M, nullptr);
+}
+
+// A calling handler that, while R polls in a solve, calls the solver again
+// and every visible routine, then resumes: the second call is refused with
+// nothing touched, the routines find nothing bound, and the first call
+// finishes as if alone.
+TEST_F(Solve, ACallFromAHandlerMidSolveIsRefusedAndTheSolveFinishesAlone) {
+    const int n = 300;
+    const std::vector<double> cost = long_problem(n);
+    std::vector<int> rows(n), cols(n);
+    const ReferenceSolve want = reference_munkres(cost, n, n, rows, cols, path0_row, path0_col);
+    std::vector<double> got = cost;
+    int nr = n, nc = n;
+    std::string refusal;
+    int callocs_in_handler = -1;
+    host_interrupt_at(1);
+    host().resume_interrupts = true;
+    host().on_interrupt = [&] {
+        double small[] = {4, 2, 3, 1, 0, 2, 3, 5, 2};
+        int three = 3, r[3] = {0}, c[3] = {7, 7, 7};
+        const int callocs = host().callocs;
+        try {
+            R_qv_munkres(small, &three, &three, r, c);
+        } catch (const HostError &) {
+            refusal = host().error_class;
+        }
+        callocs_in_handler = host().callocs - callocs;
+        EXPECT_EQ(std::vector<int>(c, c + 3), (std::vector<int>{7, 7, 7}));
+        for (int (*step)(void) : {step1, step2, step3, step4, step5, step6})
+            EXPECT_EQ(step(), 0);
+        clear_covers();
+        erase_primes();
+        convert_path(2);
+        EXPECT_EQ(find_star_in_col(1), -1);
+        EXPECT_EQ(find_smallest(), INFINITY);
+        PrintMat("mid-solve");
+    };
+    R_qv_munkres(got.data(), &nr, &nc, rows.data(), cols.data());
+    EXPECT_EQ(refusal, "quorvel_busy");
+    EXPECT_EQ(callocs_in_handler, 0);
+    EXPECT_TRUE(host().console.empty());
+    EXPECT_EQ(cols, want.assign_col);
+    EXPECT_EQ(got == want.cost, true);
+    EXPECT_EQ(path0_row, want.path0_row);
+    EXPECT_EQ(path0_col, want.path0_col);
+    EXPECT_EQ(host().callocs, 3);
+    EXPECT_EQ(host().frees, 3);
+    EXPECT_TRUE(M == nullptr && path_row == nullptr && path_col == nullptr);
+}
+
+// The dump reads the marks, the covers and the costs, not the path: it
+// works with those alone bound.
+TEST_F(SolverState, DumpNeedsNoPath) {
+    bind(1, 2, {0, 3}, {1, 0}, {0}, {1, 0});
+    path_row = path_col = nullptr;
+    PrintMat("state");
+    EXPECT_EQ(host().console, "state\n1 0 | 0  -  0.000000 3.000000 \n- - \n1 0  column covering\nZ0 " +
+                                  std::to_string(path0_row) + "," + std::to_string(path0_col) +
+                                  "\n\n ");
+    // A step that reads the path does nothing without it.
+    EXPECT_EQ(step5(), 0);
 }
 
 extern "C" SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);

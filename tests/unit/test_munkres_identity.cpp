@@ -91,7 +91,10 @@ class Identity : public HostTest {
         EXPECT_EQ(host().callocs - callocs, 3) << what;
         EXPECT_EQ(host().frees - frees, 3) << what;
         EXPECT_TRUE(M == nullptr && path_row == nullptr && path_col == nullptr) << what;
-        EXPECT_EQ(C, got.data()) << what;
+        // Nothing is left pointing at the caller's vectors, which R may take
+        // back once the call has returned; the sizes stay the call's.
+        EXPECT_TRUE(C == nullptr && R_cov == nullptr && C_cov == nullptr) << what;
+        EXPECT_TRUE(::rn == nr && ::cn == nc) << what;
     }
 };
 

@@ -459,7 +459,10 @@ TEST_F(TieOrder, FaceTakesAnAbsoluteTolerance) {
         FaceOutcome got = face_outcome(c.x, c.draws, c.tolerance);
         EXPECT_EQ(got.order, c.order);
         EXPECT_EQ(host().draws, static_cast<int>(c.draws.size()));
-        EXPECT_EQ(host().get_state, c.draws.empty() ? 0 : 1);
+        // Loaded only by a call that draws, and stored as often as loaded:
+        // at each poll with the stream loaded, and at the end.
+        EXPECT_EQ(host().get_state > 0, !c.draws.empty());
+        EXPECT_EQ(host().get_state, host().put_state);
     }
 }
 
@@ -523,9 +526,13 @@ TEST_F(TieOrder, InterruptWhileReorderingARunReleasesEverything) {
         for (const std::string &e : host().events)
             if (e != "alloc" && e != "unif")
                 tail.push_back(e);
-        Events want = face ? Events{"get", "interrupt", "put"}
-                           : Events{"get", "calloc", "calloc", "interrupt", "put", "free", "free"};
-        EXPECT_EQ(tail, want);
+        if (face) {
+            // The stream is stored before each poll, and again as R jumps.
+            EXPECT_EQ(tail.front(), "get");
+            EXPECT_EQ(Events(tail.end() - 3, tail.end()), (Events{"put", "interrupt", "put"}));
+        } else {
+            EXPECT_EQ(tail, (Events{"get", "calloc", "calloc", "interrupt", "put", "free", "free"}));
+        }
     }
 }
 
@@ -543,6 +550,6 @@ TEST_F(TieOrder, AResumedInterruptWhileReorderingFinishesTheOrder) {
     EXPECT_EQ(host().interrupts_raised, 1);
     EXPECT_EQ(std::vector<int>(INTEGER(order), INTEGER(order) + LONG_RUN), want.order);
     EXPECT_EQ(host().draws, LONG_RUN);
-    EXPECT_EQ(host().get_state, 1);
-    EXPECT_EQ(host().put_state, 1);
+    EXPECT_EQ(host().get_state, host().put_state);
+    EXPECT_EQ(host().events.back(), "put");
 }
