@@ -153,6 +153,12 @@ solve_sparse <- function(cost, maximum, unmatched, call) {
   maximum <- flag_arg(maximum, "maximum", call)
   unmatched <- unmatched_arg(unmatched, call)
   cost <- general_sparse(cost, call)
+  # A forged object may hold any slots; Matrix's own are checked below.
+  if (!whole_counts(cost@Dim) || length(cost@Dim) != 2L) {
+    quorvel_error("`cost` is not a valid sparse matrix: its `Dim` slot is not two counts.",
+                  "quorvel_invalid_cost", call = call)
+  }
+  dimnames_arg(cost@Dimnames, cost@Dim, "cost", "quorvel_invalid_cost", call)
   kind <- class(cost)
   layout <- match(substr(kind, 3L, 3L), c("C", "R", "T")) - 1L
   outer <- if (layout == 2L) cost@i else cost@p
@@ -172,6 +178,10 @@ solve_sparse <- function(cost, maximum, unmatched, call) {
                             res[[2L]], cost@Dim, call),
     "-4" = quorvel_error(invalid_cost_message(FALSE, maximum), "quorvel_invalid_cost",
                          call = call),
+    "-6" = quorvel_error(sprintf(
+      "`cost` is not a valid sparse matrix: its `%s` slot repeats or is out of order within a %s (see `validObject()`).",
+      if (layout == 0L) "i" else "j", if (layout == 0L) "column" else "row"),
+      "quorvel_invalid_cost", call = call),
     quorvel_error("`cost` is not a valid sparse matrix: its slots disagree.",
                   "quorvel_invalid_cost", call = call)
   )

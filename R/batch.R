@@ -38,6 +38,11 @@ unsolved <- function(res) is.integer(res) && !is.object(res)
 batch_problems <- function(cost, call) {
   if (!is.list(cost)) return(batch_array(cost, call))
   if (is.data.frame(cost) || !is.null(attr(cost, "dim"))) cost_matrix_arg(cost, call)
+  if (length(cost) > most_problems) {
+    quorvel_error(sprintf("`cost` holds %.0f problems: a batch holds at most %d.",
+                          as.double(length(cost)), most_problems),
+                  "quorvel_too_large", call = call)
+  }
   if (is.object(cost)) unclass(cost) else cost
 }
 
@@ -67,13 +72,29 @@ batch_array <- function(cost, call) {
     quorvel_error("`cost` must be a logical or numeric matrix, a 3-d array of them, or a list of matrices.",
                   "quorvel_invalid_cost", call = call)
   }
+  # An object from readRDS() or unserialize() may hold any dim attribute.
+  if (!whole_counts(dims)) {
+    quorvel_error(sprintf(
+      "`cost` has malformed dimensions (%s): a 3-d array has three whole counts.",
+      toString(unclass(dims))), "quorvel_invalid_cost", call = call)
+  }
   if (length(cost) != prod(as.double(dims))) {
     quorvel_error(sprintf("`cost` has %.0f values, not the %s its dimensions say.",
                           as.double(length(cost)), paste(dims, collapse = " x ")),
                   "quorvel_invalid_cost", call = call)
   }
+  if (dims[[3L]] > most_problems) {
+    quorvel_error(sprintf("`cost` holds %.0f problems: a batch holds at most %d.",
+                          as.double(dims[[3L]]), most_problems),
+                  "quorvel_too_large", call = call)
+  }
+  if (!is.integer(dims)) cost <- with_integer_dims(cost, dims, "cost", "quorvel_invalid_cost", call)
+  dimnames_arg(attr(cost, "dimnames"), dims, "cost", "quorvel_invalid_cost", call)
   cost
 }
+
+# The most problems the compiled code takes in one batch.
+most_problems <- .Machine$integer.max %/% 2L
 
 # Evaluates `expr`, the check or the solve of problem k alone; an error it
 # raises is raised again for the user's `call`, naming the problem.

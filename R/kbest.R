@@ -37,6 +37,18 @@ best_assignments <- function(cost, k, maximum = FALSE, ...) {
   in_order(res, x, maximum)
 }
 
+# The order of the assignments `columns` by `totals`, equal totals in
+# lexicographic order of their columns, row 1's first, NA last.  Only the
+# rows where some assignments differ can decide a tie: the others, most of
+# them in a tall matrix, are left out of the keys.
+assignment_order <- function(columns, totals) {
+  if (ncol(columns) < 2L) return(seq_len(ncol(columns)))
+  first <- columns[, 1L]
+  same <- columns == first | (is.na(columns) & is.na(first))
+  deciding <- which(rowSums(is.na(same) | !same) > 0L)
+  do.call(order, c(list(totals), lapply(deciding, function(i) columns[i, ])))
+}
+
 # How many ways there are to give each row of the shorter side a column
 # of its own: m! / (m - n)!, Inf once it passes the largest double.
 assignment_count <- function(nr, nc) {
@@ -55,9 +67,10 @@ in_order <- function(columns, x, maximum) {
   pair_cost <- matrix(NA_real_, nr, ncol(columns))
   pair_cost[assigned] <- x[cbind((assigned - 1L) %% nr + 1L, columns[assigned])]
   totals <- colSums(pair_cost, na.rm = TRUE)
-  keys <- c(list(if (maximum) -totals else totals),
-            lapply(seq_len(nr), function(i) columns[i, ]))
-  o <- do.call(order, keys)
-  new_assignment(columns[, o, drop = FALSE], pair_cost[, o, drop = FALSE],
-                 rownames(x), colnames(x))
+  o <- assignment_order(columns, if (maximum) -totals else totals)
+  if (is.unsorted(o)) {
+    columns <- columns[, o, drop = FALSE]
+    pair_cost <- pair_cost[, o, drop = FALSE]
+  }
+  new_assignment(columns, pair_cost, rownames(x), colnames(x))
 }

@@ -95,14 +95,34 @@ matrix_arg <- function(x, name, class, logical = FALSE, call = sys.call(-1)) {
       class, call = call
     )
   }
+  dimnames_arg(attr(x, "dimnames"), dims, name, class, call)
   x
+}
+
+# Refuses dimnames that dimnames<- would never leave on an array of `dims`
+# (an object from readRDS() or unserialize() may hold anything): they must
+# be NULL or a list with an entry per dimension, each NULL or as many
+# strings as that dimension's extent.
+dimnames_arg <- function(dimnames, dims, name, class, call) {
+  if (is.null(dimnames)) return(invisible())
+  plain <- is.list(dimnames) && !is.object(dimnames) && length(dimnames) == length(dims) &&
+    all(vapply(seq_along(dims), function(i) {
+      names <- dimnames[[i]]
+      is.null(names) || (is.character(names) && length(names) == dims[[i]])
+    }, logical(1)))
+  if (!plain) {
+    quorvel_error(
+      sprintf("`%s` has malformed dimnames: they must be NULL or a list of %d, each NULL or names for every %s.",
+              name, length(dims), if (length(dims) == 2L) "row or column" else "index"),
+      class, call = call
+    )
+  }
 }
 
 # x with its dimensions `dims` stored as integers (and its dimnames kept),
 # when they are two whole counts up to .Machine$integer.max; else refused.
 with_integer_dims <- function(x, dims, name, class, call) {
-  counts <- !is.object(dims) && (is.double(dims) || is.integer(dims)) &&
-    all(is.finite(dims) & dims >= 0 & dims <= .Machine$integer.max & dims == trunc(dims))
+  counts <- whole_counts(dims)
   dimnames <- attr(x, "dimnames")
   if (counts) {
     attr(x, "dim") <- as.integer(dims)
@@ -121,6 +141,13 @@ with_integer_dims <- function(x, dims, name, class, call) {
     )
   }
   x
+}
+
+# Whether `dims` are whole counts up to .Machine$integer.max, as a dim
+# attribute must hold them.
+whole_counts <- function(dims) {
+  !is.object(dims) && (is.double(dims) || is.integer(dims)) &&
+    all(is.finite(dims) & dims >= 0 & dims <= .Machine$integer.max & dims == trunc(dims))
 }
 
 # An object without its class when it holds numbers both by its storage and

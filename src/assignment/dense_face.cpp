@@ -271,7 +271,9 @@ bool plain_price(SEXP x, double *price) {
         *price = INF;
         return true;
     }
-    if (OBJECT(x) || XLENGTH(x) != 1)
+    // The type first: XLENGTH() of an environment, a function or a symbol is
+    // an R error.
+    if (OBJECT(x) || (TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) || XLENGTH(x) != 1)
         return false;
     if (TYPEOF(x) == REALSXP)
         *price = REAL(x)[0];

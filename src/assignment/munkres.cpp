@@ -399,14 +399,12 @@ static void release_hold(void *data) {
 // given back and quorvel_out_of_memory: R_chk_calloc's own failure would
 // jump out unclassed with the earlier blocks still taken.
 static int *take_block(std::size_t cells, driver_hold *held) {
-    const std::size_t bytes = (cells ? cells : 1) * sizeof(int);
-    void *probe = std::malloc(bytes);
-    if (probe == nullptr) {
+    void *block = try_r_calloc(cells, sizeof(int));
+    if (block == nullptr) {
         release_hold(held);
-        raise_out_of_memory("the solver's marks and path", double(bytes));
+        raise_out_of_memory("the solver's marks and path", double(cells) * sizeof(int));
     }
-    std::free(probe);
-    return static_cast<int *>(R_chk_calloc(cells, sizeof(int)));
+    return static_cast<int *>(block);
 }
 
 // The stop callback of a solve on R's thread: a poll for Ctrl-C and time

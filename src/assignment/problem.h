@@ -29,10 +29,27 @@ inline cost_matrix cost_matrix_of(SEXP x, int nr, int nc) {
     return {values, type, nr, nc};
 }
 
+// Whether `dimnames` are as dimnames<- leaves them on an nr x nc matrix:
+// none, or a list of two, each NULL or as many strings as its side.  An
+// object from readRDS() or unserialize() may hold anything.
+inline bool plain_dimnames(SEXP dimnames, int nr, int nc) {
+    if (dimnames == R_NilValue)
+        return true;
+    if (TYPEOF(dimnames) != VECSXP || XLENGTH(dimnames) != 2)
+        return false;
+    for (int part = 0; part < 2; part++) {
+        SEXP names = VECTOR_ELT(dimnames, part);
+        if (names != R_NilValue &&
+            (TYPEOF(names) != STRSXP || XLENGTH(names) != (part == 0 ? nr : nc)))
+            return false;
+    }
+    return true;
+}
+
 // Whether x is a matrix the solvers can read as it is, its dimensions then
 // in *nr and *nc: no object, of doubles, integers or logicals, whose dim
-// (two counts stored as integers) accounts for every element.  R's thread
-// only.
+// (two counts stored as integers) accounts for every element and whose
+// dimnames are plain.  R's thread only.
 inline bool plain_cost_matrix(SEXP x, int *nr, int *nc) {
     const int type = TYPEOF(x);
     if (OBJECT(x) || (type != REALSXP && type != INTSXP && type != LGLSXP))
@@ -42,7 +59,8 @@ inline bool plain_cost_matrix(SEXP x, int *nr, int *nc) {
         return false;
     *nr = INTEGER(dim)[0];
     *nc = INTEGER(dim)[1]; // NA is negative too
-    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x));
+    return *nr >= 0 && *nc >= 0 && double(*nr) * double(*nc) == double(XLENGTH(x)) &&
+           plain_dimnames(Rf_getAttrib(x, R_DimNamesSymbol), *nr, *nc);
 }
 
 // The user's cost at (i, j) as a double; whole numbers and logicals are

@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "bipartite_matching.h"
 #include "cost_range.h"
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "assignment.h"
 #include "dense.h"
@@ -37,7 +39,7 @@ enum layout { BY_COLUMNS = 0, BY_ROWS = 1, TRIPLETS = 2 };
 // Why there is no assignment, returned to R as c(code, detail); the R
 // function turns it into a classed error.
 enum { MISSING_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, WRONG_INFINITY = -4,
-       BAD_SLOTS = -5 };
+       BAD_SLOTS = -5, UNSORTED_SLOT = -6 };
 
 // The matrix as its slots give it.  `outer` is the column (or row) pointer
 // of a compressed layout, or the row indices of triplets; `inner` the row
@@ -78,9 +80,20 @@ bool in_range(const int *x, R_xlen_t count, int extent) {
     return true;
 }
 
+// Whether the indices of each compressed line increase strictly, as
+// Matrix's validity asks: a repeated or unsorted index is a malformed object.
+bool lines_sorted(const sparse_input &in, int outer_extent) {
+    for (int o = 0; o < outer_extent; o++)
+        for (int k = in.outer[o] + 1; k < in.outer[o + 1]; k++)
+            if (in.inner[k] <= in.inner[k - 1])
+                return false;
+    return true;
+}
+
 // True when the slots describe a matrix the solver may read without
 // stepping outside them, as a valid Matrix object always does.
-bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, sparse_input &in) {
+bool slots_in_range(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim,
+                    sparse_input &in) {
     if (TYPEOF(outer) != INTSXP || TYPEOF(inner) != INTSXP || TYPEOF(dim) != INTSXP ||
         XLENGTH(dim) != 2 || XLENGTH(inner) > INT_MAX)
         return false;
@@ -114,6 +127,16 @@ bool read_slots(SEXP layout_, SEXP outer, SEXP inner, SEXP values, SEXP dim, spa
     return in_range(in.inner, in.entries, inner_extent);
 }
 
+// 0 when the slots are those of a valid Matrix object, else BAD_SLOTS, or
+// UNSORTED_SLOT for compressed lines whose indices do not increase.
+int read_slots(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim, sparse_input &in) {
+    if (!slots_in_range(layout, outer, inner, values, dim, in))
+        return BAD_SLOTS;
+    if (in.layout != TRIPLETS && !lines_sorted(in, in.layout == BY_COLUMNS ? in.nc : in.nr))
+        return UNSORTED_SLOT;
+    return 0;
+}
+
 // Entry k's value as a double: NA is NaN, a pattern entry is TRUE.
 double raw_value(const sparse_input &in, int k) {
     if (in.reals)
@@ -138,7 +161,14 @@ struct solver_rows {
     bool transposed; // solver rows are the matrix's columns
     int *start, *column;
     double *cost;
+    const int *used; // with columns compacted, the matrix's index of each; else null
 };
+
+// The solver's column of a matrix index: its place among the used ones
+// when the columns are compacted.
+int solver_column(const solver_rows &s, int index) {
+    return s.used ? int(std::lower_bound(s.used, s.used + s.m, index) - s.used) : index;
+}
 
 // Counting sort of the entries by solver row, keeping their order within
 // a row; `next` has n ints of scratch.
@@ -152,9 +182,25 @@ void gather(const sparse_input &in, solver_rows &s, int *next) {
     }
     for_each_entry(in, [&](int row, int col, int k) {
         const int p = next[s.transposed ? col : row]++;
-        s.column[p] = s.transposed ? row : col;
+        s.column[p] = solver_column(s, s.transposed ? row : col);
         s.cost[p] = raw_value(in, k);
     });
+}
+
+// A matrix far wider (as the solver sees it) than it has entries is solved
+// on the columns its entries use alone, so that the scratch follows the
+// entries rather than the larger side: the others can never be assigned.
+bool worth_compacting(const sparse_input &in, int n, int m) {
+    return double(m) > 4.0 * (double(in.entries) + n) + 64;
+}
+
+// The solver columns the entries use, ascending, into `used` (entries
+// ints); returns how many.
+int used_columns(const sparse_input &in, bool transposed, int *used) {
+    int count = 0;
+    for_each_entry(in, [&](int row, int col, int) { used[count++] = transposed ? row : col; });
+    std::sort(used, used + count);
+    return int(std::unique(used, used + count) - used);
 }
 
 // True when every stored value, times sign, is an allowed finite cost;
@@ -230,14 +276,39 @@ int to_costs(solver_rows &s, double sign, bool has_unmatched, double unmatched, 
     return 0;
 }
 
-void free_block(void *block) { R_chk_free(block); }
+// What a solve holds outside R: the block of the solver's copy and scratch,
+// and the used columns when they are compacted.
+struct held_blocks {
+    void *block;
+    int *used;
+};
+
+void release_blocks(void *data) {
+    held_blocks *held = static_cast<held_blocks *>(data);
+    if (held->block)
+        R_chk_free(held->block);
+    if (held->used)
+        R_chk_free(held->used);
+    held->block = nullptr;
+    held->used = nullptr;
+}
 
 // The solver's stop callback on R's thread: polls for Ctrl-C and time
-// limits, and should R jump out, the block goes first.  It never asks the
+// limits, and should R jump out, the blocks go first.  It never asks the
 // solver to stop: after a handler resumes, the solve goes on.
-bool poll_r(void *block) {
-    poll_interrupt(free_block, block);
+bool poll_r(void *held) {
+    poll_interrupt(release_blocks, held);
     return false;
+}
+
+// list(columns, pair_cost), unprotecting the two, which the caller
+// protected last.
+SEXP assignment_list(SEXP columns, SEXP pair_cost) {
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(result, 0, columns);
+    SET_VECTOR_ELT(result, 1, pair_cost);
+    UNPROTECT(3);
+    return result;
 }
 
 SEXP failure(int code, int detail) {
@@ -265,8 +336,9 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     const int maximise = Rf_asLogical(maximum);
     const bool has_unmatched = !Rf_isNull(unmatched);
     const double price = has_unmatched ? Rf_asReal(unmatched) : 0.0;
-    if (!read_slots(layout, outer, inner, values, dim, in))
-        return failure(BAD_SLOTS, 0);
+    const int slots = read_slots(layout, outer, inner, values, dim, in);
+    if (slots)
+        return failure(slots, 0);
     if (maximise == NA_LOGICAL || !std::isfinite(price))
         Rf_error("`maximum` must be TRUE or FALSE and `unmatched` finite");
     const double sign = maximise ? -1.0 : 1.0;
@@ -276,16 +348,40 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     // by.
     const bool transposed =
         !has_unmatched && (in.nr > in.nc || (in.nr == in.nc && in.layout == BY_COLUMNS));
-    const int n = transposed ? in.nc : in.nr, m = transposed ? in.nr : in.nc;
+    const int n = transposed ? in.nc : in.nr;
+
+    // The answer has an entry for every row of the matrix; one that this
+    // machine could not hold is refused before anything is taken.
+    const double result_bytes = double(in.nr) * (sizeof(int) + sizeof(double));
+    if (!fits_in_memory(result_bytes))
+        raise_error("quorvel_too_large",
+                    "the assignment of `cost`'s %d rows would need %.1f GB, more than this "
+                    "machine's memory.", in.nr, result_bytes / 1073741824.0);
+    SEXP columns = PROTECT(alloc_vector_or_raise(INTSXP, in.nr, "the assignment"));
+    SEXP pair_cost = PROTECT(alloc_vector_or_raise(REALSXP, in.nr, "the assignment"));
+    int *column = INTEGER(columns);
+    double *paid = REAL(pair_cost);
+    std::fill(column, column + in.nr, NA_INTEGER);
+    std::fill(paid, paid + in.nr, NA_REAL);
+    if (n == 0) // no row to assign: nothing to take, however long the other side
+        return assignment_list(columns, pair_cost);
+
+    // The solver's columns: the used ones alone when the larger side dwarfs
+    // the entries, as in a 1 x 2e9 matrix with one of them.
+    held_blocks held = {nullptr, nullptr};
+    int m = transposed ? in.nr : in.nc;
+    if (worth_compacting(in, n, m)) {
+        held.used = static_cast<int *>(
+            r_calloc_or_raise(std::size_t(in.entries), sizeof(int), "the columns of `cost`"));
+        m = used_columns(in, transposed, held.used);
+    }
     double lowest = INF, highest = -INF;
     if (has_unmatched)
         lowest = highest = sign * price;
-    const bool in_place = in.layout == (transposed ? BY_COLUMNS : BY_ROWS) &&
+    const bool in_place = !held.used && in.layout == (transposed ? BY_COLUMNS : BY_ROWS) &&
                           all_allowed(in, sign, lowest, highest);
     const bool costs_in_place = in_place && in.reals && sign > 0;
 
-    SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
-    SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
     const std::size_t entries = std::size_t(in.entries);
     const std::size_t cost_doubles = costs_in_place ? 0 : entries;
     const std::size_t doubles = cost_doubles + lsap_sparse_work_doubles(n, m);
@@ -294,8 +390,13 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         scratch = matching_work_ints(n, m);
     const std::size_t pair_ints = in_place ? 0 : std::size_t(n) + 1 + entries;
     const std::size_t ints = pair_ints + std::size_t(n) + scratch;
-    double *block =
-        static_cast<double *>(R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
+    const std::size_t block_doubles = doubles + (ints + 1) / 2 + 1;
+    held.block = try_r_calloc(block_doubles, sizeof(double));
+    if (held.block == nullptr) {
+        release_blocks(&held);
+        raise_out_of_memory("the sparse solver", double(block_doubles) * sizeof(double));
+    }
+    double *block = static_cast<double *>(held.block);
     double *work_doubles = block + cost_doubles;
     int *arc4row = reinterpret_cast<int *>(block + doubles) + pair_ints;
     int *work_ints = arc4row + n;
@@ -310,7 +411,8 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         if (lowest <= highest && !lsap_range_ok(lowest, highest, n))
             why = RANGE_TOO_WIDE;
     } else {
-        solver_rows s{n, m, transposed, reinterpret_cast<int *>(block + doubles), nullptr, block};
+        solver_rows s{n,     m,      transposed, reinterpret_cast<int *>(block + doubles),
+                      nullptr, block, held.used};
         s.column = s.start + n + 1;
         gather(in, s, work_ints);
         if (in.layout == TRIPLETS)
@@ -320,39 +422,37 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         costs.column = s.column;
     }
     int assignable = 0;
-    if (why == 0 && lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, block) ==
-                        SPARSE_INFEASIBLE) {
+    // Fewer used columns than rows (which the solver does not take) can
+    // serve only some rows.
+    const bool too_few_columns = !has_unmatched && m < n;
+    if (why == 0 &&
+        (too_few_columns ||
+         lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, &held) ==
+             SPARSE_INFEASIBLE)) {
         why = NO_ASSIGNMENT;
-        assignable = max_matching_sparse(n, m, costs.start, costs.column, work_ints, poll_r, block);
+        assignable = max_matching_sparse(n, m, costs.start, costs.column, work_ints, poll_r, &held);
     }
     if (why == 0) {
-        int *column = INTEGER(columns);
-        double *paid = REAL(pair_cost);
-        for (int r = 0; r < in.nr; r++) {
-            column[r] = NA_INTEGER;
-            paid[r] = NA_REAL;
-        }
         for (int i = 0; i < n; i++) {
             const int arc = arc4row[i];
             if (arc == STAYS_UNMATCHED) {
                 paid[i] = price;
-            } else if (transposed) {
-                column[costs.column[arc]] = i + 1;
-                paid[costs.column[arc]] = sign * costs.cost[arc];
+                continue;
+            }
+            const int other = held.used ? held.used[costs.column[arc]] : costs.column[arc];
+            if (transposed) {
+                column[other] = i + 1;
+                paid[other] = sign * costs.cost[arc];
             } else {
-                column[i] = costs.column[arc] + 1;
+                column[i] = other + 1;
                 paid[i] = sign * costs.cost[arc];
             }
         }
     }
-    R_chk_free(block);
+    release_blocks(&held);
     if (why) {
         UNPROTECT(2);
         return failure(why, assignable);
     }
-    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
-    SET_VECTOR_ELT(result, 0, columns);
-    SET_VECTOR_ELT(result, 1, pair_cost);
-    UNPROTECT(3);
-    return result;
+    return assignment_list(columns, pair_cost);
 }

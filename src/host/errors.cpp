@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 void raise_error(const char *subclass, const char *format, ...) {
     char message[1024];
     va_list args;
@@ -23,6 +25,15 @@ void raise_error(const char *subclass, const char *format, ...) {
 void raise_out_of_memory(const char *what, double bytes) {
     raise_error("quorvel_out_of_memory", "not enough memory for %s: %.0f MB could not be allocated.",
                 what, bytes / 1048576.0);
+}
+
+bool fits_in_memory(double bytes) {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0)
+        return bytes <= double(pages) * double(page);
+#endif
+    return true;
 }
 
 void *try_malloc(std::size_t bytes) { return std::malloc(bytes ? bytes : 1); }
@@ -56,6 +67,21 @@ bool memory_to_be_had(std::size_t bytes) {
 }
 
 } // namespace
+
+void *try_r_calloc(std::size_t count, std::size_t size) {
+    const double bytes = double(count) * double(size);
+    if (bytes >= double(SMALL_REQUEST) &&
+        (bytes > double(SIZE_MAX) || !memory_to_be_had(std::size_t(bytes))))
+        return nullptr;
+    return R_chk_calloc(count, size);
+}
+
+void *r_calloc_or_raise(std::size_t count, std::size_t size, const char *what) {
+    void *block = try_r_calloc(count, size);
+    if (block == nullptr)
+        raise_out_of_memory(what, double(count) * double(size));
+    return block;
+}
 
 void *r_alloc_or_raise(std::size_t bytes, const char *what) {
     if (bytes >= SMALL_REQUEST && !memory_to_be_had(bytes))

@@ -23,12 +23,24 @@
 // quorvel_out_of_memory, naming `what` and the size asked for.
 [[noreturn]] void raise_out_of_memory(const char *what, double bytes);
 
+// Whether `bytes` fit in this machine's memory: a larger request can only
+// fail or thrash, whatever the system promises first.
+bool fits_in_memory(double bytes);
+
 // std::malloc(bytes), or nullptr; never zero bytes.
 void *try_malloc(std::size_t bytes);
 
 // std::malloc(bytes), or quorvel_out_of_memory for `what`: only where
 // nothing else is held.
 void *malloc_or_raise(std::size_t bytes, const char *what);
+
+// R_chk_calloc(count, size), or nullptr where R would raise its own
+// unclassed error for want of memory.
+void *try_r_calloc(std::size_t count, std::size_t size);
+
+// R_chk_calloc(count, size), or quorvel_out_of_memory for `what`: only
+// where nothing else outside R is held.
+void *r_calloc_or_raise(std::size_t count, std::size_t size, const char *what);
 
 // R_alloc(bytes) (R takes it back after the call, also when R jumps), or
 // quorvel_out_of_memory for `what` where R would raise its own unclassed

@@ -446,10 +446,30 @@ TEST_F(LsapSparse, FaceReportsBadCostsAndTheLargestMatching) {
               3);
 }
 
+// p's rows as a valid dgRMatrix holds them: columns ascending within each
+// row, a repeated pair at its cheaper cost, as the solver takes it.
+problem as_matrix_rows(const problem &p) {
+    problem q{p.n, p.m, {0}, {}, {}};
+    for (int i = 0; i < p.n; i++) {
+        std::vector<std::pair<int, double>> row;
+        for (int k = p.start[i]; k < p.start[i + 1]; k++)
+            row.emplace_back(p.column[k], p.cost[k]);
+        std::sort(row.begin(), row.end());
+        for (const auto &e : row) {
+            if (q.column.size() > std::size_t(q.start.back()) && q.column.back() == e.first)
+                continue; // sorted by cost within a column: the first is the cheapest
+            q.column.push_back(e.first);
+            q.cost.push_back(e.second);
+        }
+        q.start.push_back(int(q.column.size()));
+    }
+    return q;
+}
+
 TEST_F(LsapSparse, FaceFreesItsScratchWhenRJumpsOutOfAPoll) {
     std::mt19937 gen(9);
     const int n = 60000;
-    const problem p = planted(n, 20, gen, false);
+    const problem p = as_matrix_rows(planted(n, 20, gen, false));
     host_interrupt_at(0);
     EXPECT_THROW(call_face(1, p.start, p.column, reals(p.cost), n, n), HostInterrupt);
     EXPECT_EQ(host().interrupts_raised, 1);
@@ -460,7 +480,7 @@ TEST_F(LsapSparse, FaceFreesItsScratchWhenRJumpsOutOfAPoll) {
     EXPECT_TRUE(host().live.empty());
 
     host_reset();
-    const problem q = planted(n, 20, gen, false);
+    const problem q = as_matrix_rows(planted(n, 20, gen, false));
     host_time_limit_at(0);
     EXPECT_THROW(call_face(1, q.start, q.column, reals(q.cost), n, n), HostError);
     EXPECT_EQ(host().time_limits_raised, 1);
@@ -470,7 +490,7 @@ TEST_F(LsapSparse, FaceFreesItsScratchWhenRJumpsOutOfAPoll) {
 TEST_F(LsapSparse, FaceGoesOnAfterAResumedInterrupt) {
     std::mt19937 gen(13);
     const int n = 60000;
-    const problem p = planted(n, 20, gen, true);
+    const problem p = as_matrix_rows(planted(n, 20, gen, true));
     const double best = solve(p).total;
     host_interrupt_at(0);
     host().resume_interrupts = true;
