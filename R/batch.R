@@ -18,16 +18,30 @@ solve_batch <- function(cost, maximum, threads, method, call, unmatched = NULL) 
   threads <- threads_arg(threads, call)
   unmatched <- unmatched_arg(unmatched, call)
   problems <- batch_problems(cost, call)
-  solve <- function() {
+  solve <- function(problems) {
     .Call("R_qv_solve_batch", problems, maximum, unmatched, threads, method == "munkres",
           PACKAGE = "quorvel")
   }
-  res <- solve()
-  if (unsolved(res) && res[[2L]] == 0L) {
-    problems <- read_members(problems, call)
-    res <- solve()
+  refuse <- function(problems, res) {
+    refuse_problem(problems, res[[1L]], maximum, unmatched, method, call)
   }
-  if (unsolved(res)) refuse_problem(problems, res[[1L]], maximum, unmatched, method, call)
+  res <- solve(problems)
+  if (unsolved(res) && res[[2L]] == 0L) {
+    read <- tryCatch(read_members(problems, call), quorvel_error = identity)
+    if (inherits(read, "quorvel_error")) {
+      # A problem before the one R could not read may fail too: the error
+      # names the first problem that fails, whatever its fault.
+      if (read$problem > 1L) {
+        earlier <- read_members(problems[seq_len(read$problem - 1L)], call)
+        before <- solve(earlier)
+        if (unsolved(before)) refuse(earlier, before)
+      }
+      stop(read)
+    }
+    problems <- read
+    res <- solve(problems)
+  }
+  if (unsolved(res)) refuse(problems, res)
   res
 }
 

@@ -256,8 +256,10 @@ refuse_too_large <- function(what, n, k, ncols, call) {
 # wrapper) is judged by its values.
 position_arg <- function(x, name, count, call, single = FALSE) {
   if (is.object(x)) x <- unclass_numbers(x)
+  # The compiled check polls for Ctrl-C: a vector of 10^8 positions takes
+  # seconds.
   if (!(is.double(x) || is.integer(x)) || (single && length(x) != 1L) ||
-      !isTRUE(all(x >= 1 & x <= min(count, max_position) & x == floor(x)))) {
+      !.Call("R_qv_positions_valid", x, min(count, max_position), PACKAGE = "quorvel")) {
     quorvel_error(
       sprintf("`%s` must be %s from 1 to the number of columns (%.15g) and at most 2^53.",
               name, if (single) "a single whole number" else "whole numbers", count),

@@ -27,6 +27,7 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_count_exact", (DL_FUNC) &R_qv_count_exact, 4},
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 9},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
+    {"R_qv_positions_valid", (DL_FUNC) &R_qv_positions_valid, 2},
     {nullptr, nullptr, 0},
 };
 

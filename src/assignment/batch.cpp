@@ -28,6 +28,7 @@
 #include <new>
 #include <thread>
 
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "assignment.h"
 
@@ -463,11 +464,16 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SE
         return unsolved(first_unread, 0);
     const bool one_matrix = equal_shapes(problems, x, count);
 
+    double result_cells = 0;
+    for (int k = 0; k < count; k++)
+        result_cells += x[k].nr;
+    need_memory(result_cells * (sizeof(int) + sizeof(double)), "the batch's assignments");
     const batch_results r = allocate_results(problems, x, count, one_matrix);
     const batch b = {x, count, use_munkres ? BATCH_MUNKRES : BATCH_LSAP, maximise != 0, price,
                      r.column_of, r.pair_costs_of, REAL(r.totals), !one_matrix};
     const int used = batch_threads(b, threads);
     const std::size_t bytes = batch_scratch_bytes(b);
+    need_memory(double(used) * (bytes + sizeof(double)), "the batch's scratch");
     void **scratch = reinterpret_cast<void **>(R_alloc(used, sizeof(void *)));
     for (int t = 0; t < used; t++)
         scratch[t] = R_alloc(bytes + sizeof(double), 1);

@@ -357,8 +357,9 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         raise_error("quorvel_too_large",
                     "the assignment of `cost`'s %d rows would need %.1f GB, more than this "
                     "machine's memory.", in.nr, result_bytes / 1073741824.0);
-    SEXP columns = PROTECT(alloc_vector_or_raise(INTSXP, in.nr, "the assignment"));
-    SEXP pair_cost = PROTECT(alloc_vector_or_raise(REALSXP, in.nr, "the assignment"));
+    need_memory(result_bytes, "the assignment");
+    SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
+    SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
     int *column = INTEGER(columns);
     double *paid = REAL(pair_cost);
     std::fill(column, column + in.nr, NA_INTEGER);

@@ -46,6 +46,7 @@ SEXP R_qv_count_exact(SEXP ordered, SEXP n, SEXP k, SEXP freq);
 SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol, SEXP freq,
                SEXP lexicographic, SEXP rows);
 SEXP R_qv_sample_positions(SEXP count, SEXP size);
+SEXP R_qv_positions_valid(SEXP x, SEXP most);
 
 } // extern "C"
 

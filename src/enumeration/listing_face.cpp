@@ -19,6 +19,7 @@
 #include "counts.h"
 #include "enumeration.h"
 #include "kernels.h"
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "listing_fill.h"
 #include "multiset.h"
@@ -53,6 +54,9 @@ bool flag_arg(SEXP x, const char *what) {
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }
+
+// Positions checked between two polls for Ctrl-C: a few milliseconds.
+const size_t kPositionsPerPoll = size_t(1) << 22;
 
 void refuse_unnumbered(uint64_t count) {
     if (count > kCountCap)
@@ -177,14 +181,18 @@ SEXP list_columns(const Listing &l, SEXP from_arg, SEXP to_arg, SEXP index,
             Rf_error("`index` must be a double vector");
         positions = REAL(index);
         ncols = static_cast<size_t>(XLENGTH(index));
-        for (size_t c = 0; c < ncols; c++)
+        for (size_t c = 0; c < ncols; c++) {
             if (!is_position(positions[c], most))
                 Rf_error("position %.0f is not in the listing", positions[c]);
+            if (c % kPositionsPerPoll == kPositionsPerPoll - 1)
+                poll_interrupt();
+        }
     }
     if (ncols > INT_MAX ||
         (k > 0 && ncols > static_cast<size_t>(R_XLEN_T_MAX) / static_cast<size_t>(k)))
         Rf_error("the result would be too large for an R matrix");
 
+    need_memory(double(k) * double(ncols) * sizeof(int), "the listing");
     SEXP result = PROTECT(l.rows ? Rf_allocMatrix(INTSXP, static_cast<int>(ncols), k)
                                  : Rf_allocMatrix(INTSXP, k, static_cast<int>(ncols)));
     const size_t elements = static_cast<size_t>(k) * ncols;
@@ -341,10 +349,37 @@ SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg
         Rf_error("`x` must be an integer or double vector");
     if (static_cast<double>(XLENGTH(x)) != ncols * l.k)
         Rf_error("`x` must hold %.0f columns of %d rows", ncols, l.k);
+    need_memory(ncols * sizeof(double), "the ranks");
     SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(ncols)));
     rank_columns(l, x, static_cast<size_t>(ncols), REAL(ranks));
     UNPROTECT(1);
     return ranks;
+}
+
+// TRUE when every element of x, double or integer, is a whole number from 1
+// to `most`: the check of a user's `index`, here rather than in R so that
+// Ctrl-C stops it at once however long the vector.
+SEXP R_qv_positions_valid(SEXP x, SEXP most_arg) {
+    const double most = Rf_asReal(most_arg);
+    const R_xlen_t count = XLENGTH(x);
+    for (R_xlen_t start = 0; start < count; start += R_xlen_t(kPositionsPerPoll)) {
+        const R_xlen_t end = std::min<R_xlen_t>(count, start + R_xlen_t(kPositionsPerPoll));
+        if (TYPEOF(x) == REALSXP) {
+            const double *p = REAL(x);
+            for (R_xlen_t c = start; c < end; c++)
+                if (!is_position(p[c], most))
+                    return Rf_ScalarLogical(FALSE);
+        } else if (TYPEOF(x) == INTSXP) {
+            const int *p = INTEGER(x);
+            for (R_xlen_t c = start; c < end; c++)
+                if (p[c] == NA_INTEGER || !is_position(p[c], most))
+                    return Rf_ScalarLogical(FALSE);
+        } else {
+            return Rf_ScalarLogical(FALSE);
+        }
+        poll_interrupt();
+    }
+    return Rf_ScalarLogical(TRUE);
 }
 
 SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
@@ -352,8 +387,10 @@ SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
     const double size = whole_arg(size_arg, "size", INT_MAX);
     if (count == 0 && size > 0)
         Rf_error("there is no column to draw");
+    const size_t scratch_bytes = sample_scratch_bytes(count, static_cast<size_t>(size));
+    need_memory(size * sizeof(double) + double(scratch_bytes), "the sample");
     SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
-    void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
+    void *scratch = R_alloc(scratch_bytes + 1, 1);
     GetRNGstate();
     sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), nullptr,
                      nullptr);

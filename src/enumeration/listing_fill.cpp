@@ -26,6 +26,7 @@
 #endif
 
 #include "kernels.h"
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "kernel_rows.h"
 #include "listing_fill.h"
@@ -430,6 +431,7 @@ Binomials binomials_for(Family family, int n, int k, size_t positions) {
     const size_t size = binomial_table_size(items, k);
     if (size == 0 || size > 16 * positions * static_cast<size_t>(k))
         return Binomials{nullptr, 0};
+    need_memory(double(size) * sizeof(uint64_t), "the listing's table of binomials");
     uint64_t *table = reinterpret_cast<uint64_t *>(R_alloc(size, sizeof(uint64_t)));
     fill_binomial_table(items, k, table);
     return Binomials{table, items};

@@ -66,14 +66,16 @@ bool memory_to_be_had(std::size_t bytes) {
     return false;
 }
 
+// Whether `bytes` may be asked of R without its unclassed error.
+bool may_ask(double bytes) {
+    return bytes < double(SMALL_REQUEST) ||
+           (bytes <= double(SIZE_MAX) && memory_to_be_had(std::size_t(bytes)));
+}
+
 } // namespace
 
 void *try_r_calloc(std::size_t count, std::size_t size) {
-    const double bytes = double(count) * double(size);
-    if (bytes >= double(SMALL_REQUEST) &&
-        (bytes > double(SIZE_MAX) || !memory_to_be_had(std::size_t(bytes))))
-        return nullptr;
-    return R_chk_calloc(count, size);
+    return may_ask(double(count) * double(size)) ? R_chk_calloc(count, size) : nullptr;
 }
 
 void *r_calloc_or_raise(std::size_t count, std::size_t size, const char *what) {
@@ -83,19 +85,7 @@ void *r_calloc_or_raise(std::size_t count, std::size_t size, const char *what) {
     return block;
 }
 
-void *r_alloc_or_raise(std::size_t bytes, const char *what) {
-    if (bytes >= SMALL_REQUEST && !memory_to_be_had(bytes))
-        raise_out_of_memory(what, double(bytes));
-    return R_alloc(bytes ? bytes : 1, 1);
-}
-
-SEXP alloc_vector_or_raise(SEXPTYPE type, R_xlen_t length, const char *what) {
-    const double element = type == REALSXP ? sizeof(double)
-                           : type == VECSXP || type == STRSXP ? sizeof(SEXP)
-                                                               : sizeof(int);
-    const double bytes = element * double(length);
-    if (bytes >= double(SMALL_REQUEST) &&
-        (bytes > double(SIZE_MAX) || !memory_to_be_had(std::size_t(bytes))))
+void need_memory(double bytes, const char *what) {
+    if (!may_ask(bytes))
         raise_out_of_memory(what, bytes);
-    return Rf_allocVector(type, length);
 }

@@ -42,14 +42,9 @@ void *try_r_calloc(std::size_t count, std::size_t size);
 // where nothing else outside R is held.
 void *r_calloc_or_raise(std::size_t count, std::size_t size, const char *what);
 
-// R_alloc(bytes) (R takes it back after the call, also when R jumps), or
-// quorvel_out_of_memory for `what` where R would raise its own unclassed
-// error.  Only where nothing outside R is held.
-void *r_alloc_or_raise(std::size_t bytes, const char *what);
-
-// A vector of R's of `type` and `length`, or quorvel_out_of_memory for
-// `what` where R would raise its own unclassed error.  Only where nothing
-// outside R is held.
-SEXP alloc_vector_or_raise(SEXPTYPE type, R_xlen_t length, const char *what);
+// quorvel_out_of_memory for `what` unless `bytes` can be had now: call it
+// before R_alloc or an R vector of that size, where R would raise its own
+// unclassed error.  Only where nothing outside R is held.
+void need_memory(double bytes, const char *what);
 
 #endif

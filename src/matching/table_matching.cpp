@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "matching.h"
 
@@ -521,6 +522,11 @@ extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol) {
     // No line to pair: no scratch, however long the other side.
     if (rows == 0 || cols == 0)
         return pairs_of(nullptr, rows, nullptr, cols, 0);
+    // The copy of double counts as integers, the index vectors and the
+    // margins; the compact block is optional (the plain way needs none).
+    need_memory((type == REALSXP ? double(rows) * double(cols) * sizeof(int) : 0.0) +
+                    (double(rows) + cols) * (sizeof(int) + sizeof(double)),
+                "matching the table");
     const int *counts = integer_counts(tab);
     int *row_index = reinterpret_cast<int *>(R_alloc(rows, sizeof(int)));
     int *col_index = reinterpret_cast<int *>(R_alloc(cols, sizeof(int)));

@@ -27,6 +27,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "../host/errors.h"
 #include "../host/interrupt.h"
 #include "ordering.h"
 #include "sort.h"
@@ -300,6 +301,7 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance) {
     if (XLENGTH(x) > INT_MAX)
         Rf_error("the values are too many: at most INT_MAX");
     const int len = static_cast<int>(XLENGTH(x));
+    need_memory(double(len) * (sizeof(int) + sizeof(double)), "the order of `x`");
     SEXP order = PROTECT(Rf_allocVector(INTSXP, len));
     SEXP values = PROTECT(Rf_allocVector(REALSXP, len));
     int *labels = INTEGER(order);
