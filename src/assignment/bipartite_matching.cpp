@@ -18,6 +18,7 @@
 #include <climits>
 
 #include "../host/interrupt.h"
+#include "../host/values.h"
 #include "assignment.h"
 
 namespace {
@@ -242,9 +243,10 @@ extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum) {
         Rf_error("the dimensions do not match the number of costs");
     if (TYPEOF(cost) != REALSXP)
         return Rf_ScalarInteger(nr < nc ? nr : nc);
+    const double *values = static_cast<const double *>(values_of(cost));
     int *work = static_cast<int *>(R_chk_calloc(matching_work_ints(nr, nc), sizeof(int)));
     const double forbidden = maximise ? R_NegInf : R_PosInf;
-    const int size = max_matching_dense(nr, nc, REAL(cost), forbidden, work, poll_r, work);
+    const int size = max_matching_dense(nr, nc, values, forbidden, work, poll_r, work);
     R_chk_free(work);
     return Rf_ScalarInteger(size);
 }

@@ -285,24 +285,25 @@ bool plain_price(SEXP x, double *price) {
 }
 
 // The cost of row i's pair (1-based column j) as the user wrote it.
-double user_cost(SEXP cost, int nr, int i, int j) {
-    const R_xlen_t k = R_xlen_t(j - 1) * nr + i;
-    if (TYPEOF(cost) == REALSXP)
-        return REAL(cost)[k];
-    return TYPEOF(cost) == INTSXP ? INTEGER(cost)[k] : LOGICAL(cost)[k];
+double user_cost(const cost_matrix &x, int i, int j) {
+    const R_xlen_t k = R_xlen_t(j - 1) * x.nr + i;
+    if (x.type == REALSXP)
+        return static_cast<const double *>(x.values)[k];
+    return static_cast<const int *>(x.values)[k];
 }
 
 // Makes `columns` the quorvel_assignment new_assignment() builds in R (see
 // R/result.R): names, then the total as R's sum() adds (long double), each
 // row's pair cost (the price for a row left unassigned, NA without one),
 // the column names and the class.
-void make_assignment(SEXP columns, SEXP cost, int nr, bool priced, double price) {
+void make_assignment(SEXP columns, SEXP cost, const cost_matrix &x, bool priced, double price) {
+    const int nr = x.nr;
     SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, nr));
     const int *column = INTEGER(columns);
     double *pair = REAL(pair_cost);
     long double total = 0;
     for (int i = 0; i < nr; i++) {
-        pair[i] = column[i] != NA_INTEGER ? user_cost(cost, nr, i, column[i])
+        pair[i] = column[i] != NA_INTEGER ? user_cost(x, i, column[i])
                                           : (priced ? price : NA_REAL);
         if (!std::isnan(pair[i]))
             total += pair[i];
@@ -343,20 +344,20 @@ extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, S
     int *column = INTEGER(result);
     int why = 0;
     const SEXPTYPE type = TYPEOF(cost);
+    const cost_matrix x = cost_matrix_of(cost, nr, nc);
     if (nr == 0 || nc == 0) {
         // Nothing to pair: every row unassigned, and nothing to read.
         std::fill(column, column + nr, NA_INTEGER);
     } else if (type == REALSXP) {
-        why = solve_dense(static_cast<const double *>(REAL(cost)), !maximise, c, column);
+        why = solve_dense(static_cast<const double *>(x.values), !maximise, c, column);
     } else {
-        why = solve_dense(static_cast<const int *>(type == INTSXP ? INTEGER(cost) : LOGICAL(cost)),
-                          false, c, column);
+        why = solve_dense(static_cast<const int *>(x.values), false, c, column);
     }
     if (why) {
         UNPROTECT(1);
         return Rf_ScalarReal(why);
     }
-    make_assignment(result, cost, nr, price != INF, price);
+    make_assignment(result, cost, x, price != INF, price);
     UNPROTECT(1);
     return result;
 }

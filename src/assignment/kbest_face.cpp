@@ -106,7 +106,7 @@ extern "C" SEXP R_qv_best_assignments(SEXP cost, SEXP nrow, SEXP ncol, SEXP coun
         return none;
     }
     // Everything that may allocate comes before the scratch is held.
-    const double *x = REAL(cost);
+    const double *x = static_cast<const double *>(values_of(cost));
     SEXP cont = PROTECT(R_MakeUnwindCont());
 
     const std::size_t cells = std::size_t(n) * m, lsap_doubles = lsap_work_doubles(n, m);

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 
+#include "../host/values.h"
+
 // An nr x nc column-major matrix of REALSXP, INTSXP or LGLSXP values, read
-// through a pointer taken on R's thread (which materialises ALTREP data).
+// through a pointer taken on R's thread (see values_of()).
 struct cost_matrix {
     const void *values;
     int type;
@@ -22,11 +24,7 @@ struct cost_matrix {
 // The matrix of R vector x, which must be double, integer or logical and
 // hold nr * nc values.  R's thread only.
 inline cost_matrix cost_matrix_of(SEXP x, int nr, int nc) {
-    const int type = TYPEOF(x);
-    const void *values = type == REALSXP  ? static_cast<const void *>(REAL(x))
-                         : type == INTSXP ? static_cast<const void *>(INTEGER(x))
-                                          : static_cast<const void *>(LOGICAL(x));
-    return {values, type, nr, nc};
+    return {values_of(x), int(TYPEOF(x)), nr, nc};
 }
 
 // Whether `dimnames` are as dimnames<- leaves them on an nr x nc matrix:

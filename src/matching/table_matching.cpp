@@ -39,6 +39,7 @@
 
 #include "../host/errors.h"
 #include "../host/interrupt.h"
+#include "../host/values.h"
 #include "matching.h"
 
 // Relative width of the near-tie band around the current choice.
@@ -414,11 +415,11 @@ int check_counts(const double *x, R_xlen_t cells) {
 const int *integer_counts(SEXP tab) {
     if (TYPEOF(tab) == INTSXP) {
         PROTECT(tab);
-        return INTEGER(tab);
+        return static_cast<const int *>(values_of(tab));
     }
     const R_xlen_t cells = XLENGTH(tab);
     SEXP counts = PROTECT(Rf_allocVector(INTSXP, cells));
-    const double *from = REAL(tab);
+    const double *from = static_cast<const double *>(values_of(tab));
     int *to = INTEGER(counts);
     for (R_xlen_t k = 0; k < cells; k++)
         to[k] = static_cast<int>(from[k]);
@@ -515,8 +516,8 @@ extern "C" SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol) {
     // Read and checked before anything is taken, so a refusal, or an error
     // while R makes the data of an ALTREP table, leaves nothing behind.
     const R_xlen_t cells = XLENGTH(tab);
-    const int why = type == INTSXP ? check_counts(INTEGER(tab), cells)
-                                   : check_counts(REAL(tab), cells);
+    const int why = type == INTSXP ? check_counts(static_cast<const int *>(values_of(tab)), cells)
+                                   : check_counts(static_cast<const double *>(values_of(tab)), cells);
     if (why)
         return Rf_ScalarInteger(why);
     // No line to pair: no scratch, however long the other side.

@@ -511,3 +511,21 @@ test_that("the solver's visible routines do nothing once a call has returned", {
   expect_identical(res$status, 0L, label = paste(res$output, collapse = "\n"))
   expect_identical(res$output, "dump: []")
 })
+
+test_that("a compact sequence read as costs stays compact", {
+  for (values in list(1:36, as.double(1:36))) {
+    x <- values
+    dim(x) <- c(6L, 6L)
+    size <- length(serialize(x, NULL))
+    solve_assignment(x)
+    munkres(x)
+    best_assignments(x, 2)
+    solve_assignment(list(x, x))
+    expect_identical(length(serialize(x, NULL)), size)
+  }
+  counts <- 1:36
+  dim(counts) <- c(6L, 6L)
+  size <- length(serialize(counts, NULL))
+  greedy_match(counts)
+  expect_identical(length(serialize(counts, NULL)), size)
+})

@@ -248,3 +248,17 @@ test_that("a batch resumed after Ctrl-C is the one it would have been", {
   expect_true("resumed" %in% res$output, label = paste(res$output, collapse = "\n"))
   expect_true("same: TRUE " %in% res$output, label = paste(res$output, collapse = "\n"))
 })
+
+test_that("a batch's error names its first failing problem, whatever either fault is", {
+  problems <- replicate(70, matrix(c(1, 2, 2, 1), 2), simplify = FALSE)
+  problems[[15]] <- matrix(c(Inf, Inf, 1, 1), 2) # no assignment
+  problems[[65]] <- matrix("a", 2, 2)           # not numbers
+  err <- tryCatch(solve_assignment(problems), error = identity)
+  expect_s3_class(err, "quorvel_infeasible")
+  expect_identical(err$problem, 15L)
+  problems[[15]] <- matrix("a", 2, 2)
+  problems[[65]] <- matrix(c(Inf, Inf, 1, 1), 2)
+  err <- tryCatch(solve_assignment(problems), error = identity)
+  expect_s3_class(err, "quorvel_invalid_cost")
+  expect_identical(err$problem, 15L)
+})

@@ -143,3 +143,21 @@ test_that("a handler that calls again mid-call and resumes leaves each call its 
     expect_true(paste0(case, ": same") %in% res$output, label = report)
   }
 })
+
+test_that("Ctrl-C stops a large sample or a long index within a second", {
+  skip_on_os("windows")
+  # The sample's table of drawn positions is filled, and the index checked,
+  # between polls: each used to run for seconds without one.
+  cases <- list(
+    sample = c("x <- 1", "sample_combinations(1e5, 3, size = 5e7)"),
+    index = c("set.seed(1); positions <- floor(runif(6e7, 1, 7.5e7))",
+              "combinations(100, 5, index = positions)")
+  )
+  for (case in names(cases)) {
+    res <- interrupt_child(cases[[case]][[1L]], cases[[case]][[2L]], after = 0.2)
+    report <- paste(case, paste(res$output, collapse = "\n"))
+    expect_identical(res$status, 0L, label = report)
+    expect_lt(res$latency, 1)
+    expect_identical(res$after, 55)
+  }
+})

@@ -314,3 +314,19 @@ test_that("a time limit inside a long sparse solve is an error the caller catche
   expect_length(seconds, 1)
   expect_lt(seconds, 2)
 })
+
+test_that("slots out of Matrix's order are refused, naming the slot", {
+  skip_if_not_installed("Matrix")
+  m <- Matrix::sparseMatrix(i = c(1, 2, 1), j = c(1, 1, 2), x = c(1, 2, 3), dims = c(2, 2))
+  unsorted <- m
+  unsorted@i <- c(1L, 0L, 0L)
+  repeated <- m
+  repeated@i <- c(0L, 0L, 0L)
+  by_rows <- methods::as(m, "RsparseMatrix")
+  by_rows@j <- c(1L, 0L, 0L)
+  for (x in list(unsorted, repeated, by_rows)) {
+    err <- tryCatch(solve_assignment(x), error = identity)
+    expect_s3_class(err, "quorvel_invalid_cost")
+    expect_match(conditionMessage(err), if (identical(x, by_rows)) "`j` slot" else "`i` slot")
+  }
+})

@@ -299,3 +299,43 @@ test_that("threads never exceed the machine's cores, nor two under R CMD check",
   Sys.setenv("_R_CHECK_LIMIT_CORES_" = "TRUE")
   expect_identical(quorvel:::threads_arg(1e6), min(2, cores))
 })
+
+# An object as readRDS() could bring it: `attr` set under another name,
+# renamed in the serialised bytes, so R never checks it.
+forged <- function(x, name, value) {
+  decoy <- paste0(substr(name, 1L, nchar(name) - 1L), "Z")
+  attr(x, decoy) <- value
+  bytes <- serialize(x, NULL, ascii = TRUE)
+  text <- sub(paste0("\n", decoy, "\n"), paste0("\n", name, "\n"), rawToChar(bytes), fixed = TRUE)
+  unserialize(charToRaw(text))
+}
+
+test_that("forged dimnames and dims are refused with a classed error wherever names are read", {
+  cost <- matrix(c(4, 2, 3, 1), 2)
+  bad_names <- list(1:3, list("a"), list(c("a", "b"), c("c", "d"), "e"), list(1:2, NULL),
+                    list(c("a", "b", "c"), NULL))
+  for (value in bad_names) {
+    x <- forged(cost, "dimnames", value)
+    for (f in list(solve_assignment, munkres, function(x) best_assignments(x, 2),
+                   function(x) solve_assignment(list(x, x)))) {
+      expect_error(f(x), class = "quorvel_invalid_cost")
+    }
+    expect_error(greedy_match(x), class = "quorvel_invalid_table")
+  }
+  # Whole counts stored as doubles are read as a matrix's are; others refused.
+  expect_identical(solve_assignment(forged(c(4, 2, 3, 1), "dim", c(2, 2, 1))),
+                   solve_assignment(array(c(4, 2, 3, 1), c(2, 2, 1))))
+  for (dims in list(c(2L, -2L, -1L), c(2L, NA, 2L), c(2, 2.5, 0.8))) {
+    expect_error(solve_assignment(forged(c(4, 2, 3, 1), "dim", dims)),
+                 class = "quorvel_invalid_cost")
+  }
+  expect_error(solve_assignment(forged(array(1, c(2, 2, 2)), "dimnames", list("a", NULL))),
+               class = "quorvel_invalid_cost")
+})
+
+test_that("an `unmatched` that is no number is refused by class, whatever its type", {
+  for (value in list(new.env(), sum, function(x) x, quote(a), quote(f(a)))) {
+    expect_error(solve_assignment(matrix(1, 2, 2), unmatched = value),
+                 class = "quorvel_invalid_argument")
+  }
+})

@@ -292,3 +292,6 @@ SEXP Rf_eval(SEXP call, SEXP) {
     Rf_error("%s", R_CHAR(STRING_ELT(VECTOR_ELT(call, 0), 0)));
 }
 void R_gc(void) {}
+
+// The stand-in makes no ALTREP vectors: every vector's data lies in place.
+const void *(DATAPTR_OR_NULL)(SEXP x) { return x->data; }
