@@ -179,9 +179,8 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
 \section{Errors}{
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
   raise a condition of class \code{"quorvel_invalid_cost"}, and so do a
-  sparse matrix that stores \code{NA} or \code{NaN}, one whose slots
-  disagree and a \pkg{Matrix} class that is not sparse (convert it with
-  \code{as.matrix()}); an invalid \code{maximum} or \code{unmatched} one
+  sparse matrix that stores \code{NA} or \code{NaN} and one whose slots
+  disagree; an invalid \code{maximum} or \code{unmatched} one
   of class \code{"quorvel_invalid_argument"}. When the forbidden pairs
   leave no way to assign every row (or, for a matrix with more rows than
   columns, every column) the condition has class

@@ -146,24 +146,21 @@ distinct_labels number_labels(R_xlen_t length, T missing, Read label, int *codes
 
 } // namespace
 
-// A labeling (an integer, double or character vector) as codes: a list of the
+// A labeling (an integer or character vector) as codes: a list of the
 // integer code of each object's label, 1, 2, ... in the order the labels are
-// first met, NA for a missing label (NA or NaN for doubles; -0 is 0), and
-// (1-based, as doubles) the first object of each label.  Strings are told apart by their address, so the
+// first met, NA for a missing label, and (1-based, as doubles) the first
+// object of each label.  Strings are told apart by their address, so the
 // same text in two encodings may count twice; the caller merges them.
 extern "C" SEXP R_qv_label_codes(SEXP labels) {
     const SEXPTYPE type = TYPEOF(labels);
-    if (type != INTSXP && type != REALSXP && type != STRSXP)
-        Rf_error("the labels must be integers, doubles or strings");
+    if (type != INTSXP && type != STRSXP)
+        Rf_error("the labels must be integers or strings");
     const R_xlen_t length = XLENGTH(labels);
     SEXP codes = PROTECT(Rf_allocVector(INTSXP, length));
     distinct_labels t;
     if (type == INTSXP) {
         const int *x = INTEGER(labels);
         t = number_labels(length, NA_INTEGER, [x](R_xlen_t k) { return x[k]; }, INTEGER(codes));
-    } else if (type == REALSXP) {
-        const double *x = REAL(labels);
-        t = number_labels(length, NA_REAL, [x](R_xlen_t k) { return x[k]; }, INTEGER(codes));
     } else {
         t = number_labels(length, NA_STRING, [labels](R_xlen_t k) { return STRING_ELT(labels, k); },
                           INTEGER(codes));
