@@ -99,15 +99,15 @@ check_potentials <- function(potentials, dims, call) {
   }
 }
 
-# The stored entries of a sparse matrix as 1-based (i, j, x), repeated
-# triplets summed as Matrix sums them; the allowed pairs of a sparse cost.
+# The stored entries of a sparse matrix as 1-based (i, j, x), by columns,
+# repeated triplets summed as Matrix sums them; the allowed pairs of a
+# sparse cost.
 stored_pairs <- function(cost, call) {
   cost <- general_sparse(cost, call)
-  t <- methods::as(cost, "TsparseMatrix")
-  if (anyDuplicated(cbind(t@i, t@j))) t <- methods::as(methods::as(t, "CsparseMatrix"),
-                                                       "TsparseMatrix")
-  x <- if (methods::.hasSlot(t, "x")) as.double(t@x) else rep(1, length(t@i))
-  list(i = t@i + 1L, j = t@j + 1L, x = x, dim = t@Dim, dimnames = t@Dimnames)
+  if (!methods::is(cost, "CsparseMatrix")) cost <- methods::as(cost, "CsparseMatrix")
+  x <- if (methods::.hasSlot(cost, "x")) as.double(cost@x) else rep(1, length(cost@i))
+  list(i = cost@i + 1L, j = rep.int(seq_len(cost@Dim[[2L]]), diff(cost@p)), x = x,
+       dim = cost@Dim, dimnames = cost@Dimnames)
 }
 
 certify_assignment <- function(cost, assignment, duals = attr(assignment, "duals"),
