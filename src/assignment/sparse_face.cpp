@@ -301,13 +301,18 @@ bool poll_r(void *held) {
     return false;
 }
 
-// list(columns, pair_cost), unprotecting the two, which the caller
-// protected last.
-SEXP assignment_list(SEXP columns, SEXP pair_cost) {
-    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+// list(columns, pair_cost), with the duals when kept, unprotecting the
+// four, which the caller protected last.
+SEXP assignment_list(SEXP columns, SEXP pair_cost, SEXP row_duals, SEXP col_duals,
+                     bool keep_duals) {
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, keep_duals ? 4 : 2));
     SET_VECTOR_ELT(result, 0, columns);
     SET_VECTOR_ELT(result, 1, pair_cost);
-    UNPROTECT(3);
+    if (keep_duals) {
+        SET_VECTOR_ELT(result, 2, row_duals);
+        SET_VECTOR_ELT(result, 3, col_duals);
+    }
+    UNPROTECT(5);
     return result;
 }
 
@@ -329,9 +334,11 @@ SEXP failure(int code, int detail) {
 // `unmatched`, NULL or a finite double, lets every row stay unmatched at
 // that price.  Without a solution it returns c(code, detail) (see above;
 // the detail of NO_ASSIGNMENT is how many rows, or columns of a tall
-// matrix, can be assigned at most).
+// matrix, can be assigned at most).  With `duals` TRUE the list holds the
+// potentials of the rows and the columns too, in the matrix's numbers (see
+// sparse.h).
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched) {
+                                  SEXP maximum, SEXP unmatched, SEXP duals) {
     sparse_input in;
     const int maximise = Rf_asLogical(maximum);
     const bool has_unmatched = !Rf_isNull(unmatched);
@@ -352,7 +359,9 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
 
     // The answer has an entry for every row of the matrix; one that this
     // machine could not hold is refused before anything is taken.
-    const double result_bytes = double(in.nr) * (sizeof(int) + sizeof(double));
+    const bool keep_duals = Rf_asLogical(duals) == TRUE;
+    const double result_bytes = double(in.nr) * (sizeof(int) + sizeof(double)) +
+                                (keep_duals ? (double(in.nr) + in.nc) * sizeof(double) : 0.0);
     if (!fits_in_memory(result_bytes))
         raise_error("quorvel_too_large",
                     "the assignment of `cost`'s %d rows would need %.1f GB, more than this "
@@ -360,12 +369,16 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     need_memory(result_bytes, "the assignment");
     SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
     SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
+    SEXP row_duals = PROTECT(Rf_allocVector(REALSXP, keep_duals ? in.nr : 0));
+    SEXP col_duals = PROTECT(Rf_allocVector(REALSXP, keep_duals ? in.nc : 0));
     int *column = INTEGER(columns);
     double *paid = REAL(pair_cost);
     std::fill(column, column + in.nr, NA_INTEGER);
     std::fill(paid, paid + in.nr, NA_REAL);
+    std::fill(REAL(row_duals), REAL(row_duals) + XLENGTH(row_duals), 0.0);
+    std::fill(REAL(col_duals), REAL(col_duals) + XLENGTH(col_duals), 0.0);
     if (n == 0) // no row to assign: nothing to take, however long the other side
-        return assignment_list(columns, pair_cost);
+        return assignment_list(columns, pair_cost, row_duals, col_duals, keep_duals);
 
     // The solver's columns: the used ones alone when the larger side dwarfs
     // the entries, as in a 1 x 2e9 matrix with one of them.
@@ -450,10 +463,22 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
             }
         }
     }
+    if (why == 0 && keep_duals) {
+        // The solver's potentials lead its scratch: u on its rows, v on its
+        // columns, for the costs as it saw them; a column it never saw
+        // keeps 0, as it would have there.
+        const double *u = work_doubles, *v = work_doubles + n;
+        double *rows = REAL(transposed ? col_duals : row_duals);
+        double *cols = REAL(transposed ? row_duals : col_duals);
+        for (int i = 0; i < n; i++)
+            rows[i] = sign * u[i];
+        for (int j = 0; j < m; j++)
+            cols[held.used ? held.used[j] : j] = sign * v[j];
+    }
     release_blocks(&held);
     if (why) {
-        UNPROTECT(2);
+        UNPROTECT(4);
         return failure(why, assignable);
     }
-    return assignment_list(columns, pair_cost);
+    return assignment_list(columns, pair_cost, row_duals, col_duals, keep_duals);
 }
