@@ -72,7 +72,16 @@ munkres(cost, maximum = FALSE, threads = 1, ...)
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written. In a batch, the first problem that cannot be solved
   fails the call, named in the message and in the condition's field
-  \code{problem}.
+  \code{problem}. Not enough memory for the solver raises one of class
+  \code{"quorvel_out_of_memory"}, saying how much was asked for.
+
+  \code{munkres()} keeps nothing between calls, so a calling handler may
+  call it again while a call handles Ctrl-C. The library's \code{.C}
+  entry point \code{R_qv_munkres}, which keeps the solver's state in
+  variables of the library, serves one call at a time: a call of it that
+  starts while another holds that state raises a condition of class
+  \code{"quorvel_busy"} (call \code{NULL}) and changes nothing, and the
+  call it interrupted finishes as if alone.
 }
 \references{
   Kuhn, H. W. (1955). The Hungarian method for the assignment problem.

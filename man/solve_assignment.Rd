@@ -180,7 +180,9 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
   raise a condition of class \code{"quorvel_invalid_cost"}, and so do a
   sparse matrix that stores \code{NA} or \code{NaN} and one whose slots
-  disagree; an invalid \code{maximum} or \code{unmatched} one
+  disagree or break \pkg{Matrix}'s validity (indices repeated or out of
+  order within a column of a \code{dgCMatrix} or a row of a
+  \code{dgRMatrix}), as well as malformed \code{dimnames}; an invalid \code{maximum} or \code{unmatched} one
   of class \code{"quorvel_invalid_argument"}. When the forbidden pairs
   leave no way to assign every row (or, for a matrix with more rows than
   columns, every column) the condition has class
@@ -188,7 +190,11 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
   assigned at most. A sparse class that needs converting when \pkg{Matrix}
   is not installed raises one of class \code{"quorvel_missing_package"},
   and not enough memory for the solver's scratch one of class
-  \code{"quorvel_out_of_memory"}. A missing \code{cost} raises one of class
+  \code{"quorvel_out_of_memory"}, whose message says how much was asked
+  for. A sparse matrix whose answer (an entry for each of its rows) would
+  not fit in the machine's memory, or a batch of more than
+  \code{.Machine$integer.max \%/\% 2} problems, raises one of class
+  \code{"quorvel_too_large"}. A missing \code{cost} raises one of class
   \code{"quorvel_missing_argument"}. Every condition also has class
   \code{"quorvel_error"}, and its call (\code{conditionCall()}) is the call
   as it was written.

@@ -184,6 +184,19 @@ TEST_F(SolverState, Step4ReportsAStarOnANonZeroAndCarriesOn) {
 
 class Solve : public HostTest {};
 
+// Every visible routine, called with nothing bound, returns without effect.
+static void expect_every_routine_idle(const char *message) {
+    for (int (*step)(void) : {step1, step2, step3, step4, step5, step6})
+        EXPECT_EQ(step(), 0);
+    clear_covers();
+    erase_primes();
+    convert_path(2);
+    EXPECT_EQ(find_star_in_col(1), -1);
+    EXPECT_EQ(find_prime_in_row(1), -1);
+    EXPECT_EQ(find_smallest(), INFINITY);
+    PrintMat(message);
+}
+
 TEST_F(Solve, TakesThreeBlocksAndGivesThemBack) {
     double cost[] = {4, 2, 3, 1, 0, 2, 3, 5, 2};
     int nr = 3, nc = 3, rows[3] = {0}, cols[3] = {0};
@@ -283,42 +296,15 @@ TEST_F(Solve, AfterACallTheVisibleRoutinesTouchNothing) {
         R_qv_munkres(cost.data(), &nr, &nc, rows.data(), cols.data());
     }
     ASSERT_EQ(rn, 3);
-    for (int (*step)(void) : {step1, step2, step3, step4, step5, step6})
-        EXPECT_EQ(step(), 0);
-    clear_covers();
-    erase_primes();
-    convert_path(2);
-    EXPECT_EQ(find_star_in_col(1), -1);
-    EXPECT_EQ(find_prime_in_row(1), -1);
-    EXPECT_EQ(find_smallest(), INFINITY);
-    PrintMat("after");
+    expect_every_routine_idle("after");
     EXPECT_TRUE(host().console.empty());
     EXPECT_EQ(host().callocs, 3);
 }
 
-TEST_F(Solve, AResumedInterruptFinishesTheSolve) {
-    const int n = 300;
-    const std::vector<double> cost = long_problem(n);
-    std::vector<int> rows(n), cols(n);
-    const ReferenceSolve want = reference_munkres(cost, n, n, rows, cols, path0_row, path0_col);
-    std::vector<double> got = cost;
-    int nr = n, nc = n;
-    host_interrupt_at(0);
-    host().resume_interrupts = true;
-    R_qv_munkres(got.data(), &nr, &nc, rows.data(), cols.data());
-    EXPECT_EQ(host().interrupts_raised, 1);
-    EXPECT_EQ(cols, want.assign_col);
-    EXPECT_EQ(got == want.cost, true);
-    EXPECT_EQ(host().callocs, 3);
-    EXPECT_EQ(host().frees, 3);
-    EXPECT_EQ(M, nullptr);
-}
-
-// A calling handler that, while R polls in a solve, calls the solver again
-// and every visible routine, then resumes: the second call is refused with
-// nothing touched, the routines find nothing bound, and the first call
-// finishes as if alone.
-TEST_F(Solve, ACallFromAHandlerMidSolveIsRefusedAndTheSolveFinishesAlone) {
+// A handler that resumes lets the solve finish as if alone, also when it
+// has called the solver again and every visible routine first: the second
+// call is refused with nothing touched, and the routines find nothing bound.
+TEST_F(Solve, AResumedInterruptFinishesTheSolveWhateverTheHandlerCalled) {
     const int n = 300;
     const std::vector<double> cost = long_problem(n);
     std::vector<int> rows(n), cols(n);
@@ -327,7 +313,7 @@ TEST_F(Solve, ACallFromAHandlerMidSolveIsRefusedAndTheSolveFinishesAlone) {
     int nr = n, nc = n;
     std::string refusal;
     int callocs_in_handler = -1;
-    host_interrupt_at(1);
+    host_interrupt_at(0);
     host().resume_interrupts = true;
     host().on_interrupt = [&] {
         double small[] = {4, 2, 3, 1, 0, 2, 3, 5, 2};
@@ -340,16 +326,10 @@ TEST_F(Solve, ACallFromAHandlerMidSolveIsRefusedAndTheSolveFinishesAlone) {
         }
         callocs_in_handler = host().callocs - callocs;
         EXPECT_EQ(std::vector<int>(c, c + 3), (std::vector<int>{7, 7, 7}));
-        for (int (*step)(void) : {step1, step2, step3, step4, step5, step6})
-            EXPECT_EQ(step(), 0);
-        clear_covers();
-        erase_primes();
-        convert_path(2);
-        EXPECT_EQ(find_star_in_col(1), -1);
-        EXPECT_EQ(find_smallest(), INFINITY);
-        PrintMat("mid-solve");
+        expect_every_routine_idle("mid-solve");
     };
     R_qv_munkres(got.data(), &nr, &nc, rows.data(), cols.data());
+    EXPECT_EQ(host().interrupts_raised, 1);
     EXPECT_EQ(refusal, "quorvel_busy");
     EXPECT_EQ(callocs_in_handler, 0);
     EXPECT_TRUE(host().console.empty());
