@@ -382,18 +382,19 @@ SEXP R_qv_positions_valid(SEXP x, SEXP most_arg) {
     return Rf_ScalarLogical(TRUE);
 }
 
-SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
+SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg, SEXP replace_arg) {
     const double count = whole_arg(count_arg, "count", kMaxPosition);
     const double size = whole_arg(size_arg, "size", INT_MAX);
+    const bool replace = Rf_asLogical(replace_arg) == TRUE;
     if (count == 0 && size > 0)
         Rf_error("there is no column to draw");
-    const size_t scratch_bytes = sample_scratch_bytes(count, static_cast<size_t>(size));
+    const size_t scratch_bytes = sample_scratch_bytes(count, static_cast<size_t>(size), replace);
     need_memory(size * sizeof(double) + double(scratch_bytes), "the sample");
     SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
     void *scratch = R_alloc(scratch_bytes + 1, 1);
     GetRNGstate();
-    sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), nullptr,
-                     nullptr);
+    sample_positions(count, static_cast<size_t>(size), replace, scratch, REAL(positions),
+                     nullptr, nullptr);
     PutRNGstate();
     UNPROTECT(1);
     return positions;

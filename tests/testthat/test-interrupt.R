@@ -131,8 +131,10 @@ test_that("a handler that calls again mid-call and resumes leaves each call its 
           }
           message(case, ": ", if (length(got_inner) > 0L && ok) "same" else "differs")
         }
+        # Stop the signals while a handler still resumes any in flight.
+        tools::pskill(as.integer(signals))
+        Sys.sleep(0.3)
       })
-      tools::pskill(as.integer(signals))
     }))
   )
   res <- run_in_child(code)
