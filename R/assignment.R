@@ -158,12 +158,6 @@ solve_sparse <- function(cost, maximum, unmatched, call, duals = FALSE) {
   maximum <- flag_arg(maximum, "maximum", call)
   unmatched <- unmatched_arg(unmatched, call)
   cost <- general_sparse(cost, call)
-  # A forged object may hold any slots; Matrix's own are checked below.
-  if (!whole_counts(cost@Dim) || length(cost@Dim) != 2L) {
-    quorvel_error("`cost` is not a valid sparse matrix: its `Dim` slot is not two counts.",
-                  "quorvel_invalid_cost", call = call)
-  }
-  dimnames_arg(cost@Dimnames, cost@Dim, "cost", "quorvel_invalid_cost", call)
   kind <- class(cost)
   layout <- match(substr(kind, 3L, 3L), c("C", "R", "T")) - 1L
   outer <- if (layout == 2L) cost@i else cost@p
@@ -222,6 +216,13 @@ dense_Matrix <- function(x, call) {
 # columns, compressed rows or triplets (duplicate triplets are summed, or
 # or-ed for logicals, as Matrix does).
 general_sparse <- function(cost, call) {
+  # A forged object may hold any slots: its shape and names are checked
+  # here, its indices by the compiled code.
+  if (!whole_counts(cost@Dim) || length(cost@Dim) != 2L) {
+    quorvel_error("`cost` is not a valid sparse matrix: its `Dim` slot is not two counts.",
+                  "quorvel_invalid_cost", call = call)
+  }
+  dimnames_arg(cost@Dimnames, cost@Dim, "cost", "quorvel_invalid_cost", call)
   if (grepl("^[dln]g[CRT]Matrix$", class(cost))) return(cost)
   if (!requireNamespace("Matrix", quietly = TRUE)) {
     quorvel_error(sprintf("a `cost` of class \"%s\" needs the Matrix package to be read.",

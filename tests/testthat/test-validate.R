@@ -331,6 +331,12 @@ test_that("forged dimnames and dims are refused with a classed error wherever na
   }
   expect_error(solve_assignment(forged(array(1, c(2, 2, 2)), "dimnames", list("a", NULL))),
                class = "quorvel_invalid_cost")
+  skip_if_not_installed("Matrix")
+  sparse <- Matrix::sparseMatrix(i = 1:2, j = 1:2, x = c(1, 2), dims = c(2, 2))
+  attr(sparse, "Dimnames") <- list("a") # a slot set without Matrix's check
+  for (f in list(solve_assignment, bottleneck_assignment)) {
+    expect_error(f(sparse), class = "quorvel_invalid_cost")
+  }
 })
 
 test_that("an `unmatched` that is no number is refused by class, whatever its type", {
