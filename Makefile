@@ -35,7 +35,7 @@ step = @bash tools/quiet '$(1)' '$(LOGS)/$(1).log' '$(2)' '$(3)'
 endif
 
 .PHONY: run test deps install rtest unit unit-plain unit-sanitized check \
-        fuzz fuzz-smoke valgrind bench clean
+        fuzz fuzz-smoke valgrind bench site clean
 
 run: install
 	@R_LIBS=$(LIB) $(RSCRIPT) examples/tour.R
@@ -83,6 +83,11 @@ check: $(TARBALL)
 
 bench: install
 	bash bench/run
+
+# The website (pkgdown) of the installed package into .build/site; not part
+# of `make test`.
+site: deps install
+	$(call step,site,R_LIBS=$(LIB) $(RSCRIPT) tools/build-site.R,Writing to:)
 
 clean:
 	rm -rf $(LIB) $(BUILD)
