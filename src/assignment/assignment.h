@@ -12,9 +12,9 @@
 extern "C" {
 
 SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
-SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
+SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases, SEXP threads);
 SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                       SEXP maximum, SEXP unmatched);
+                       SEXP maximum, SEXP unmatched, SEXP threads);
 SEXP R_qv_batch_unread(SEXP problems);
 SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
                       SEXP munkres);
