@@ -101,20 +101,28 @@ std::vector<named_family> families(std::vector<double> &x, std::vector<double> &
     };
 }
 
+// Every family's n x n costs, drawn from `g`, given to `check`.
+void for_each_family(int n, std::mt19937_64 &g,
+                     const std::function<void(const named_family &, const std::vector<double> &)> &check) {
+    std::vector<double> x(n), y(n);
+    for (int k = 0; k < n; k++) {
+        x[k] = std::uniform_real_distribution<double>(0, 1)(g);
+        y[k] = std::uniform_real_distribution<double>(0, 1)(g);
+    }
+    for (const named_family &f : families(x, y)) {
+        std::vector<double> a(std::size_t(n) * n);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                a[std::size_t(i) * n + j] = f.cost(i, j, g);
+        check(f, a);
+    }
+}
+
 TEST(DenseFastPaths, TheAuctionStartFindsThePlainOptimumOnStructuredAndRandomCosts) {
     for (int n : {64, 65, 127, 200}) {
         for (int seed = 0; seed < 3; seed++) {
             std::mt19937_64 g(seed * 1000 + n);
-            std::vector<double> x(n), y(n);
-            for (int k = 0; k < n; k++) {
-                x[k] = std::uniform_real_distribution<double>(0, 1)(g);
-                y[k] = std::uniform_real_distribution<double>(0, 1)(g);
-            }
-            for (const named_family &f : families(x, y)) {
-                std::vector<double> a(std::size_t(n) * n);
-                for (int i = 0; i < n; i++)
-                    for (int j = 0; j < n; j++)
-                        a[std::size_t(i) * n + j] = f.cost(i, j, g);
+            for_each_family(n, g, [&](const named_family &f, const std::vector<double> &a) {
                 const std::string label = std::string(f.name) + ", n " + std::to_string(n) +
                                           ", seed " + std::to_string(seed);
                 const outcome fast = solve(a, n, LSAP_DEFAULT_PHASES), plain = solve(a, n, PLAIN);
@@ -123,7 +131,7 @@ TEST(DenseFastPaths, TheAuctionStartFindsThePlainOptimumOnStructuredAndRandomCos
                 ASSERT_EQ(fast.status, LSAP_SOLVED) << label;
                 EXPECT_NEAR(double(fast.total), double(plain.total),
                             f.integral ? 0.0 : 1e-12 * std::fabs(double(plain.total))) << label;
-            }
+            });
         }
     }
 }
@@ -195,19 +203,10 @@ TEST(DenseFastPaths, ATeamGivesWhatOneThreadGivesWithTheAuctionStart) {
     team_holder held;
     for (int n : {64, 100, 257}) {
         std::mt19937_64 g(n);
-        std::vector<double> x(n), y(n);
-        for (int k = 0; k < n; k++) {
-            x[k] = std::uniform_real_distribution<double>(0, 1)(g);
-            y[k] = std::uniform_real_distribution<double>(0, 1)(g);
-        }
-        for (const named_family &f : families(x, y)) {
-            std::vector<double> a(std::size_t(n) * n);
-            for (int i = 0; i < n; i++)
-                for (int j = 0; j < n; j++)
-                    a[std::size_t(i) * n + j] = f.cost(i, j, g);
+        for_each_family(n, g, [&](const named_family &f, const std::vector<double> &a) {
             expect_same(solve(a, n, n, LSAP_DEFAULT_PHASES), solve(a, n, n, LSAP_DEFAULT_PHASES, held.team),
                         std::string(f.name) + ", n " + std::to_string(n));
-        }
+        });
     }
 }
 
