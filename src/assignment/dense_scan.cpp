@@ -67,14 +67,8 @@ part_span part_of(const lsap_state &s, int part) {
     return {first, last, first * LSAP_BLOCK, std::min(s.m, last * LSAP_BLOCK)};
 }
 
-// What each part of a split scan found, a cache line each.
-struct alignas(64) part_result {
-    double lowest;
-    two_lowest two;
-    cost_range range;
-};
-
-// A scan split over the team: the row and what each part found.
+// A scan split over the team: the row, or rows, or cells.  Each part
+// leaves what it found in its slot of the team (lsap_team_slot()).
 struct split_scan {
     lsap_state *s;
     int row;
@@ -82,25 +76,30 @@ struct split_scan {
     double *cheapest;    // take_minima: each column's cheapest row
     int rows_end;        // take_minima: rows [row, rows_end)
     std::size_t from, to; // range_of: cells [from, to) of the matrix
-    part_result out[LSAP_MOST_THREADS];
 };
 
 void scan_row_part(void *data, int part, int) {
     split_scan &t = *static_cast<split_scan *>(data);
     const part_span p = part_of(*t.s, part);
-    t.out[part].lowest = LSAP_DISPATCH(t.s->wide, scan_row(*t.s, t.row, t.reached, p.first, p.last));
+    lsap_team_slot(t.s->team, part)[0] =
+        LSAP_DISPATCH(t.s->wide, scan_row(*t.s, t.row, t.reached, p.first, p.last));
 }
 
 void scan_root_part(void *data, int part, int) {
     split_scan &t = *static_cast<split_scan *>(data);
     const part_span p = part_of(*t.s, part);
-    t.out[part].lowest = LSAP_DISPATCH(t.s->wide, scan_root(*t.s, t.row, p.first, p.last));
+    lsap_team_slot(t.s->team, part)[0] =
+        LSAP_DISPATCH(t.s->wide, scan_root(*t.s, t.row, p.first, p.last));
 }
 
 void two_lowest_part(void *data, int part, int) {
     split_scan &t = *static_cast<split_scan *>(data);
     const part_span p = part_of(*t.s, part);
-    t.out[part].two = LSAP_DISPATCH(t.s->wide, two_lowest_of(t.s->row(t.row), t.s->v, p.start, p.end));
+    const two_lowest two =
+        LSAP_DISPATCH(t.s->wide, two_lowest_of(t.s->row(t.row), t.s->v, p.start, p.end));
+    double *slot = lsap_team_slot(t.s->team, part);
+    slot[0] = two.lowest;
+    slot[1] = two.second;
 }
 
 void take_minima_part(void *data, int part, int) {
@@ -113,17 +112,21 @@ void take_minima_part(void *data, int part, int) {
 void range_part(void *data, int part, int parts) {
     split_scan &t = *static_cast<split_scan *>(data);
     const std::size_t count = t.to - t.from;
-    t.out[part].range = {true, LSAP_INF, -LSAP_INF};
+    cost_range range = {true, LSAP_INF, -LSAP_INF};
     LSAP_DISPATCH(t.s->wide, range_of(t.s->a, t.from + count * part / parts,
-                                      t.from + count * (part + 1) / parts, t.out[part].range));
+                                      t.from + count * (part + 1) / parts, range));
+    double *slot = lsap_team_slot(t.s->team, part);
+    slot[0] = range.valid ? 1.0 : 0.0;
+    slot[1] = range.lowest;
+    slot[2] = range.highest;
 }
 
 // The smallest of the parts' smallest, each kept for settle_level().
-double lowest_of_parts(lsap_state &s, const split_scan &t) {
+double lowest_of_parts(lsap_state &s) {
     double lowest = LSAP_INF;
     for (int part = 0; part < s.parts; part++) {
-        s.part_lowest[part] = t.out[part].lowest;
-        lowest = std::min(lowest, t.out[part].lowest);
+        s.part_lowest[part] = lsap_team_slot(s.team, part)[0];
+        lowest = std::min(lowest, s.part_lowest[part]);
     }
     return lowest;
 }
@@ -162,7 +165,7 @@ double lsap_scan_row(lsap_state &s, int i, double reached) {
     t.row = i;
     t.reached = reached;
     lsap_team_run(s.team, scan_row_part, &t);
-    return lowest_of_parts(s, t);
+    return lowest_of_parts(s);
 }
 
 double lsap_scan_root(lsap_state &s, int root) {
@@ -174,7 +177,7 @@ double lsap_scan_root(lsap_state &s, int root) {
     t.s = &s;
     t.row = root;
     lsap_team_run(s.team, scan_root_part, &t);
-    return lowest_of_parts(s, t);
+    return lowest_of_parts(s);
 }
 
 two_lowest lsap_two_lowest(lsap_state &s, int i) {
@@ -186,8 +189,9 @@ two_lowest lsap_two_lowest(lsap_state &s, int i) {
     lsap_team_run(s.team, two_lowest_part, &t);
     two_lowest two{LSAP_INF, LSAP_INF};
     for (int part = 0; part < s.parts; part++) {
-        lsap_take_lowest(two, t.out[part].two.lowest);
-        lsap_take_lowest(two, t.out[part].two.second);
+        const double *slot = lsap_team_slot(s.team, part);
+        lsap_take_lowest(two, slot[0]);
+        lsap_take_lowest(two, slot[1]);
     }
     return two;
 }
@@ -262,9 +266,10 @@ bool lsap_range_of_costs(lsap_state &s, cost_range &range) {
             t.to = to;
             lsap_team_run(s.team, range_part, &t);
             for (int part = 0; part < s.parts; part++) {
-                range.valid = range.valid && t.out[part].range.valid;
-                range.lowest = std::min(range.lowest, t.out[part].range.lowest);
-                range.highest = std::max(range.highest, t.out[part].range.highest);
+                const double *slot = lsap_team_slot(s.team, part);
+                range.valid = range.valid && slot[0] != 0.0;
+                range.lowest = std::min(range.lowest, slot[1]);
+                range.highest = std::max(range.highest, slot[2]);
             }
         }
         if (lsap_poll(s, (long long)(to - from)))

@@ -29,19 +29,22 @@ inline void pause_briefly() {
 
 } // namespace
 
-// A worker's word that it finished a task: the generation it last did, on
-// a cache line of its own, so that no two threads write the same line.
+// A part's word that it finished a task, the generation it last did, and
+// what it found, on a cache line of its own: no two threads write the same
+// line, and the caller reads both in one transfer.
 struct alignas(64) lsap_done {
     std::atomic<unsigned> generation;
+    double slot[LSAP_SLOT_DOUBLES];
 };
 
 struct lsap_team {
+    // The task and its generation on one line, read by the workers at once.
     alignas(64) std::atomic<unsigned> generation; // one more per task
-    alignas(64) void (*task)(void *, int, int);
+    void (*task)(void *, int, int);
     void *data;
     bool quit;
     int size;           // threads, the caller's included
-    int started;        // workers started and not yet joined
+    alignas(64) int started; // workers started and not yet joined
     std::thread *workers;
     lsap_done done[LSAP_MOST_THREADS];
 };
@@ -112,6 +115,8 @@ lsap_team *lsap_team_start(void *memory, int threads) {
 }
 
 int lsap_team_size(const lsap_team *team) { return team == nullptr ? 1 : team->size; }
+
+double *lsap_team_slot(lsap_team *team, int part) { return team->done[part].slot; }
 
 void lsap_team_run(lsap_team *team, void (*task)(void *, int, int), void *data) {
     if (team == nullptr || team->size == 1) {

@@ -30,6 +30,12 @@ int lsap_team_size(const lsap_team *team);
 // the one part itself.
 void lsap_team_run(lsap_team *team, void (*task)(void *data, int part, int parts), void *data);
 
+// Room for what part `part` of a task found, LSAP_SLOT_DOUBLES doubles
+// beside the word that it is done, read by the caller once the task
+// returns.
+const int LSAP_SLOT_DOUBLES = 6;
+double *lsap_team_slot(lsap_team *team, int part);
+
 // Stops and joins the workers; a null or stopped team is left alone.
 void lsap_team_stop(lsap_team *team);
 
