@@ -276,28 +276,33 @@ int to_costs(solver_rows &s, double sign, bool has_unmatched, double unmatched, 
     return 0;
 }
 
-// What a solve holds outside R: the block of the solver's copy and scratch,
-// and the used columns when they are compacted.
-struct held_blocks {
-    void *block;
+// What a solve holds outside R: the block, at whose end lies the memory of
+// the threads that solve components (null on one thread), whose workers
+// are joined before it goes; and the used columns when they are compacted.
+struct sparse_held {
+    double *block;
+    void *threads;
     int *used;
 };
 
-void release_blocks(void *data) {
-    held_blocks *held = static_cast<held_blocks *>(data);
-    if (held->block)
+void release_held(void *data) {
+    sparse_held *held = static_cast<sparse_held *>(data);
+    if (held->block) {
+        lsap_sparse_threads_stop(held->threads);
         R_chk_free(held->block);
+    }
     if (held->used)
         R_chk_free(held->used);
     held->block = nullptr;
+    held->threads = nullptr;
     held->used = nullptr;
 }
 
 // The solver's stop callback on R's thread: polls for Ctrl-C and time
-// limits, and should R jump out, the blocks go first.  It never asks the
-// solver to stop: after a handler resumes, the solve goes on.
+// limits, and should R jump out, what it holds goes first.  It never asks
+// the solver to stop: after a handler resumes, the solve goes on.
 bool poll_r(void *held) {
-    poll_interrupt(release_blocks, held);
+    poll_interrupt(release_held, held);
     return false;
 }
 
@@ -336,9 +341,10 @@ SEXP failure(int code, int detail) {
 // the detail of NO_ASSIGNMENT is how many rows, or columns of a tall
 // matrix, can be assigned at most).  With `duals` TRUE the list holds the
 // potentials of the rows and the columns too, in the matrix's numbers (see
-// sparse.h).
+// sparse.h).  `threads` (NULL: one) solve its components at once, to the
+// same result.
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched, SEXP duals) {
+                                  SEXP maximum, SEXP unmatched, SEXP duals, SEXP threads) {
     sparse_input in;
     const int maximise = Rf_asLogical(maximum);
     const bool has_unmatched = !Rf_isNull(unmatched);
@@ -382,7 +388,7 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
 
     // The solver's columns: the used ones alone when the larger side dwarfs
     // the entries, as in a 1 x 2e9 matrix with one of them.
-    held_blocks held = {nullptr, nullptr};
+    sparse_held held = {nullptr, nullptr, nullptr};
     int m = transposed ? in.nr : in.nc;
     if (worth_compacting(in, n, m)) {
         held.used = static_cast<int *>(
@@ -404,13 +410,19 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         scratch = matching_work_ints(n, m);
     const std::size_t pair_ints = in_place ? 0 : std::size_t(n) + 1 + entries;
     const std::size_t ints = pair_ints + std::size_t(n) + scratch;
+    const int asked = Rf_isNull(threads) ? 1 : Rf_asInteger(threads);
+    const int team = asked == NA_INTEGER || asked < 1 ? 1 : asked;
     const std::size_t block_doubles = doubles + (ints + 1) / 2 + 1;
-    held.block = try_r_calloc(block_doubles, sizeof(double));
+    const std::size_t team_doubles =
+        team > 1 ? lsap_sparse_threads_bytes(n, m, team) / sizeof(double) + 1 : 0;
+    held.block = static_cast<double *>(try_r_calloc(block_doubles + team_doubles, sizeof(double)));
     if (held.block == nullptr) {
-        release_blocks(&held);
-        raise_out_of_memory("the sparse solver", double(block_doubles) * sizeof(double));
+        release_held(&held);
+        raise_out_of_memory("the sparse solver",
+                            double(block_doubles + team_doubles) * sizeof(double));
     }
-    double *block = static_cast<double *>(held.block);
+    held.threads = team > 1 ? held.block + block_doubles : nullptr;
+    double *block = held.block;
     double *work_doubles = block + cost_doubles;
     int *arc4row = reinterpret_cast<int *>(block + doubles) + pair_ints;
     int *work_ints = arc4row + n;
@@ -441,8 +453,8 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
     const bool too_few_columns = !has_unmatched && m < n;
     if (why == 0 &&
         (too_few_columns ||
-         lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, &held) ==
-             SPARSE_INFEASIBLE)) {
+         lsap_sparse_solve_threads(costs, arc4row, work_doubles, work_ints, team, held.threads,
+                                   poll_r, &held) == SPARSE_INFEASIBLE)) {
         why = NO_ASSIGNMENT;
         assignable = max_matching_sparse(n, m, costs.start, costs.column, work_ints, poll_r, &held);
     }
@@ -475,7 +487,7 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         for (int j = 0; j < m; j++)
             cols[held.used ? held.used[j] : j] = sign * v[j];
     }
-    release_blocks(&held);
+    release_held(&held);
     if (why) {
         UNPROTECT(4);
         return failure(why, assignable);
