@@ -26,6 +26,7 @@
 #include <Rinternals.h>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "../host/interrupt.h"
 #include "order_absolute.h"
@@ -61,7 +62,10 @@ static inline bool is_na(double v) { return v != v && R_IsNA(v); }
 
 // What reordering the runs holds: the draw and position buffers, room for
 // how many members, whether the random stream is loaded, and whose way the
-// scratch is taken: the host's (the .C entry point), or malloc's.
+// scratch is taken: the host's (the .C entry point, whose caller gets x
+// back, so the values move with their labels), or malloc's (the .Call face,
+// which returns the labels alone: the scan never reads a closed run again,
+// so its values can stay where the sort put them).
 struct Runs {
     double *draws;
     int *positions;
@@ -140,6 +144,18 @@ static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
     int *positions = r->positions;
     if (!sort_as_host(draws, positions, m, r->host_scratch, release_runs, r))
         return false;
+    if (!r->host_scratch) {
+        // The labels alone, staged in the position buffer.
+        in_chunks(0, m, r, [=](int start, int stop) {
+            for (int k = start; k < stop; k++)
+                positions[k] = index[positions[k]];
+            return true;
+        });
+        return in_chunks(0, m, r, [=](int start, int stop) {
+            std::memcpy(index + s + start, positions + start, sizeof(int) * (stop - start));
+            return true;
+        });
+    }
     in_chunks(0, m, r, [=](int start, int stop) {
         for (int k = start; k < stop; k++) {
             const int from = positions[k];

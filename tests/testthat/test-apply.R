@@ -131,10 +131,10 @@ test_that("FUN.VALUE checks each chunk's value as vapply() does", {
   # and dimensions.
   expect_identical(combinations_apply(4, 1, function(b) factor(b[1, 1], levels = 1:4),
                                       chunk = 1, FUN.VALUE = integer(1)),
-                   list(4L, 3L, 2L, 1L))
+                   list(1L, 2L, 3L, 4L))
   expect_identical(combinations_apply(4, 1, function(b) structure(b, class = "x", note = 1),
                                       chunk = 2, FUN.VALUE = matrix(0L, 1, 2)),
-                   list(matrix(4:3, 1), matrix(2:1, 1)))
+                   list(matrix(1:2, 1), matrix(3:4, 1)))
   expect_identical(combinations_apply(5, 2, function(b) list(ncol(b)), chunk = 5,
                                       FUN.VALUE = list(0)),
                    list(list(5L), list(5L)))
