@@ -245,9 +245,11 @@ static int longest_run(const double *x, int len, double tolerance) {
 static const int OUT_OF_MEMORY = -1;
 
 // Copies the values as doubles, without asking R to materialise an ALTREP
-// vector (integer and logical NA become NA), and numbers the labels 1 .. n.
-// Polls between chunks: nothing but R's vectors is held yet.
-static void read_values(SEXP x, double *values, int *labels, int len) {
+// vector (integer and logical NA become NA), negated for a decreasing order
+// (missing values stay as they are, so they still sort last), and numbers
+// the labels 1 .. n.  Polls between chunks: nothing but R's vectors is held
+// yet.
+static void read_values(SEXP x, double *values, int *labels, int len, bool negate) {
     const int type = TYPEOF(x);
     int chunk[512];
     for (int start = 0; start < len; start += 512) {
@@ -262,22 +264,37 @@ static void read_values(SEXP x, double *values, int *labels, int len) {
             for (int k = 0; k < count; k++)
                 values[start + k] = chunk[k] == NA_INTEGER ? NA_REAL : chunk[k];
         }
-        for (int k = start; k < start + count; k++)
+        for (int k = start; k < start + count; k++) {
+            if (negate && values[k] == values[k])
+                values[k] = -values[k];
             labels[k] = k + 1;
+        }
         if ((start + count) % POLL_CHUNK == 0)
             poll_interrupt();
     }
 }
 
+// The smallest value of the sorted x: the first or, when x holds the
+// values negated (a decreasing order), the last number negated; NaN when
+// there is no number.  Negation is exact, so both orders tie alike.
+static double smallest_value(const double *x, int len, bool negated) {
+    if (!negated)
+        return x[0];
+    int last = len - 1;
+    while (last > 0 && x[last] != x[last])
+        last--;
+    return -x[last];
+}
+
 // Sorts the values with their labels and shuffles the runs under the
 // default rule, as the .C entry point does; false when memory is short,
 // with the stream as it was (nothing is stored back).
-static bool order_default_rule(double *x, int *labels, int len) {
+static bool order_default_rule(double *x, int *labels, int len, bool negated) {
     if (!sort_as_host(x, labels, len, false)) // nothing else is held yet
         return false;
     if (len < 2)
         return true;
-    const double tolerance = relative_tolerance(x[0]);
+    const double tolerance = relative_tolerance(smallest_value(x, len, negated));
     Runs runs = {nullptr, nullptr, longest_run(x, len, tolerance), false, false};
     const bool done = shuffle_runs(x, labels, len, tolerance, &runs);
     free_runs(&runs);
@@ -287,9 +304,10 @@ static bool order_default_rule(double *x, int *labels, int len) {
 }
 
 // The 1-based order of x (double, integer or logical, at most INT_MAX
-// elements), ties in random order; `tolerance` is NULL for the default rule
+// elements), ascending or with `decreasing` TRUE descending, ties in random
+// order and missing values last; `tolerance` is NULL for the default rule
 // or a number >= 0.  A single negative code when memory is short.
-extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance) {
+extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance, SEXP decreasing) {
     const int type = TYPEOF(x);
     if (type != REALSXP && type != INTSXP && type != LGLSXP)
         Rf_error("the values must be double, integer or logical");
@@ -298,8 +316,9 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance) {
     const int len = static_cast<int>(XLENGTH(x));
     SEXP order = PROTECT(Rf_allocVector(INTSXP, len));
     int *labels = INTEGER(order);
+    const bool negate = Rf_asLogical(decreasing) == TRUE;
     bool done;
-    if (!Rf_isNull(tolerance) && !ALTREP(x)) {
+    if (!Rf_isNull(tolerance) && !negate && !ALTREP(x)) {
         // Under an absolute tolerance nothing needs the host's order of equal
         // values: the sort reads x where it lies and writes the labels.
         const double tol = Rf_asReal(tolerance);
@@ -309,9 +328,9 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance) {
             done = order_absolute(type == INTSXP ? INTEGER(x) : LOGICAL(x), labels, len, tol);
     } else {
         SEXP values = PROTECT(Rf_allocVector(REALSXP, len));
-        read_values(x, REAL(values), labels, len);
+        read_values(x, REAL(values), labels, len, negate);
         done = Rf_isNull(tolerance)
-                   ? order_default_rule(REAL(values), labels, len)
+                   ? order_default_rule(REAL(values), labels, len, negate)
                    : order_absolute(REAL(values), labels, len, Rf_asReal(tolerance));
         UNPROTECT(1);
     }
