@@ -16,8 +16,11 @@
 # Seconds of work per future: twenty round trips, within these bounds.
 budget_bounds <- c(0.2, 2)
 
-# Seconds between looks at the running futures while none has finished.
-poll_seconds <- 0.002
+# Seconds between looks at the running futures while none has finished:
+# from the first bound, doubling up to the second, so that a short wait
+# ends soon and a long one costs this session little of a core that a
+# worker may need.
+poll_bounds <- c(0.001, 0.02)
 
 # TRUE when the user's plan has workers other than this session.
 on_workers <- function() {
@@ -31,15 +34,18 @@ run_on_workers <- function(job, seed, FUN, ...) {
   s <- list(values = vector("list", job$chunks), running = list(), failure = NULL,
             pending = list(list(first = 1, last = job$chunks, seed = seed)),
             round_trip = 0.05, collected = 0)
+  wait <- poll_bounds[1]
   while (length(s$running) > 0 || length(s$pending) > 0) {
     while (length(s$running) < workers && length(s$pending) > 0) {
       s <- launch_next(s, job, shared, workers)
     }
     done <- vapply(s$running, batch_finished, logical(1))
     if (!any(done)) {
-      Sys.sleep(poll_seconds)
+      Sys.sleep(wait)
+      wait <- min(2 * wait, poll_bounds[2])
       next
     }
+    wait <- poll_bounds[1]
     finished <- s$running[done]
     s$running <- s$running[!done]
     for (r in finished) s <- collect_batch(s, r, job)
