@@ -235,5 +235,6 @@ if (requireNamespace("future", quietly = TRUE) &&
   at_most
 }
 }
+\concept{enumeration}
 \keyword{math}
 \keyword{iteration}
