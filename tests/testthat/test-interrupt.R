@@ -97,7 +97,9 @@ test_that("a handler that calls again mid-call and resumes leaves each call its 
                        quote(combinations(5, 2, threads = 2))),
         greedy = list(quote({set.seed(2); greedy_match(counts)}),
                       quote(greedy_match(matrix(1:4, 2)))),
-        tie_order = list(quote({set.seed(2); tie_order(values)}), quote(tie_order(c(1, 1, 2))))
+        tie_order = list(quote({set.seed(2); tie_order(values)}), quote(tie_order(c(1, 1, 2)))),
+        tie_order_absolute = list(quote({set.seed(2); tie_order(values, tolerance = 0)}),
+                                  quote(tie_order(c(1, 1, 2))))
       )
       signals <- system(sprintf(
         "(while kill -INT %d 2>/dev/null; do sleep 0.05; done) > /dev/null 2>&1 & echo $!",
@@ -119,7 +121,7 @@ test_that("a handler that calls again mid-call and resumes leaves each call its 
           ok <- if (case == "dotC") {
             identical(got, want) &&
               all(vapply(got_inner, inherits, logical(1), "quorvel_busy"))
-          } else if (case == "tie_order") {
+          } else if (startsWith(case, "tie_order")) {
             # The handler drew 2 numbers each time, in the stream between
             # the call's: all told, the call's and the handlers' draws.
             seed <- .Random.seed
@@ -141,7 +143,7 @@ test_that("a handler that calls again mid-call and resumes leaves each call its 
   report <- paste(res$output, collapse = "\n")
   expect_identical(res$status, 0L, label = report)
   for (case in c("dotC", "munkres", "dense", "sparse", "batch", "kbest", "listing", "greedy",
-                 "tie_order")) {
+                 "tie_order", "tie_order_absolute")) {
     expect_true(paste0(case, ": same") %in% res$output, label = report)
   }
 })
