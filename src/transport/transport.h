@@ -1,0 +1,17 @@
+// The transport subsystem's .Call faces, registered by init.cpp: the
+// transportation problem alone and in batches, and the Wasserstein
+// distance on the line.
+#ifndef QUORVEL_TRANSPORT_H
+#define QUORVEL_TRANSPORT_H
+
+#define R_NO_REMAP
+#include <Rinternals.h>
+
+extern "C" {
+
+SEXP R_qv_solve_transport(SEXP cost, SEXP supply, SEXP demand, SEXP maximum, SEXP partial,
+                          SEXP duals);
+
+} // extern "C"
+
+#endif
