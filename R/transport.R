@@ -132,6 +132,44 @@ transport_by_assignment <- function(problem, maximum, partial) {
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
 
+# A list of problems, solved on `threads` threads: each member of `cost`
+# checked as a single problem is, with its masses (a list of them, or one
+# vector for every problem), an error naming it (`cost[[k]]`).  The answer
+# is a list of plans.
+transport_batch <- function(cost, supply, demand, maximum, partial, duals, threads, call) {
+  if (is.object(cost)) cost <- unclass(cost)
+  count <- length(cost)
+  supply <- batch_masses(supply, count, "supply", call)
+  demand <- batch_masses(demand, count, "demand", call)
+  inputs <- vector("list", count)
+  for (k in seq_len(count)) {
+    inputs[[k]] <- as_problem(transport_input(cost[[k]], supply[[k]], demand[[k]], partial, call),
+                              k, sprintf("`cost[[%d]]`", k), call)
+  }
+  problems <- lapply(inputs, function(p) list(p$costs, p$supply, p$demand))
+  res <- .Call("R_qv_solve_transport_batch", problems, maximum, partial, duals, threads,
+               PACKAGE = "quorvel")
+  if (is.double(res)) {
+    k <- res[[2L]]
+    as_problem(refuse_transport(res[-2L], inputs[[k]], maximum, call), k,
+               sprintf("`cost[[%d]]`", k), call)
+  }
+  plans <- lapply(seq_len(count), function(k) new_transport_plan(res[[k]], inputs[[k]]))
+  names(plans) <- names(cost)
+  plans
+}
+
+# The masses of a batch: one vector for every problem, or a list of one
+# per problem.
+batch_masses <- function(x, count, name, call) {
+  if (!is.list(x)) return(rep(list(x), count))
+  if (length(x) != count) {
+    quorvel_error(sprintf("`%s` is a list of %d mass vectors for %d problems.",
+                          name, length(x), count), "quorvel_invalid_mass", call = call)
+  }
+  x
+}
+
 # The classed error for the code the compiled face answered with.
 refuse_transport <- function(res, problem, maximum, call) {
   forbidden <- if (is.list(problem$costs)) "the stored pairs" else

@@ -29,6 +29,8 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 9},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
     {"R_qv_solve_transport", (DL_FUNC) &R_qv_solve_transport, 6},
+    {"R_qv_solve_transport_batch", (DL_FUNC) &R_qv_solve_transport_batch, 5},
+    {"R_qv_wasserstein_line", (DL_FUNC) &R_qv_wasserstein_line, 5},
     {nullptr, nullptr, 0},
 };
 

@@ -198,7 +198,8 @@ int dummy_arcs(const transport_costs &c, const layout &l, transport_arc *out) {
 transport_status start_tree(const transport_problem &p, const layout &l, transport_work &w,
                             simplex_tree &t, simplex_arcs &a) {
     const transport_costs &c = p.costs;
-    std::memset(w.in_tree, 0, w.arc_capacity);
+    if (w.arc_capacity > 0)
+        std::memset(w.in_tree, 0, w.arc_capacity);
     a.arc = w.arcs;
     a.in_tree = w.in_tree;
     if (c.dense) {
@@ -270,6 +271,25 @@ transport_status optimise(const transport_problem &p, simplex_tree &t, simplex_a
     }
 }
 
+// Without rows or without columns nothing moves: the plan is empty, and
+// unless partial, it is feasible only when there is nothing to move.
+transport_status no_pairs(const transport_problem &p, transport_plan &plan) {
+    const transport_costs &c = p.costs;
+    long double supplied, demanded;
+    integral(p.supply, c.rows, &supplied);
+    integral(p.demand, c.cols, &demanded);
+    plan.count = 0;
+    plan.total = 0;
+    plan.pivots = 0;
+    plan.rounds = 0;
+    plan.unmoved = static_cast<double>(std::max(supplied, demanded));
+    for (int i = 0; plan.u && i < c.rows; i++)
+        plan.u[i] = 0;
+    for (int j = 0; plan.v && j < c.cols; j++)
+        plan.v[j] = 0;
+    return p.partial || plan.unmoved == 0 ? TRANSPORT_SOLVED : TRANSPORT_INFEASIBLE;
+}
+
 } // namespace
 
 void transport_release(transport_work &w) {
@@ -284,6 +304,8 @@ void transport_release(transport_work &w) {
 transport_status solve_transport_problem(const transport_problem &p, transport_work &w,
                                          transport_plan &plan, stop_check stop) {
     const transport_costs &c = p.costs;
+    if (c.rows == 0 || c.cols == 0)
+        return no_pairs(p, plan);
     const cost_scan s = scan_costs(c);
     if (!s.valid)
         return TRANSPORT_INVALID_COST;

@@ -11,6 +11,9 @@ extern "C" {
 
 SEXP R_qv_solve_transport(SEXP cost, SEXP supply, SEXP demand, SEXP maximum, SEXP partial,
                           SEXP duals);
+SEXP R_qv_solve_transport_batch(SEXP problems, SEXP maximum, SEXP partial, SEXP duals,
+                                SEXP threads);
+SEXP R_qv_wasserstein_line(SEXP x, SEXP y, SEXP x_weights, SEXP y_weights, SEXP p);
 
 } // extern "C"
 
