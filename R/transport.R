@@ -150,7 +150,7 @@ transport_batch <- function(cost, supply, demand, maximum, partial, duals, threa
   res <- .Call("R_qv_solve_transport_batch", problems, maximum, partial, duals, threads,
                PACKAGE = "quorvel")
   if (is.double(res)) {
-    k <- res[[2L]]
+    k <- as.integer(res[[2L]])
     as_problem(refuse_transport(res[-2L], inputs[[k]], maximum, call), k,
                sprintf("`cost[[%d]]`", k), call)
   }
