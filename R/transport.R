@@ -46,15 +46,11 @@ transport_input <- function(cost, supply, demand, partial, call) {
 
 # A sparse matrix of the Matrix package by compressed columns: its stored
 # pairs are the allowed ones, at their values (logicals as 0 and 1, a
-# pattern at 0).
+# pattern's at 1), but those stored as Inf (-Inf to maximise).
 compressed_columns <- function(cost, call) {
   cost <- general_sparse(cost, call)
   if (!grepl("C", class(cost), fixed = TRUE)) cost <- methods::as(cost, "CsparseMatrix")
   values <- if (methods::.hasSlot(cost, "x")) as.double(cost@x) else NULL
-  if (!is.null(values) && !all(is.finite(values))) {
-    quorvel_error("a sparse `cost` must store finite values only: a pair it does not store is forbidden.",
-                  "quorvel_invalid_cost", call = call)
-  }
   list(cost@p, cost@i, values, cost@Dim)
 }
 
@@ -112,7 +108,8 @@ transport_by_assignment <- function(problem, maximum, partial) {
   }
   cost <- problem$costs
   if (is.list(cost)) {
-    cost <- Matrix::sparseMatrix(i = cost[[2L]], p = cost[[1L]], x = cost[[3L]] %||% 0,
+    cost <- Matrix::sparseMatrix(i = cost[[2L]], p = cost[[1L]],
+                                 x = cost[[3L]] %||% rep(1, length(cost[[2L]])),
                                  dims = dims, index1 = FALSE, repr = "C")
   }
   a <- tryCatch(solve_assignment(cost, maximum = maximum), quorvel_infeasible = function(e) NULL)
@@ -175,7 +172,7 @@ refuse_transport <- function(res, problem, maximum, call) {
   forbidden <- if (is.list(problem$costs)) "the stored pairs" else
     sprintf("the pairs it allows (not %s)", if (maximum) "-Inf" else "Inf")
   switch(as.character(-res[[1L]]),
-    "1" = quorvel_error(invalid_cost_message(anyNA(problem$costs), maximum),
+    "1" = quorvel_error(invalid_cost_message(anyNA(unlist(problem$costs)), maximum),
                         "quorvel_invalid_cost", call = call),
     "2" = quorvel_error(range_message, "quorvel_invalid_cost", call = call),
     "3" = quorvel_error(sprintf(

@@ -51,12 +51,12 @@ cost_scan scan_costs(const transport_costs &c) {
         const std::size_t cells = std::size_t(c.rows) * c.cols;
         for (std::size_t k = 0; k < cells && s.valid; k++)
             take(s, c.sign * c.dense[k]);
-    } else if (c.values) {
+    } else if (!c.values) {
+        take(s, c.sign);
+    } else {
         const int stored = c.col_start[c.cols];
-        for (int k = 0; k < stored && s.valid; k++) {
+        for (int k = 0; k < stored && s.valid; k++)
             take(s, c.sign * c.values[k]);
-            s.valid = s.valid && std::isfinite(c.values[k]);
-        }
     }
     return s;
 }
@@ -170,12 +170,16 @@ bool take_memory(const transport_problem &p, transport_work &w, layout &l) {
     return true;
 }
 
-// Every stored pair of a sparse matrix.
+// Every stored pair of a sparse matrix but those stored as forbidden; a
+// pattern's pairs cost 1.
 int sparse_arcs(const transport_costs &c, transport_arc *out) {
     int count = 0;
     for (int j = 0; j < c.cols; j++)
-        for (int k = c.col_start[j]; k < c.col_start[j + 1]; k++)
-            out[count++] = {c.row_index[k], j, c.values ? c.sign * c.values[k] : 0.0};
+        for (int k = c.col_start[j]; k < c.col_start[j + 1]; k++) {
+            const double cost = c.sign * (c.values ? c.values[k] : 1.0);
+            if (cost < INF)
+                out[count++] = {c.row_index[k], j, cost};
+        }
     return count;
 }
 

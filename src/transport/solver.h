@@ -12,7 +12,8 @@
 // The costs of moving a unit from row i to column j, times `sign` (-1 to
 // maximise).  Dense: column-major, where +Inf (-Inf when maximising)
 // forbids a pair.  Sparse (dense null): compressed columns, whose stored
-// pairs alone are allowed; `values` null costs every one of them 0.
+// pairs alone are allowed (but one stored as +Inf, -Inf when
+// maximising); `values` null costs every one of them 1.
 struct transport_costs {
     int rows, cols;
     const double *dense;
