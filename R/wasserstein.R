@@ -20,7 +20,9 @@ wasserstein_distance <- function(x, y, p = 1, x_weights = NULL, y_weights = NULL
   x_weights <- weights_arg(x_weights, n, "x_weights", call)
   y_weights <- weights_arg(y_weights, m, "y_weights", call)
   if (!is.matrix(x)) {
-    return(.Call("R_qv_wasserstein_line", x, y, x_weights, y_weights, p, PACKAGE = "quorvel"))
+    d <- .Call("R_qv_wasserstein_line", x, y, x_weights, y_weights, p, PACKAGE = "quorvel")
+    if (is.null(d)) refuse_points(if (all(is.finite(x))) "y" else "x", call)
+    return(d)
   }
   cost <- point_distances(x, y)^p
   if (is.null(x_weights) && is.null(y_weights) && n == m) {
@@ -49,20 +51,25 @@ order_arg <- function(p, call) {
 }
 
 # A sample on the line (a numeric vector) or points (a numeric matrix, one
-# per row), finite, not empty, as doubles.
+# per row), not empty, as doubles; finite, which the compiled code checks
+# of a sample on the line.
 points_arg <- function(x, name, call) {
   if (is.data.frame(x)) x <- as.matrix(x)
   if (is.object(x)) x <- unclass_numbers(x)
-  if (!(is.double(x) || is.integer(x)) || !length(x) || !all(is.finite(x)) ||
-      (!is.null(dim(x)) && length(dim(x)) != 2L)) {
-    quorvel_error(sprintf("`%s` must be a numeric vector or matrix of finite values, not empty.",
-                          name), "quorvel_invalid_argument", call = call)
+  if (!(is.double(x) || is.integer(x)) || !length(x) ||
+      (!is.null(dim(x)) && length(dim(x)) != 2L) || (is.matrix(x) && !all(is.finite(x)))) {
+    refuse_points(name, call)
   }
   if (is.matrix(x)) {
     storage.mode(x) <- "double"
     return(x)
   }
   as.double(x)
+}
+
+refuse_points <- function(name, call) {
+  quorvel_error(sprintf("`%s` must be a numeric vector or matrix of finite values, not empty.",
+                        name), "quorvel_invalid_argument", call = call)
 }
 
 # NULL for equal weights, or one finite, non-negative weight per point with

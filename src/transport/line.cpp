@@ -71,6 +71,14 @@ long double weighted(const weighted_value *x, std::size_t n, const weighted_valu
     return sum;
 }
 
+bool all_finite(SEXP x) {
+    const double *v = REAL(x);
+    double spoilt = 0; // x - x is NaN only for NA, NaN and infinities
+    for (R_xlen_t k = 0; k < XLENGTH(x); k++)
+        spoilt += v[k] - v[k];
+    return spoilt == 0;
+}
+
 weighted_value *weighted_copy(SEXP values, SEXP weights) {
     const std::size_t n = XLENGTH(values);
     weighted_value *w = reinterpret_cast<weighted_value *>(R_alloc(n + 1, sizeof(weighted_value)));
@@ -81,10 +89,13 @@ weighted_value *weighted_copy(SEXP values, SEXP weights) {
 
 } // namespace
 
-// x and y: double vectors without NA, NaN or infinities, not empty; the
-// weights NULL for equal ones, or doubles of the same lengths, finite, not
-// negative, with a positive total; p >= 1.  R checks all that.
+// x and y: double vectors, not empty; the weights NULL for equal ones, or
+// doubles of the same lengths, finite, not negative, with a positive
+// total; p >= 1.  R checks all that but the values' being finite, which
+// costs it a pass and a logical vector as long: NULL says one is not.
 extern "C" SEXP R_qv_wasserstein_line(SEXP x, SEXP y, SEXP x_weights, SEXP y_weights, SEXP p_) {
+    if (!all_finite(x) || !all_finite(y))
+        return R_NilValue;
     const double p = Rf_asReal(p_);
     const std::size_t n = XLENGTH(x), m = XLENGTH(y);
     long double sum;

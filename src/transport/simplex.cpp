@@ -201,11 +201,17 @@ void pivot(simplex_tree &t, simplex_arcs &a, int e) {
         a.in_tree[t.pred[p.u_out]] = 0;
     turn_stem(t, p, row_side);
     // The moved subtree's potentials shift so that the entering arc's
-    // reduced cost becomes zero.
+    // reduced cost becomes zero; only differences matter, so when the
+    // subtree holds most of the tree, the rest shifts the other way.
     const double sigma = row_side ? -reduced : reduced;
-    const int end = t.thread[t.last_succ[p.u_in]];
-    for (int u = p.u_in; u != end; u = t.thread[u])
-        t.potential[u] += sigma;
+    const int after = t.thread[t.last_succ[p.u_in]];
+    if (2 * t.succ_num[p.u_in] <= t.rows + t.cols + 1) {
+        for (int u = p.u_in; u != after; u = t.thread[u])
+            t.potential[u] += sigma;
+    } else {
+        for (int u = after; u != p.u_in; u = t.thread[u])
+            t.potential[u] -= sigma;
+    }
 }
 
 double tree_arc_cost(const simplex_tree &t, const simplex_arcs &a, int u) {

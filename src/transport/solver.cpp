@@ -195,10 +195,11 @@ int dummy_arcs(const transport_costs &c, const layout &l, transport_arc *out) {
     return count;
 }
 
-// The first tree, from the greedy plan on the first arcs: every stored
-// pair, or a dense matrix's shortlists, to which the rows and columns left
-// with mass add arcs among themselves until the plan places it all; the
-// dummy's pairs come last, for what is left over.
+// The first arcs, every stored pair or a dense matrix's shortlists, and
+// the first tree.  For a dense matrix, the greedy plan on the shortlists,
+// to which the rows and columns left with mass add arcs among themselves
+// until the plan places it all, the dummy's pairs last for what is left
+// over; for a sparse one, every node on its artificial arc.
 transport_status start_tree(const transport_problem &p, const layout &l, transport_work &w,
                             simplex_tree &t, simplex_arcs &a) {
     const transport_costs &c = p.costs;
@@ -216,7 +217,11 @@ transport_status start_tree(const transport_problem &p, const layout &l, transpo
     greedy_plan g;
     greedy_begin(g, l.rows, l.cols, l.supply, l.demand, w.ints + simplex_node_ints(l.rows, l.cols),
                  w.doubles + greedy_doubles_at(l));
-    greedy_take(g, a, 0, false);
+    // Measured: on a dense matrix the greedy plan, completed, halves the
+    // pivots; a sparse one's often strands mass, whose artificial arcs
+    // then cost more pivots than a start on artificial arcs alone.
+    if (c.dense)
+        greedy_take(g, a, 0, false);
     while (c.dense) {
         const std::size_t room = std::size_t(LEFTOVER_LIST) * (std::size_t(c.rows) + c.cols);
         if (!room_for_arcs(w, a.count + room))
@@ -235,7 +240,8 @@ transport_status start_tree(const transport_problem &p, const layout &l, transpo
     a.in_tree = w.in_tree;
     const int first = a.count;
     a.count += dummy_arcs(c, l, a.arc + first);
-    greedy_take(g, a, first, true);
+    if (c.dense)
+        greedy_take(g, a, first, true);
     greedy_tree(t, a, g);
     return TRANSPORT_SOLVED;
 }
