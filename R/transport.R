@@ -188,9 +188,13 @@ refuse_transport <- function(res, problem, maximum, call) {
   )
 }
 
+# The parts of the compiled faces' results, in order.
+transport_result_parts <- c("from", "to", "mass", "cost", "total", "u", "v", "pivots", "rounds")
+
 # A plan: its flows (from, to, mass, and the unit cost of the pair), with
 # attributes total, dims, row_names, col_names and, on request, duals.
 new_transport_plan <- function(res, problem) {
+  if (is.null(names(res))) names(res) <- transport_result_parts
   plan <- list(from = res$from, to = res$to, mass = res$mass, cost = res$cost)
   attr(plan, "total") <- res$total
   attr(plan, "dims") <- as.integer(problem$dims)

@@ -119,9 +119,7 @@ void run_batch(batch_run &run) {
 // `held` (a list of lists), and the plan pointing into them.
 SEXP hold_result(const transport_problem &p, bool duals, transport_plan &plan) {
     const R_xlen_t size = static_cast<R_xlen_t>(transport_plan_size(p.costs.rows, p.costs.cols));
-    const char *names[] = {"from", "to", "mass", "cost", "total", "u", "v", "pivots", "rounds",
-                           ""};
-    SEXP res = PROTECT(Rf_mkNamed(VECSXP, names));
+    SEXP res = PROTECT(Rf_allocVector(VECSXP, TRANSPORT_RESULT_PARTS));
     SET_VECTOR_ELT(res, 0, Rf_allocVector(INTSXP, size));
     SET_VECTOR_ELT(res, 1, Rf_allocVector(INTSXP, size));
     SET_VECTOR_ELT(res, 2, Rf_allocVector(REALSXP, size));
@@ -145,7 +143,7 @@ void finish_result(SEXP res, const transport_plan &plan) {
         INTEGER(VECTOR_ELT(res, 1))[k]++;
     }
     for (int part = 0; part < 4; part++)
-        SET_VECTOR_ELT(res, part, Rf_lengthgets(VECTOR_ELT(res, part), plan.count));
+        SET_VECTOR_ELT(res, part, first_values(VECTOR_ELT(res, part), plan.count));
     SET_VECTOR_ELT(res, 4, Rf_ScalarReal(plan.total));
     SET_VECTOR_ELT(res, 7, Rf_ScalarReal(double(plan.pivots)));
     SET_VECTOR_ELT(res, 8, Rf_ScalarInteger(plan.rounds));

@@ -2,7 +2,9 @@
 // doubles, or a sparse one's compressed columns) and the masses that R has
 // checked, solves (solver.h) and hands the plan back as a list.
 //
-// The result's vectors are allocated, at the plan's largest size, before
+// The result is list(from, to, mass, cost, total, u, v, pivots, rounds),
+// which R names (transport_result_parts in transport.R).  Its vectors are
+// allocated, at the plan's largest size, before
 // the solver takes its memory, which it gives back before they are cut to
 // length, or in the poll should R jump out of one (Ctrl-C, a time limit);
 // so an error or an interrupt leaves nothing behind.
@@ -23,8 +25,6 @@ bool poll_r(void *work) {
     poll_interrupt(release_work, work);
     return false;
 }
-
-SEXP cut(SEXP x, int length) { return Rf_lengthgets(x, length); }
 
 } // namespace
 
@@ -61,13 +61,11 @@ extern "C" SEXP R_qv_solve_transport(SEXP cost, SEXP supply, SEXP demand, SEXP m
         INTEGER(from)[k]++;
         INTEGER(to)[k]++;
     }
-    const char *names[] = {"from", "to", "mass", "cost", "total", "u", "v", "pivots", "rounds",
-                           ""};
-    SEXP res = PROTECT(Rf_mkNamed(VECSXP, names));
-    SET_VECTOR_ELT(res, 0, cut(from, plan.count));
-    SET_VECTOR_ELT(res, 1, cut(to, plan.count));
-    SET_VECTOR_ELT(res, 2, cut(mass, plan.count));
-    SET_VECTOR_ELT(res, 3, cut(unit, plan.count));
+    SEXP res = PROTECT(Rf_allocVector(VECSXP, TRANSPORT_RESULT_PARTS));
+    SET_VECTOR_ELT(res, 0, first_values(from, plan.count));
+    SET_VECTOR_ELT(res, 1, first_values(to, plan.count));
+    SET_VECTOR_ELT(res, 2, first_values(mass, plan.count));
+    SET_VECTOR_ELT(res, 3, first_values(unit, plan.count));
     SET_VECTOR_ELT(res, 4, Rf_ScalarReal(plan.total));
     SET_VECTOR_ELT(res, 5, want_duals ? u : R_NilValue);
     SET_VECTOR_ELT(res, 6, want_duals ? v : R_NilValue);

@@ -1,6 +1,8 @@
 // See transport_read.h.
 #include "transport_read.h"
 
+#include <cstring>
+
 namespace {
 
 bool dense_costs(SEXP cost, transport_costs &c) {
@@ -67,4 +69,13 @@ int read_transport_problem(SEXP cost, SEXP supply, SEXP demand, SEXP maximum, SE
     if (!masses(supply, c.rows, &p.supply) || !masses(demand, c.cols, &p.demand))
         return READ_BAD_MASSES;
     return 0;
+}
+
+SEXP first_values(SEXP x, int count) {
+    SEXP y = Rf_allocVector(TYPEOF(x), count);
+    if (TYPEOF(x) == INTSXP)
+        std::memcpy(INTEGER(y), INTEGER(x), count * sizeof(int));
+    else
+        std::memcpy(REAL(y), REAL(x), count * sizeof(double));
+    return y;
 }

@@ -15,6 +15,13 @@
 // negated transport_status values).
 enum { READ_BAD_SLOTS = -20, READ_BAD_MASSES = -21 };
 
+// The parts of a result as the faces give it back: list(from, to, mass,
+// cost, total, u, v, pivots, rounds).
+const int TRANSPORT_RESULT_PARTS = 9;
+
+// The first `count` values of an integer or double vector, in a new one.
+SEXP first_values(SEXP x, int count);
+
 // 0 when p now describes the problem, else a READ_ code.
 int read_transport_problem(SEXP cost, SEXP supply, SEXP demand, SEXP maximum, SEXP partial,
                            transport_problem &p);
