@@ -1,12 +1,12 @@
 # combinations() and permutations(): listings of the k-subsets, k-multisets
 # and sequences of k items (or of a multiset's items), whole or in part, in
-# the library's order or lexicographic, one per column or one per row; and
+# lexicographic order or the library's, one per column or one per row; and
 # their counts, as doubles or exact.
 
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
-                         order = c("library", "lexicographic"), ...) {
+                         order = c("lexicographic", "library"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   call <- sys.call()
@@ -20,7 +20,7 @@ combinations <- function(n, k, replace = FALSE, from = 1, to = count,
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
-                         order = c("library", "lexicographic"), ...) {
+                         order = c("lexicographic", "library"), ...) {
   if (...length()) unknown_arguments(...)
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
@@ -135,6 +135,10 @@ max_elements <- 2^52
 max_position <- 2^53
 max_numbered <- 2^62
 
+# The orders of every listing, the default first: the peers' lexicographic
+# order, then the library's own, that of the .C kernels.
+listing_orders <- c("lexicographic", "library")
+
 # The checked arguments of a listing: n (the number of `items`, or of
 # `freq`, when left out), k (when `k_is_n`, n itself, or all the copies of a
 # multiset), replace, threads, the item values, the frequencies of a
@@ -144,13 +148,15 @@ max_numbered <- 2^62
 # vector but not a single number, as combn(x, m) takes them.
 listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
                          freq = NULL, replace_missing = TRUE, layout = "columns",
-                         order = "library") {
+                         order = "lexicographic") {
+  items_name <- "items"
   if (!n_missing && is_item_vector(n)) {
     if (!is.null(items)) {
       quorvel_error("give the items as `n` or as `items`, not both.",
                     "quorvel_invalid_argument", call)
     }
     items <- n
+    items_name <- "n"
     n_missing <- TRUE
   }
   multiset <- multiset_args(items, freq, replace_missing, call)
@@ -158,7 +164,7 @@ listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
     n <- length(multiset$freq)
     n_missing <- FALSE
   }
-  items <- enumeration_items(multiset$items, n, n_missing, call)
+  items <- enumeration_items(multiset$items, n, n_missing, call, items_name)
   k <- if (k_is_n) NULL else count_arg(k, "k", call)
   freq <- freq_arg(multiset$freq, items$n, if (is.null(k)) 0 else k, call)
   if (is.null(k)) k <- if (is.null(freq)) items$n else sum(freq)
@@ -166,7 +172,7 @@ listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
        replace = is.null(freq) && flag_arg(replace, "replace", call),
        threads = threads_arg(threads, call), freq = freq,
        layout = choice_arg(layout, c("columns", "rows"), "layout", call),
-       order = choice_arg(order, c("library", "lexicographic"), "order", call))
+       order = choice_arg(order, listing_orders, "order", call))
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at
@@ -268,8 +274,8 @@ position_arg <- function(x, name, count, call, single = FALSE) {
 }
 
 # The items as a plain vector (a factor gives its labels) and their number,
-# or no items (1..n) and n.
-enumeration_items <- function(items, n, n_missing, call) {
+# or no items (1..n) and n.  `name` is the argument that gave the items.
+enumeration_items <- function(items, n, n_missing, call, name = "items") {
   if (is.null(items)) {
     if (n_missing) {
       missing_argument("n", ": give `n`, the number of items, or the items themselves",
@@ -282,6 +288,7 @@ enumeration_items <- function(items, n, n_missing, call) {
     quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
   }
   values <- item_values(items)
+  refuse_missing_items(values, name, call)
   if (!n_missing && !identical(count_arg(n, "n", call),
                                as.double(length(values)))) {
     quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
@@ -299,6 +306,19 @@ item_values <- function(items) {
     unclass(items)
   } else {
     items
+  }
+}
+
+# Items that are all missing are refused: `combinations(NA, 2)` is a slip
+# (a count that came out NA), not a listing of one missing item.  A vector
+# without NA, or whose first item is not NA, is not read through.
+refuse_missing_items <- function(values, name, call) {
+  if (length(values) && anyNA(values) && is.na(values[[1L]]) && all(is.na(values))) {
+    quorvel_error(
+      sprintf("`%s` is %s: give the number of items or the items themselves.", name,
+              if (length(values) == 1L) "NA" else "all NA"),
+      "quorvel_invalid_argument", call
+    )
   }
 }
 
