@@ -107,7 +107,8 @@ for (size in sizes) {
 
 # Sparse: 1e5 rows and columns, each row's own column and 9 others at
 # random, random costs; every column takes what its own row supplies, so
-# the diagonal is a plan and the optimum moves mass around it.
+# the diagonal is a plan and the optimum moves mass around it.  Timed
+# once: no peer takes it, and it takes tens of seconds.
 set.seed(5)
 n <- 1e5
 i <- rep(seq_len(n), each = 10)
@@ -115,7 +116,7 @@ j <- as.vector(rbind(seq_len(n), matrix(sample(n, 9 * n, TRUE), 9)))
 keep <- !duplicated(cbind(i, j))
 s <- Matrix::sparseMatrix(i = i[keep], j = j[keep], x = runif(sum(keep)), dims = c(n, n))
 mass <- sample(1:99, n, TRUE)
-sparse_times <- replicate(rounds, seconds(sparse_plan <- solve_transport(s, mass, mass)))
+sparse_times <- seconds(sparse_plan <- solve_transport(s, mass, mass))
 rows[[length(rows) + 1L]] <- data.frame(
   problem = sprintf("sparse 1e5 x 1e5, %d pairs", length(s@x)),
   quorvel = sprintf("%.4f", stats::median(sparse_times)), transport = "-", POT = "-",
