@@ -22,6 +22,9 @@ wasserstein_distance <- function(x, y, p = 1, x_weights = NULL, y_weights = NULL
   if (!is.matrix(x)) {
     d <- .Call("R_qv_wasserstein_line", x, y, x_weights, y_weights, p, PACKAGE = "quorvel")
     if (is.null(d)) refuse_points(if (all(is.finite(x))) "y" else "x", call)
+    if (is.integer(d)) {
+      quorvel_error("not enough memory to sort `x` and `y`.", "quorvel_out_of_memory", call = call)
+    }
     return(d)
   }
   cost <- point_distances(x, y)^p

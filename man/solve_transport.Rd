@@ -164,4 +164,5 @@ attr(p, "duals")$u                  # 0 for a bakery with bread left over
 km["west", "shop3"] <- Inf
 attr(solve_transport(km, c(30, 25, 45), c(20, 30, 25, 25)), "total")
 }
+\concept{transport}
 \keyword{optimize}

@@ -72,4 +72,5 @@ a <- matrix(runif(200), ncol = 2)
 b <- matrix(runif(300) + 0.2, ncol = 2)
 wasserstein_distance(a, b, p = 2)
 }
+\concept{transport}
 \keyword{optimize}

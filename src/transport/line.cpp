@@ -3,15 +3,22 @@
 // the L^p distance of their quantile functions,
 //     W_p^p = integral over t in (0, 1) of |F^-1(t) - G^-1(t)|^p dt,
 // which both samples sorted give exactly by one merge of their cumulative
-// weights.  The copies and the sort's scratch are R_alloc'd, so that R
-// takes them back should it jump out of a poll.
+// weights.  The copies and the sort's scratch share one block, advised to
+// take huge pages where the system has them (faulting a fresh copy in by
+// 4 KB pages costs a fifth of the sort), given back at the end or by the
+// poll should R jump out of it.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "../host/interrupt.h"
 #include "radix_sort.h"
@@ -79,13 +86,29 @@ bool all_finite(SEXP x) {
     return spoilt == 0;
 }
 
-weighted_value *weighted_copy(SEXP values, SEXP weights) {
+void weighted_copy(SEXP values, SEXP weights, weighted_value *w) {
     const std::size_t n = XLENGTH(values);
-    weighted_value *w = reinterpret_cast<weighted_value *>(R_alloc(n + 1, sizeof(weighted_value)));
     for (std::size_t k = 0; k < n; k++)
         w[k] = {REAL(values)[k], REAL(weights)[k]};
-    return w;
 }
+
+// One block of `bytes`, huge-page aligned when it is large; null when
+// there is no room.
+void *fresh_block(std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    const std::size_t huge = std::size_t(1) << 21;
+    if (bytes >= 4 * huge) {
+        void *p = nullptr;
+        if (posix_memalign(&p, huge, bytes) != 0)
+            return nullptr;
+        madvise(p, bytes / huge * huge, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    return std::malloc(bytes ? bytes : 1);
+}
+
+void release_block(void *data) { std::free(*static_cast<void **>(data)); }
 
 } // namespace
 
@@ -98,27 +121,31 @@ extern "C" SEXP R_qv_wasserstein_line(SEXP x, SEXP y, SEXP x_weights, SEXP y_wei
         return R_NilValue;
     const double p = Rf_asReal(p_);
     const std::size_t n = XLENGTH(x), m = XLENGTH(y);
+    const bool weights = !(Rf_isNull(x_weights) && Rf_isNull(y_weights));
+    const std::size_t item = weights ? sizeof(weighted_value) : sizeof(double);
+    void *block = fresh_block((n + m + std::max(n, m)) * item);
+    if (!block)
+        return Rf_ScalarInteger(-4); // no room: R says so
     long double sum;
-    if (Rf_isNull(x_weights) && Rf_isNull(y_weights)) {
-        double *xs = reinterpret_cast<double *>(R_alloc(n + 1, sizeof(double)));
-        double *ys = reinterpret_cast<double *>(R_alloc(m + 1, sizeof(double)));
-        double *spare = reinterpret_cast<double *>(R_alloc(std::max(n, m) + 1, sizeof(double)));
+    if (!weights) {
+        double *xs = static_cast<double *>(block), *ys = xs + n, *spare = ys + m;
         std::memcpy(xs, REAL(x), n * sizeof(double));
         std::memcpy(ys, REAL(y), m * sizeof(double));
         radix_sort_values(xs, spare, n);
-        poll_interrupt();
+        poll_interrupt(release_block, &block);
         radix_sort_values(ys, spare, m);
-        poll_interrupt();
+        poll_interrupt(release_block, &block);
         sum = unweighted(xs, n, ys, m, p);
     } else {
-        weighted_value *xs = weighted_copy(x, x_weights), *ys = weighted_copy(y, y_weights);
-        weighted_value *spare = reinterpret_cast<weighted_value *>(
-            R_alloc(std::max(n, m) + 1, sizeof(weighted_value)));
+        weighted_value *xs = static_cast<weighted_value *>(block), *ys = xs + n, *spare = ys + m;
+        weighted_copy(x, x_weights, xs);
+        weighted_copy(y, y_weights, ys);
         radix_sort_weighted(xs, spare, n);
-        poll_interrupt();
+        poll_interrupt(release_block, &block);
         radix_sort_weighted(ys, spare, m);
-        poll_interrupt();
+        poll_interrupt(release_block, &block);
         sum = weighted(xs, n, ys, m, p);
     }
+    std::free(block);
     return Rf_ScalarReal(static_cast<double>(p == 1 ? sum : std::pow(sum, 1.0L / p)));
 }

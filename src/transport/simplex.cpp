@@ -190,7 +190,7 @@ void turn_stem(simplex_tree &t, const pivot_step &p, bool entering_up) {
 void pivot(simplex_tree &t, simplex_arcs &a, int e) {
     const transport_arc &arc = a.arc[e];
     const int s = arc.row, c = t.rows + arc.col;
-    pivot_step p;
+    pivot_step p = {};
     p.entering = e;
     p.join = join_of(t, s, c);
     push_round_cycle(t, s, c, p);

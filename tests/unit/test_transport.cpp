@@ -143,10 +143,13 @@ TEST_F(Transport, PlansMoveTheMassesAndTheDualsProveThemOptimal) {
                 ASSERT_NEAR(out[i], d.supply[i], 1e-9);
         }
         const double sign = d.maximum ? -1 : 1;
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < m; j++)
-                if (allowed(d, i, j))
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < m; j++) {
+                if (allowed(d, i, j)) {
                     ASSERT_GE(sign * (d.cost[j * n + i] - s.u[i] - s.v[j]), -1e-9);
+                }
+            }
+        }
     }
     EXPECT_GT(solved_count, 2000);
     EXPECT_GT(infeasible, 100);
