@@ -8,12 +8,15 @@
 combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
                                freq = NULL, layout = c("columns", "rows"),
                                order = c("library", "lexicographic"), chunk = NULL,
-                               FUN.VALUE = NULL, combine = NULL) {
+                               FUN.VALUE = NULL, combine = NULL, constraint = NULL,
+                               compare = NULL, limit = NULL, tolerance = NULL) {
   if (missing(k)) missing_argument("k")
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call, freq,
                        missing(replace), layout, order)
+  args$constraint <- constraint_args(constraint, compare, limit, tolerance, FALSE,
+                                     args$values, args$n, call)
   job <- chunk_job("combinations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
   combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
                  combine)
@@ -22,11 +25,14 @@ combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
 permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL,
                                freq = NULL, layout = c("columns", "rows"),
                                order = c("library", "lexicographic"), chunk = NULL,
-                               FUN.VALUE = NULL, combine = NULL) {
+                               FUN.VALUE = NULL, combine = NULL, constraint = NULL,
+                               compare = NULL, limit = NULL, tolerance = NULL) {
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call, freq,
                        missing(replace), layout, order)
+  args$constraint <- constraint_args(constraint, compare, limit, tolerance, FALSE,
+                                     args$values, args$n, call)
   job <- chunk_job("permutations", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
   combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
                  combine)
@@ -62,8 +68,7 @@ chunk_job <- function(what, args, FUN, chunk, FUN.VALUE, combine, dot_names, cal
       "quorvel_invalid_argument", call
     )
   }
-  count <- listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
-                         call)
+  count <- job_count(what, args, call)
   chunk <- if (is.null(chunk)) {
     max(1, floor(chunk_elements / max(args$k, 1)))
   } else {
@@ -117,8 +122,7 @@ chunk_runner <- function(job, fun) {
 # applies `apply_fun` to it; signals progress when it is done.
 run_chunk <- function(position, job, apply_fun) {
   to <- min(position + job$chunk - 1, job$count)
-  block <- list_columns(job$what, job$args, job$count, position, to, NULL, FALSE,
-                        FALSE, NULL)
+  block <- job_columns(job$what, job$args, job$count, position, to)
   value <- tryCatch(apply_fun(block), error = function(e) {
     chunk_error(sprintf("`FUN` failed on the chunk of columns %.15g to %.15g: %s",
                         position, to, conditionMessage(e)),

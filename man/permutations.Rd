@@ -12,7 +12,8 @@
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
              index = NULL, items = NULL, freq = NULL, threads = 1,
              layout = c("columns", "rows"),
-             order = c("library", "lexicographic"), ...)
+             order = c("library", "lexicographic"), constraint = NULL,
+             compare = NULL, limit = NULL, tolerance = NULL, values = FALSE, ...)
 }
 \arguments{
   \item{n}{the number of items, a single non-negative whole number; or the
@@ -56,6 +57,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     order, described below, or \code{"lexicographic"} for the peers'
     order, that of arrangements and RcppAlgos. Positions (\code{from}, \code{to}, \code{index}) count in the
     order asked for; the number of sequences is the same in both.}
+  \item{constraint, compare, limit, tolerance, values}{a constraint on each
+    sequence's items, as for \code{\link{combinations}}; see
+    \link{constraints}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }

@@ -51,7 +51,9 @@
       \code{\link{sample_combinations}()} and
       \code{\link{sample_permutations}()} draw some at random;
       \code{\link{rank_combinations}()} and
-      \code{\link{rank_permutations}()} find where given ones are.}
+      \code{\link{rank_permutations}()} find where given ones are; a
+      \link{constraints} on a column's sum, product, mean, minimum or
+      maximum lists only the columns that pass, by a pruned search.}
   }
 }
 \section{Functions}{

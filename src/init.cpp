@@ -27,6 +27,8 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_count_exact", (DL_FUNC) &R_qv_count_exact, 4},
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 9},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
+    {"R_qv_constrained", (DL_FUNC) &R_qv_constrained, 13},
+    {"R_qv_constrained_count", (DL_FUNC) &R_qv_constrained_count, 9},
     {nullptr, nullptr, 0},
 };
 

@@ -47,6 +47,23 @@ SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol, SE
                SEXP lexicographic, SEXP rows);
 SEXP R_qv_sample_positions(SEXP count, SEXP size);
 
+// Constrained listings (constraint_face.cpp): the columns of k rows over
+// items of the given `values` (doubles), each appearing up to `copies`
+// times (integers; 0 drops an item), as combinations or, with `ordered`,
+// sequences, whose fold `fun` (0 sum, 1 prod, 2 mean, 3 min, 4 max) lies
+// between `limits` (two doubles; `open` says whether each end is
+// excluded): columns `from` .. `to` (1-based; `to` NA: to the last) in
+// lexicographic order or, with `lexicographic` FALSE, the library's, the
+// items 1 .. n written (with `rows` as rows), and the values as attribute
+// "values" when `want_values`.  Returns the count instead (a double; NA
+// when not counted) when the slice runs past the listing or is too large
+// for a matrix.  The count alone, as a double or (`exact`) decimal digits.
+SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, SEXP limits,
+                      SEXP open, SEXP from, SEXP to, SEXP threads, SEXP lexicographic,
+                      SEXP rows, SEXP want_values);
+SEXP R_qv_constrained_count(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun,
+                            SEXP limits, SEXP open, SEXP threads, SEXP exact);
+
 } // extern "C"
 
 #endif

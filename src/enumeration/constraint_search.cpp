@@ -1,0 +1,346 @@
+// The pruned depth-first search of constraint.h: candidates of each row in
+// lexicographic order, a candidate skipped when no completion of its prefix
+// can pass.  With sorted values the bounds grow with the candidate, so the
+// first candidate that is not too small is found by binary search and the
+// first that is too large ends the row; the last row's passing candidates
+// are then one run, counted without visiting them.
+
+#include <cmath>
+#include <cstdint>
+
+#include "constraint.h"
+
+using std::uint64_t;
+
+long double fold_start(ConstraintFun fun) {
+    switch (fun) {
+    case ConstraintFun::prod: return 1.0L;
+    case ConstraintFun::min: return HUGE_VALL;
+    case ConstraintFun::max: return -HUGE_VALL;
+    default: return 0.0L;
+    }
+}
+
+// Long double, as R's sum(), prod() and colSums() accumulate: a column's
+// value is the one they give it.
+long double fold_step(ConstraintFun fun, long double acc, double v) {
+    switch (fun) {
+    case ConstraintFun::prod: return acc * v;
+    case ConstraintFun::min: return v < acc ? v : acc;
+    case ConstraintFun::max: return v > acc ? v : acc;
+    default: return acc + v;
+    }
+}
+
+double fold_value(ConstraintFun fun, long double acc, int k) {
+    if (fun == ConstraintFun::mean)
+        return static_cast<double>(acc / k);
+    return static_cast<double>(acc);
+}
+
+bool accepted(const Accept &a, double x) {
+    const bool above = a.lo_open ? x > a.lo : x >= a.lo;
+    const bool below = a.hi_open ? x < a.hi : x <= a.hi;
+    return above && below;
+}
+
+namespace {
+
+bool above_low(const Accept &a, double x) { return a.lo_open ? x > a.lo : x >= a.lo; }
+bool below_high(const Accept &a, double x) { return a.hi_open ? x < a.hi : x <= a.hi; }
+
+double slack(const Search &s, double x) { return s.slack_rel * std::fabs(x) + s.slack_abs; }
+
+// The rows after row j.
+int rest(const Search &s, int j) { return s.k - 1 - j; }
+
+// The fold of the m least (or greatest) copies left, for the rows after
+// row j of a sequence: a bound for any completion, the candidate's own copy
+// counted in.
+double copies_fold(const Search &s, const SearchState &st, int m, bool greatest) {
+    long double acc = fold_start(s.fun);
+    for (int t = 0; t < s.n && m > 0; t++) {
+        const int i = s.by_value[greatest ? s.n - 1 - t : t];
+        for (int c = 0; c < st.left[i] && m > 0; c++, m--)
+            acc = fold_step(s.fun, acc, s.value[i]);
+    }
+    return m > 0 ? (greatest ? -HUGE_VAL : HUGE_VAL) : static_cast<double>(acc);
+}
+
+// Prepares row j: a sequence's bounds for the rows after it.
+void enter(const Search &s, SearchState &st, int j) {
+    if (!s.ordered || !s.prunes)
+        return;
+    const int m = rest(s, j);
+    st.node_lo[j] = copies_fold(s, st, m, false);
+    st.node_hi[j] = copies_fold(s, st, m, true);
+}
+
+// The least and greatest fold of the m rows after candidate c in row j.
+void completion(const Search &s, const SearchState &st, int j, int c, double *lo, double *hi) {
+    if (s.ordered) {
+        *lo = st.node_lo[j];
+        *hi = st.node_hi[j];
+        return;
+    }
+    const std::size_t at = static_cast<std::size_t>(c + 1) * (s.k + 1) + rest(s, j);
+    *lo = s.low[at];
+    *hi = s.high[at];
+}
+
+// Whether every column of the prefix with candidate c in row j is below
+// the range, and whether every one is above it (the last row: exactly).
+bool too_small(const Search &s, const SearchState &st, int j, int c) {
+    const long double x = fold_step(s.fun, st.acc[j], s.value[c]);
+    if (rest(s, j) == 0)
+        return !above_low(s.accept, fold_value(s.fun, x, s.k));
+    if (!s.prunes)
+        return false;
+    double lo, hi;
+    completion(s, st, j, c, &lo, &hi);
+    if (hi == -HUGE_VAL)
+        return true; // no completion at all
+    const double best = fold_value(s.fun, fold_step(s.fun, x, hi), s.k);
+    return !above_low(s.accept, best + slack(s, best));
+}
+
+bool too_large(const Search &s, const SearchState &st, int j, int c) {
+    const long double x = fold_step(s.fun, st.acc[j], s.value[c]);
+    if (rest(s, j) == 0)
+        return !below_high(s.accept, fold_value(s.fun, x, s.k));
+    if (!s.prunes)
+        return false;
+    double lo, hi;
+    completion(s, st, j, c, &lo, &hi);
+    if (lo == HUGE_VAL)
+        return true;
+    const double least = fold_value(s.fun, fold_step(s.fun, x, lo), s.k);
+    return !below_high(s.accept, least - slack(s, least));
+}
+
+bool feasible(const Search &s, const SearchState &st, int j, int c) {
+    return !too_small(s, st, j, c) && !too_large(s, st, j, c);
+}
+
+// Candidates of row j: [begin, end) and the one after c.
+int begin_of(const Search &s, const SearchState &st, int j) {
+    if (s.ordered || j == 0)
+        return 0;
+    return st.pos[j - 1] + 1;
+}
+
+int end_of(const Search &s, int j) { return s.ordered ? s.n : s.n - rest(s, j); }
+
+bool available(const Search &s, const SearchState &st, int c) {
+    return !s.ordered || st.left[c] > 0;
+}
+
+int step(const Search &s, const SearchState &st, int c) {
+    c = s.ordered ? c + 1 : s.next[c];
+    if (s.ordered)
+        while (c < s.n && st.left[c] == 0)
+            c++;
+    return c;
+}
+
+// The canonical candidate at or before a (sorted values): the earliest copy
+// of a's item in the row, or the first available item from a on.
+int settle(const Search &s, const SearchState &st, int begin, int a) {
+    if (!s.ordered)
+        return a < s.n && s.first[a] < a ? (s.first[a] > begin ? s.first[a] : begin) : a;
+    while (a < s.n && st.left[a] == 0)
+        a++;
+    return a;
+}
+
+// The first candidate from `from` on in row j that is not too small.
+int first_not_small(const Search &s, const SearchState &st, int j, int from, int end) {
+    int lo = from, hi = end;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (too_small(s, st, j, mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int next_candidate(const Search &s, const SearchState &st, int j, int c) {
+    const int end = end_of(s, j);
+    for (c = step(s, st, c); c < end; c = step(s, st, c)) {
+        if (s.sorted)
+            return too_large(s, st, j, c) ? -1 : c;
+        if (feasible(s, st, j, c))
+            return c;
+    }
+    return -1;
+}
+
+int first_candidate(const Search &s, const SearchState &st, int j) {
+    const int begin = begin_of(s, st, j), end = end_of(s, j);
+    if (begin >= end)
+        return -1;
+    if (s.sorted) {
+        const int c = settle(s, st, begin, first_not_small(s, st, j, begin, end));
+        return c < end && !too_large(s, st, j, c) ? c : -1;
+    }
+    const int c = settle(s, st, begin, begin);
+    if (c >= end)
+        return -1;
+    return feasible(s, st, j, c) ? c : next_candidate(s, st, j, c);
+}
+
+// Runs the search from candidate c of row j (negative: none left there)
+// until a prefix of `rows` rows is held, never going back above row `top`.
+bool advance(const Search &s, SearchState &st, int top, int rows, int j, int c) {
+    for (;;) {
+        if (c < 0) {
+            if (j == top)
+                return false;
+            j--;
+            search_give_back(s, st, j);
+            c = next_candidate(s, st, j, st.pos[j]);
+            continue;
+        }
+        search_take(s, st, j, c);
+        if (j == rows - 1)
+            return true;
+        j++;
+        enter(s, st, j);
+        c = first_candidate(s, st, j);
+    }
+}
+
+// The passing candidates of the last row after the k-1 rows held.
+uint64_t count_last(const Search &s, SearchState &st) {
+    const int j = s.k - 1;
+    enter(s, st, j);
+    const int begin = begin_of(s, st, j), end = end_of(s, j);
+    if (begin >= end)
+        return 0;
+    if (!s.sorted) {
+        uint64_t count = 0;
+        for (int c = first_candidate(s, st, j); c >= 0; c = next_candidate(s, st, j, c))
+            count++;
+        return count;
+    }
+    const int a = first_not_small(s, st, j, begin, end);
+    int b = a, hi = end; // b: the first too large
+    while (b < hi) {
+        const int mid = b + (hi - b) / 2;
+        if (too_large(s, st, j, mid))
+            hi = mid;
+        else
+            b = mid + 1;
+    }
+    if (a >= b)
+        return 0;
+    if (!s.ordered) // one candidate per item met
+        return static_cast<uint64_t>(s.item[b - 1] - s.item[a]) + 1;
+    uint64_t count = static_cast<uint64_t>(b - a);
+    // Items used up in the rows held are not candidates; each counted once.
+    for (int r = 0; r < j; r++) {
+        const int i = st.pos[r];
+        if (i >= a && i < b && st.left[i] == 0) {
+            count--;
+            st.left[i] = -1;
+        }
+    }
+    for (int r = 0; r < j; r++)
+        if (st.left[st.pos[r]] == -1)
+            st.left[st.pos[r]] = 0;
+    return count;
+}
+
+} // namespace
+
+void search_reset(const Search &s, SearchState &st) {
+    st.acc[0] = fold_start(s.fun);
+    if (s.ordered)
+        for (int i = 0; i < s.n; i++)
+            st.left[i] = s.copies[i];
+}
+
+void search_take(const Search &s, SearchState &st, int j, int c) {
+    st.pos[j] = c;
+    st.acc[j + 1] = fold_step(s.fun, st.acc[j], s.value[c]);
+    if (s.ordered)
+        st.left[c]--;
+}
+
+void search_give_back(const Search &s, SearchState &st, int j) {
+    if (s.ordered)
+        st.left[st.pos[j]]++;
+}
+
+bool search_first(const Search &s, SearchState &st, int top, int rows) {
+    if (top >= rows)
+        return top == rows && (rows < s.k || accepted(s.accept, fold_value(s.fun, st.acc[s.k], s.k)));
+    enter(s, st, top);
+    return advance(s, st, top, rows, top, first_candidate(s, st, top));
+}
+
+bool search_next(const Search &s, SearchState &st, int top, int rows) {
+    if (top >= rows)
+        return false;
+    const int j = rows - 1;
+    search_give_back(s, st, j);
+    return advance(s, st, top, rows, j, next_candidate(s, st, j, st.pos[j]));
+}
+
+uint64_t search_count(const Search &s, SearchState &st, int depth) {
+    if (depth == s.k)
+        return accepted(s.accept, fold_value(s.fun, st.acc[s.k], s.k)) ? 1 : 0;
+    if (depth == s.k - 1)
+        return count_last(s, st);
+    uint64_t count = 0;
+    for (bool more = search_first(s, st, depth, s.k - 1); more;
+         more = search_next(s, st, depth, s.k - 1))
+        count += count_last(s, st);
+    return count;
+}
+
+bool search_unrank(const Search &s, SearchState &st, int depth, uint64_t rank) {
+    for (int j = depth; j < s.k; j++) {
+        enter(s, st, j);
+        int c = first_candidate(s, st, j);
+        for (;;) {
+            if (c < 0)
+                return false;
+            search_take(s, st, j, c);
+            const uint64_t below = search_count(s, st, j + 1);
+            if (rank < below)
+                break;
+            rank -= below;
+            search_give_back(s, st, j);
+            c = next_candidate(s, st, j, c);
+        }
+    }
+    return rank == 0;
+}
+
+bool search_rank(const Search &s, SearchState &st, const int *column, uint64_t *rank) {
+    uint64_t r = 0;
+    for (int j = 0; j < s.k; j++) {
+        enter(s, st, j);
+        // A combination's row names its item by the first copy; the row's
+        // candidate is the first copy from the row's first position on.
+        int target = column[j];
+        const int begin = begin_of(s, st, j);
+        if (!s.ordered && target < begin && begin < s.n && s.item[begin] == s.item[target])
+            target = begin;
+        int c = first_candidate(s, st, j);
+        while (c >= 0 && c < target) {
+            search_take(s, st, j, c);
+            r += search_count(s, st, j + 1);
+            search_give_back(s, st, j);
+            c = next_candidate(s, st, j, c);
+        }
+        if (c != target)
+            return false;
+        search_take(s, st, j, c);
+    }
+    *rank = r;
+    return accepted(s.accept, fold_value(s.fun, st.acc[s.k], s.k));
+}

@@ -1,0 +1,16 @@
+// Work items shared out to R's thread and a crew of worker threads that
+// never call R, for the searches whose pieces are not known in advance
+// (constraint_fill.cpp) and the listings of partitions and compositions.
+#ifndef QUORVEL_CREW_H
+#define QUORVEL_CREW_H
+
+#include <cstddef>
+
+// Runs work(context, item, thread) for every item 0 .. items-1 on up to
+// `threads` threads (thread 0 is R's, which polls for Ctrl-C between its
+// items).  Every worker has been joined when it returns, and when R jumps
+// out of a poll.  `thread` tells which scratch a call may use.
+void run_crew(std::size_t items, int threads, void (*work)(void *, std::size_t, int),
+              void *context);
+
+#endif
