@@ -7,7 +7,7 @@
 
 combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
                                freq = NULL, layout = c("columns", "rows"),
-                               order = c("library", "lexicographic"), chunk = NULL,
+                               order = c("lexicographic", "library"), chunk = NULL,
                                FUN.VALUE = NULL, combine = NULL, constraint = NULL,
                                compare = NULL, limit = NULL, tolerance = NULL) {
   if (missing(k)) missing_argument("k")
@@ -24,7 +24,7 @@ combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
 
 permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL,
                                freq = NULL, layout = c("columns", "rows"),
-                               order = c("library", "lexicographic"), chunk = NULL,
+                               order = c("lexicographic", "library"), chunk = NULL,
                                FUN.VALUE = NULL, combine = NULL, constraint = NULL,
                                compare = NULL, limit = NULL, tolerance = NULL) {
   if (missing(FUN)) missing_argument("FUN")

@@ -1,12 +1,12 @@
 # combinations() and permutations(): listings of the k-subsets, k-multisets
 # and sequences of k items (or of a multiset's items), whole or in part, in
-# the library's order or lexicographic, one per column or one per row; and
+# lexicographic order or the library's, one per column or one per row; and
 # their counts, as doubles or exact.
 
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
-                         order = c("library", "lexicographic"), constraint = NULL,
+                         order = c("lexicographic", "library"), constraint = NULL,
                          compare = NULL, limit = NULL, tolerance = NULL, values = FALSE,
                          ...) {
   if (...length()) unknown_arguments(...)
@@ -27,7 +27,7 @@ combinations <- function(n, k, replace = FALSE, from = 1, to = count,
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
-                         order = c("library", "lexicographic"), constraint = NULL,
+                         order = c("lexicographic", "library"), constraint = NULL,
                          compare = NULL, limit = NULL, tolerance = NULL, values = FALSE,
                          ...) {
   if (...length()) unknown_arguments(...)
@@ -161,6 +161,10 @@ max_elements <- 2^52
 max_position <- 2^53
 max_numbered <- 2^62
 
+# The orders of every listing, the default first: the peers' lexicographic
+# order, then the library's own, that of the .C kernels.
+listing_orders <- c("lexicographic", "library")
+
 # The checked arguments of a listing: n (the number of `items`, or of
 # `freq`, when left out), k (when `k_is_n`, n itself, or all the copies of a
 # multiset), replace, threads, the item values, the frequencies of a
@@ -170,7 +174,7 @@ max_numbered <- 2^62
 # vector but not a single number, as combn(x, m) takes them.
 listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
                          freq = NULL, replace_missing = TRUE, layout = "columns",
-                         order = "library") {
+                         order = "lexicographic") {
   if (!n_missing && is_item_vector(n)) {
     if (!is.null(items)) {
       quorvel_error("give the items as `n` or as `items`, not both.",
@@ -192,7 +196,7 @@ listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
        replace = is.null(freq) && flag_arg(replace, "replace", call),
        threads = threads_arg(threads, call), freq = freq,
        layout = choice_arg(layout, c("columns", "rows"), "layout", call),
-       order = choice_arg(order, c("library", "lexicographic"), "order", call))
+       order = choice_arg(order, listing_orders, "order", call))
 }
 
 # Columns from..to, or at `index`, of the listing `what`: `to` is looked at

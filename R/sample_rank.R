@@ -4,7 +4,7 @@
 
 rank_combinations <- function(x, n, replace = FALSE, freq = NULL,
                               layout = c("columns", "rows"),
-                              order = c("library", "lexicographic"), ...) {
+                              order = c("lexicographic", "library"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   if (missing(n) && is.null(freq)) missing_argument("n")
@@ -14,7 +14,7 @@ rank_combinations <- function(x, n, replace = FALSE, freq = NULL,
 
 rank_permutations <- function(x, n, replace = FALSE, freq = NULL,
                               layout = c("columns", "rows"),
-                              order = c("library", "lexicographic"), ...) {
+                              order = c("lexicographic", "library"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   if (missing(n) && is.null(freq)) missing_argument("n")
@@ -24,7 +24,7 @@ rank_permutations <- function(x, n, replace = FALSE, freq = NULL,
 
 sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
                                 freq = NULL, threads = 1, layout = c("columns", "rows"),
-                                order = c("library", "lexicographic"), ...) {
+                                order = c("lexicographic", "library"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
@@ -36,7 +36,7 @@ sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
 
 sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
                                 freq = NULL, threads = 1, layout = c("columns", "rows"),
-                                order = c("library", "lexicographic"), ...) {
+                                order = c("lexicographic", "library"), ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
@@ -52,7 +52,7 @@ sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
 rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, layout,
                          order, call) {
   layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
-  order <- choice_arg(order, c("library", "lexicographic"), "order", call)
+  order <- choice_arg(order, listing_orders, "order", call)
   rows <- layout == "rows"
   values <- NULL
   if (!n_missing && is_item_vector(n)) {

@@ -79,11 +79,11 @@ for (case in cases) {
   ours <- function(threads) {
     if (!is.null(freq)) {
       list_it <- if (case$comb) quorvel::combinations else quorvel::permutations
-      function() list_it(n, k, freq = freq, threads = threads)
+      function() list_it(n, k, freq = freq, threads = threads, order = "library")
     } else if (case$comb) {
-      function() quorvel::combinations(n, k, replace, threads = threads)
+      function() quorvel::combinations(n, k, replace, threads = threads, order = "library")
     } else {
-      function() quorvel::permutations(n, k, replace, threads = threads)
+      function() quorvel::permutations(n, k, replace, threads = threads, order = "library")
     }
   }
   algos <- function(threads) {
@@ -243,7 +243,8 @@ lines <- c(
   "",
   "## R functions",
   "",
-  paste("Each time is a whole call as a user makes it: checks, exact count,",
+  paste("Each time is a whole call as a user makes it, in the library's own",
+        "order (`order = \"library\"`): checks, exact count,",
         "allocation and filling of the result. arrangements returns the same",
         "k x count matrix (in another order), RcppAlgos its transpose.",
         "`integer(N)` allocates and zeroes a vector of as many elements: the",

@@ -14,13 +14,13 @@ use_peer("RcppAlgos")
 set.seed(2024)
 count <- count_combinations(60, 10)
 positions <- sample.int(count, 1e5)
-columns <- combinations(60, 10, index = positions)
+columns <- combinations(60, 10, index = positions, order = "library")
 rows <- t(columns)
 
 # Each side numbers its own listing (RcppAlgos's order is lexicographic,
-# ours colexicographic): both must give back the positions they were given.
+# ours here the library's colexicographic one): both must give back the positions they were given.
 stopifnot(
-  identical(rank_combinations(columns, 60), positions),
+  identical(rank_combinations(columns, 60, order = "library"), positions),
   identical(as.double(RcppAlgos::comboRank(
     RcppAlgos::comboSample(60, 10, sampleVec = positions[1:1000]), v = 60)),
     positions[1:1000])
@@ -35,13 +35,14 @@ cases <- list(
        peer = function(th) function() RcppAlgos::comboSample(60, 10, sampleVec = positions,
                                                              nThreads = th)),
   list(what = "sample of 1e5 from C(60, 10)", goal = 1,
-       ours = function(th) function() sample_combinations(60, 10, size = 1e5, threads = th),
+       ours = function(th) function() sample_combinations(60, 10, size = 1e5, threads = th,
+                                                         order = "library"),
        peer = function(th) function() RcppAlgos::comboSample(60, 10, n = 1e5, nThreads = th)),
   list(what = "rank of 1e5 columns of C(60, 10)", goal = 1,
-       ours = function(th) function() rank_combinations(columns, 60),
+       ours = function(th) function() rank_combinations(columns, 60, order = "library"),
        peer = function(th) function() RcppAlgos::comboRank(rows, v = 60, nThreads = th)),
   list(what = "all of C(24, 6)", goal = 1,
-       ours = function(th) function() combinations(24, 6, threads = th),
+       ours = function(th) function() combinations(24, 6, threads = th, order = "library"),
        peer = function(th) function() RcppAlgos::comboGeneral(24, 6, nThreads = th))
 )
 

@@ -41,7 +41,7 @@ print(x)
 set.seed(2024)
 cat("order:", tie_order(x), "\n")
 
-cat("\nEnumeration: the 2-subsets of 1..4, largest first\n")
+cat("\nEnumeration: the 2-subsets of 1..4, in combn()'s order\n")
 print(combinations(4, 2))
 cat("the 2-multisets of 1..3\n")
 print(combinations(3, 2, replace = TRUE))

@@ -5,15 +5,16 @@
   Lists every combination of \code{k} items drawn from the items
   \code{1, \dots, n} (or from the elements of a vector), without or with
   replacement, or of a multiset whose items may each appear a given number
-  of times, one combination per column (or per row) of a matrix, in this
-  package's order or in lexicographic order; or just the combinations at
+  of times, one combination per column (or per row) of a matrix, in
+  lexicographic order as \code{combn()} lists them or in this package's
+  own order; or just the combinations at
   given positions of that listing.
 }
 \usage{
 combinations(n, k, replace = FALSE, from = 1, to = count,
              index = NULL, items = NULL, freq = NULL, threads = 1,
              layout = c("columns", "rows"),
-             order = c("library", "lexicographic"), constraint = NULL,
+             order = c("lexicographic", "library"), constraint = NULL,
              compare = NULL, limit = NULL, tolerance = NULL, values = FALSE, ...)
 }
 \arguments{
@@ -55,9 +56,9 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
     column of the result, \code{"rows"} for one per row, as the peers
     (gtools, arrangements, RcppAlgos) give them. Rows are written as such,
     not transposed from a copy.}
-  \item{order}{\code{"library"} (the default) for this package's own
-    order, described below, or \code{"lexicographic"} for the peers'
-    order, that of \code{combn()}. Positions (\code{from}, \code{to}, \code{index}) count in the
+  \item{order}{\code{"lexicographic"} (the default) for the peers'
+    order, that of \code{combn()}, or \code{"library"} for this package's
+    own order, described below. Positions (\code{from}, \code{to}, \code{index}) count in the
     order asked for; the number of combinations is the same in both.}
   \item{constraint, compare, limit, tolerance, values}{a constraint on each
     column's items: \code{NULL} (the default) for none, or \code{"sum"},
@@ -69,21 +70,23 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
 }
 \details{
   Each column holds one combination with its items in ascending order from
-  the first row down. The columns come in decreasing colexicographic order:
-  comparing two columns first by their last row, then by the row above it,
-  and so on, every column is smaller than the one before. The first column is
-  therefore the largest combination (\code{n - k + 1, \dots, n} without
-  replacement, \code{n} in every row with replacement) and the last the
-  smallest (\code{1, \dots, k}, or \code{1} in every row).
+  the first row down. By default the columns come in lexicographic order,
+  that of \code{\link[utils]{combn}} and the peers: ascending when
+  compared first by their first item, then by the second, and so on, from
+  \code{1, \dots, k} to \code{n - k + 1, \dots, n} (with replacement,
+  from \code{1} in every row to \code{n} in every row). So
+  \code{combinations(n, k)} is \code{combn(n, k)}.
 
-  With \code{order = "lexicographic"} the combinations come in the order of
-  \code{\link[utils]{combn}} and the peers: ascending when compared first by
-  their first item, then by the second, and so on, from \code{1, \dots, k}
-  to \code{n - k + 1, \dots, n}. That listing is this package's one read
-  with every item \code{i} as \code{n + 1 - i} and the rows reversed, so
-  both are written at the same speed, and
-  \code{combinations(n, k, order = "lexicographic")} is
-  \code{combn(n, k)}.
+  With \code{order = "library"} they come in this package's own order,
+  that of its \code{.C} kernels: decreasing colexicographic order.
+  Comparing two columns first by their last row, then by the row above it,
+  and so on, every column is smaller than the one before. The first column
+  is therefore the largest combination (\code{n - k + 1, \dots, n}
+  without replacement, \code{n} in every row with replacement) and the
+  last the smallest (\code{1, \dots, k}, or \code{1} in every row). The
+  lexicographic listing is that one read with every item \code{i} as
+  \code{n + 1 - i} and the rows reversed, so both are written at the same
+  speed.
 
   The number of columns is \code{choose(n, k)} without replacement and
   \code{choose(n + k - 1, k)} with replacement. The edge cases follow from
@@ -113,15 +116,14 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
 
   With \code{freq}, the combinations are those of a multiset: item
   \code{i} appears at most \code{freq[i]} times in a column (the distinct
-  hands of a deck with repeated ranks, for instance). They come in the same
-  decreasing colexicographic order, so \code{freq = rep(1, n)} gives
-  exactly \code{combinations(n, k)} and frequencies of \code{k} or more
-  give exactly \code{combinations(n, k, replace = TRUE)}. Their number is
+  hands of a deck with repeated ranks, for instance). They come in the
+  same order as the other combinations, in either \code{order}, so
+  \code{freq = rep(1, n)} gives exactly \code{combinations(n, k)} and
+  frequencies of \code{k} or more give exactly
+  \code{combinations(n, k, replace = TRUE)}. Their number is
   counted exactly over the frequencies (\code{\link{count_combinations}()}),
   and slices, positions and threads work as for the other listings.
-  Frequencies of 0 are allowed, but not all of them when \code{k > 0}. In
-  lexicographic order they are those of \code{combn()}'s order, ascending
-  by their first item, then their second, and so on.
+  Frequencies of 0 are allowed, but not all of them when \code{k > 0}.
 
   With \code{threads > 1} the columns are written in blocks by that many
   threads at once; the result is the same.
@@ -179,13 +181,12 @@ combinations(4, 2)
 combinations(4, 2, replace = TRUE)
 ncol(combinations(10, 3)) == choose(10, 3)
 
-# The same subsets as combn(), in another order
-all(sort(apply(combinations(5, 3), 2, paste, collapse = " ")) ==
-    sort(apply(utils::combn(5, 3), 2, paste, collapse = " ")))
-
 # combn()'s order, and the peers' layout of one combination per row
-identical(combinations(5, 3, order = "lexicographic"), utils::combn(5, 3))
-combinations(5, 3, order = "lexicographic", layout = "rows")
+identical(combinations(5, 3), utils::combn(5, 3))
+combinations(5, 3, layout = "rows")
+
+# The library's own order: the same subsets, the largest first
+combinations(4, 2, order = "library")
 
 # Items of any vector, as combn() takes them
 combinations(c("ant", "bee", "cat"), 2)

@@ -13,12 +13,12 @@
 \usage{
 combinations_apply(n, k, FUN, ..., replace = FALSE, items = NULL,
                    freq = NULL, layout = c("columns", "rows"),
-                   order = c("library", "lexicographic"), chunk = NULL,
+                   order = c("lexicographic", "library"), chunk = NULL,
                    FUN.VALUE = NULL, combine = NULL, constraint = NULL,
                    compare = NULL, limit = NULL, tolerance = NULL)
 permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
                    freq = NULL, layout = c("columns", "rows"),
-                   order = c("library", "lexicographic"), chunk = NULL,
+                   order = c("lexicographic", "library"), chunk = NULL,
                    FUN.VALUE = NULL, combine = NULL, constraint = NULL,
                    compare = NULL, limit = NULL, tolerance = NULL)
 }
@@ -32,7 +32,8 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
     the items \code{1, \dots, n} (or of the elements of \code{items}),
     without or with replacement, or of a multiset whose items may appear
     as often as \code{freq} says; one per column or one per row
-    (\code{layout}), in the library's or in lexicographic \code{order}.}
+    (\code{layout}), in lexicographic order (the default) or the
+    library's own (\code{order = "library"}).}
   \item{FUN}{a function called as \code{FUN(block, ...)}, where
     \code{block} is a chunk of the listing, as \code{\link{combinations}}
     would give it with the same \code{layout} and \code{order}: a matrix
@@ -145,9 +146,9 @@ identical(combinations_apply(5, 2, colSums, combine = c),
 combinations_apply(40, 6, function(b, most) sum(colSums(b) <= most), most = 60,
                    FUN.VALUE = numeric(1), combine = `+`)
 
-# One combination per row, in lexicographic order, as the peers list them
+# One combination per row, as the peers list them
 combinations_apply(5, 3, function(b) b[rowSums(b) == 9, , drop = FALSE],
-                   layout = "rows", order = "lexicographic", combine = rbind)
+                   layout = "rows", combine = rbind)
 
 # Items, and permutations, also of a multiset
 permutations_apply(items = c("a", "b", "c"),

@@ -5,14 +5,15 @@
   Lists every sequence of \code{k} items drawn from the items
   \code{1, \dots, n} (or from the elements of a vector), of distinct items
   or with repetition allowed, one sequence per column (or per row) of a
-  matrix, in this package's order or in lexicographic order; or just the
+  matrix, in lexicographic order as the peers list them or in this
+  package's own order; or just the
   sequences at given positions of that listing.
 }
 \usage{
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
              index = NULL, items = NULL, freq = NULL, threads = 1,
              layout = c("columns", "rows"),
-             order = c("library", "lexicographic"), constraint = NULL,
+             order = c("lexicographic", "library"), constraint = NULL,
              compare = NULL, limit = NULL, tolerance = NULL, values = FALSE, ...)
 }
 \arguments{
@@ -53,9 +54,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     column of the result, \code{"rows"} for one per row, as the peers
     (gtools, arrangements, RcppAlgos) give them. Rows are written as such,
     not transposed from a copy.}
-  \item{order}{\code{"library"} (the default) for this package's own
-    order, described below, or \code{"lexicographic"} for the peers'
-    order, that of arrangements and RcppAlgos. Positions (\code{from}, \code{to}, \code{index}) count in the
+  \item{order}{\code{"lexicographic"} (the default) for the peers'
+    order, that of arrangements and RcppAlgos, or \code{"library"} for
+    this package's own order, described below. Positions (\code{from}, \code{to}, \code{index}) count in the
     order asked for; the number of sequences is the same in both.}
   \item{constraint, compare, limit, tolerance, values}{a constraint on each
     sequence's items, as for \code{\link{combinations}}; see
@@ -64,9 +65,14 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     \code{quorvel_unknown_argument}.}
 }
 \details{
-  The first row of a column holds the first item of its sequence.
+  The first row of a column holds the first item of its sequence. By
+  default the sequences come in lexicographic order, as the peers list
+  them: ascending when compared first by their first item, then by the
+  second, and so on, from \code{1, 2, \dots} to \code{n, n - 1, \dots}.
+  For \code{n = 3}: (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,1,2) (3,2,1).
 
-  With replacement there are \code{n^k} columns, in the order of a count
+  With \code{order = "library"} they come in this package's own order,
+  that of its \code{.C} kernels. With replacement there are \code{n^k} columns, in the order of a count
   down: read with the first row as the least significant digit, column
   \code{j} holds the \code{n}-ary digits (plus one) of \code{n^k - j}, from
   \code{n} in every row down to \code{1} in every row.
@@ -76,15 +82,10 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
   through \code{1, \dots, n} in ascending order, each item heading a block of
   \code{(n - 1)! / (n - k)!} consecutive columns, and within a block the
   order is that of the exchanges, not lexicographic. For \code{n = 3} the
-  columns are (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,2,1) (3,1,2).
-
-  With \code{order = "lexicographic"} the sequences come in the peers'
-  order: ascending when compared first by their first item, then by the
-  second, and so on, from \code{1, 2, \dots} to \code{n, n - 1, \dots}.
-  For \code{n = 3}: (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,1,2) (3,2,1). With
-  replacement that is this package's listing read with every item \code{i}
-  as \code{n + 1 - i} and the rows reversed: a count up with the first row
-  the most significant digit.
+  columns are (1,2,3) (1,3,2) (2,1,3) (2,3,1) (3,2,1) (3,1,2). With
+  replacement the lexicographic listing is the library's one read with
+  every item \code{i} as \code{n + 1 - i} and the rows reversed: a count
+  up with the first row the most significant digit.
 
   With \code{freq}, the sequences are those of a multiset: item \code{i}
   appears at most \code{freq[i]} times in a column, and by default every
@@ -177,9 +178,10 @@ ncol(permutations(6, 3)) == factorial(6) / factorial(3)
 # Items of any vector; k is their number unless given
 permutations(c("x", "y", "z"))
 
-# The peers' order and layout
-permutations(3, order = "lexicographic", layout = "rows")
-permutations(c("x", "y"), 3, replace = TRUE, order = "lexicographic", layout = "rows")
+# The peers' layout, and the library's own order
+permutations(3, layout = "rows")
+permutations(c("x", "y"), 3, replace = TRUE, layout = "rows")
+permutations(3, order = "library")
 
 # Columns by position, of a listing far too large to hold
 permutations(20, from = 1, to = 2)

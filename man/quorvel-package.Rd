@@ -40,9 +40,9 @@
     \item{List combinations or permutations}{
       \code{\link{combinations}()} and \code{\link{permutations}()} list
       them, whole or a slice (\code{from}, \code{to}, \code{index}) of a
-      listing too large to hold, one per column or one per row, in their
-      own order or in that of \code{combn()} and the peers
-      (\code{order = "lexicographic"});
+      listing too large to hold, one per column or one per row, in the
+      lexicographic order of \code{combn()} and the peers or in their own
+      (\code{order = "library"});
       \code{\link{combinations_apply}()} and
       \code{\link{permutations_apply}()} run a function over a listing
       too large to hold, chunk by chunk, on any \pkg{future} backend;
@@ -90,8 +90,8 @@
       \code{from}, \code{to}, \code{index}, \code{items}, \code{threads}
       and \code{freq}, the frequencies of a multiset's items (a table as
       \code{items} gives them too), and list one per row with
-      \code{layout = "rows"} and in the peers' (lexicographic) order with
-      \code{order = "lexicographic"}.}
+      \code{layout = "rows"}; they come in the peers' (lexicographic)
+      order, or in the library's own with \code{order = "library"}.}
     \item{\code{\link{count_combinations}()},
       \code{\link{count_permutations}()}}{the number of columns those
       list, as the nearest double or, with \code{exact = TRUE}, as a

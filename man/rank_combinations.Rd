@@ -10,10 +10,10 @@
 \usage{
 rank_combinations(x, n, replace = FALSE, freq = NULL,
                   layout = c("columns", "rows"),
-                  order = c("library", "lexicographic"), ...)
+                  order = c("lexicographic", "library"), ...)
 rank_permutations(x, n, replace = FALSE, freq = NULL,
                   layout = c("columns", "rows"),
-                  order = c("library", "lexicographic"), ...)
+                  order = c("lexicographic", "library"), ...)
 }
 \arguments{
   \item{x}{a numeric matrix with one combination (or sequence) per column
@@ -77,7 +77,8 @@ rank_permutations(x, n, replace = FALSE, freq = NULL,
 \examples{
 x <- combinations(6, 3)
 rank_combinations(x[, c(1, 5, 20)], 6)        # 1 5 20
-rank_combinations(c(1, 2, 3), 6)              # the last combination: 20
+rank_combinations(c(1, 2, 3), 6)              # the first combination: 1
+rank_combinations(c(1, 2, 3), 6, order = "library")   # the last there: 20
 
 # Far into a listing too large to hold
 count_combinations(60, 10)
@@ -86,10 +87,10 @@ combinations(60, 10, index = 12345678901)
 rank_combinations(combinations(60, 10, index = 12345678901), 60)
 
 rank_permutations(permutations(4, 2), 4)
-rank_permutations(c(3, 1, 2), 3, order = "lexicographic")     # 5
-x <- combinations(letters[1:5], 2, order = "lexicographic", layout = "rows")
-rank_combinations(x[c(2, 9), ], letters[1:5], layout = "rows",
-                  order = "lexicographic")                   # 2 9
+rank_permutations(c(3, 1, 2), 3)                       # 5
+rank_permutations(c(3, 1, 2), 3, order = "library")    # 6
+x <- combinations(letters[1:5], 2, layout = "rows")
+rank_combinations(x[c(2, 9), ], letters[1:5], layout = "rows")   # 2 9
 rank_permutations(c(2, 2, 1), 3, replace = TRUE)
 
 # Words among the arrangements of MISSISSIPPI (I, M, P, S)

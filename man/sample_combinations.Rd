@@ -10,10 +10,10 @@
 \usage{
 sample_combinations(n, k, size, replace = FALSE, items = NULL,
                     freq = NULL, threads = 1, layout = c("columns", "rows"),
-                    order = c("library", "lexicographic"), ...)
+                    order = c("lexicographic", "library"), ...)
 sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
                     freq = NULL, threads = 1, layout = c("columns", "rows"),
-                    order = c("library", "lexicographic"), ...)
+                    order = c("lexicographic", "library"), ...)
 }
 \arguments{
   \item{n, k, replace, items, freq, layout, order}{the listing, as for

@@ -107,7 +107,8 @@ test_that("combine reduces the chunks' values in listing order", {
   expect_identical(combinations_apply(4, 2, function(b) range(b), combine = c, chunk = 100),
                    c(1L, 4L))
   # A combine that is not associative shows the order: ((v1 - v2) - v3) ...
-  expect_identical(combinations_apply(6, 1, function(b) b[1, 1], combine = `-`, chunk = 1),
+  expect_identical(combinations_apply(6, 1, function(b) b[1, 1], combine = `-`, chunk = 1,
+                                      order = "library"),
                    6L - 5L - 4L - 3L - 2L - 1L)
   # No chunk at all: an empty list, or NULL once combined.
   expect_identical(combinations_apply(2, 3, ncol), list())
@@ -123,7 +124,8 @@ test_that("FUN.VALUE checks each chunk's value as vapply() does", {
     lapply(c(1, 3, 5), function(j) as.double(permutations(3)[, j]))
   )
   expect_identical(combinations_apply(4, 1, function(b) factor(b[1, ], levels = 1:4),
-                                      chunk = 2, FUN.VALUE = c(0, 0), combine = c),
+                                      chunk = 2, FUN.VALUE = c(0, 0), combine = c,
+                                      order = "library"),
                    c(4, 3, 2, 1))
   expect_identical(combinations_apply(5, 2, function(b) list(ncol(b)), chunk = 5,
                                       FUN.VALUE = list(0)),
@@ -148,13 +150,13 @@ test_that("FUN.VALUE checks each chunk's value as vapply() does", {
 
 test_that("an error in FUN names the chunk's first position and the user's call", {
   call <- quote(combinations_apply(6, 3, function(b) if (any(b[3, ] < 6)) stop("boom"),
-                                   chunk = 4))
+                                   chunk = 4, order = "library"))
   e <- tryCatch(eval(call), error = identity)
   expect_s3_class(e, "quorvel_fun_error")
   expect_s3_class(e, "quorvel_error")
   expect_identical(conditionCall(e), call)
   # The chunk of the first column without item 6.
-  first <- which(combinations(6, 3)[3, ] < 6)[1]
+  first <- which(combinations(6, 3, order = "library")[3, ] < 6)[1]
   start <- 4 * floor((first - 1) / 4) + 1
   expect_gt(start, 1)
   expect_identical(e$position, start)
@@ -263,10 +265,10 @@ test_that("the same values, draws and errors under sequential, multisession and 
     draws <- permutations_apply(6, 4, function(b) b[1, ] * stats::runif(ncol(b)),
                                 chunk = 37, combine = c)
     failed <- tryCatch(combinations_apply(12, 5, function(b) if (any(b[5, ] < 9)) stop("no"),
-                                          chunk = 50),
+                                          chunk = 50, order = "library"),
                        error = function(e) list(class(e), e$position, conditionMessage(e)))
     list(draws = draws, after = stats::runif(3), failed = failed,
-         items = combinations_apply(k = 2, items = c("p", "q", "r"),
+         items = combinations_apply(k = 2, items = c("p", "q", "r"), order = "library",
                                     FUN = function(b) paste(b[1, ], b[2, ]), combine = c))
   })
   sequential <- with_plan("sequential", eval(run))

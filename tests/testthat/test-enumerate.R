@@ -97,7 +97,7 @@ test_that("combinations come in strictly decreasing colexicographic order", {
     !is.na(d) && rev(a)[d] > rev(b)[d]
   }
   for (replace in c(FALSE, TRUE)) for (n in 1:6) for (k in 1:4) {
-    m <- combinations(n, k, replace)
+    m <- combinations(n, k, replace, order = "library")
     if (ncol(m) < 2) next
     ok <- vapply(2:ncol(m), function(j) colex_greater(m[, j - 1], m[, j]), NA)
     expect_true(all(ok), label = sprintf("replace = %s, n = %d, k = %d", replace, n, k))
@@ -106,7 +106,7 @@ test_that("combinations come in strictly decreasing colexicographic order", {
 
 test_that("sequences with replacement count down in base n, row 1 least significant", {
   for (n in 1:4) for (k in 1:4) {
-    value <- colSums((permutations(n, k, replace = TRUE) - 1L) * n^(seq_len(k) - 1))
+    value <- colSums((permutations(n, k, replace = TRUE, order = "library") - 1L) * n^(seq_len(k) - 1))
     expect_identical(value, rev(seq_len(n^k) - 1), label = sprintf("n = %d, k = %d", n, k))
   }
 })
@@ -186,10 +186,10 @@ test_that("edge cases have exactly as many columns as the count", {
 
 test_that("results are 1-based integer matrices and k defaults to n", {
   expect_identical(combinations(4L, 2L), combinations(4, 2))
-  expect_identical(combinations(4, 2)[, 1], c(3L, 4L))
+  expect_identical(combinations(4, 2, order = "library")[, 1], c(3L, 4L))
   expect_identical(permutations(4), permutations(4, 4))
-  expect_identical(permutations(3)[, 6], c(3L, 1L, 2L))
-  expect_identical(combinations(4, 2, replace = TRUE)[, 10], c(1L, 1L))
+  expect_identical(permutations(3, order = "library")[, 6], c(3L, 1L, 2L))
+  expect_identical(combinations(4, 2, replace = TRUE, order = "library")[, 10], c(1L, 1L))
 })
 
 test_that("invalid arguments are refused with a classed error", {
@@ -254,16 +254,16 @@ test_that("direct calls outside the valid ranges write nothing", {
   }
 })
 
-# The four listings by name, each as a function of n, k and the slicing
-# arguments, with its .C entry point.
+# The four listings by name in the library's order, each as a function of
+# n, k and the slicing arguments, with its .C entry point.
 families <- list(
-  subsets = list(f = function(n, k, ...) combinations(n, k, FALSE, ...),
+  subsets = list(f = function(n, k, ...) combinations(n, k, FALSE, order = "library", ...),
                  entry = "R_qv_combination_noreplace"),
-  multisets = list(f = function(n, k, ...) combinations(n, k, TRUE, ...),
+  multisets = list(f = function(n, k, ...) combinations(n, k, TRUE, order = "library", ...),
                    entry = "R_qv_combination_replace"),
-  sequences = list(f = function(n, k, ...) permutations(n, k, TRUE, ...),
+  sequences = list(f = function(n, k, ...) permutations(n, k, TRUE, order = "library", ...),
                    entry = "R_qv_permutation_replace"),
-  distinct = list(f = function(n, k, ...) permutations(n, k, FALSE, ...),
+  distinct = list(f = function(n, k, ...) permutations(n, k, FALSE, order = "library", ...),
                   entry = "R_qv_permutation_noreplace")
 )
 
@@ -328,22 +328,22 @@ test_that("unranking holds at the ends and around 2^31 and 2^53", {
     unique(p[p <= min(count, 2^53)])
   }
   cases <- list(
-    list(f = function(...) combinations(2^27, 2, ...), count = count_combinations(2^27, 2),
+    list(f = function(...) combinations(2^27, 2, order = "library", ...), count = count_combinations(2^27, 2),
          position = function(col, count) colex_position(col, count)),
-    list(f = function(...) combinations(65537, 2, ...), count = count_combinations(65537, 2),
+    list(f = function(...) combinations(65537, 2, order = "library", ...), count = count_combinations(65537, 2),
          position = function(col, count) colex_position(col, count)),
-    list(f = function(...) combinations(2^27 - 1, 2, TRUE, ...),
+    list(f = function(...) combinations(2^27 - 1, 2, TRUE, order = "library", ...),
          count = count_combinations(2^27 - 1, 2, TRUE),
          position = function(col, count) colex_position(col, count, multiset = TRUE)),
-    list(f = function(...) combinations(645, 7, ...), count = count_combinations(645, 7),
+    list(f = function(...) combinations(645, 7, order = "library", ...), count = count_combinations(645, 7),
          position = function(col, count) colex_position(col, count)),
-    list(f = function(...) permutations(2, 53, TRUE, ...), count = 2^53,
+    list(f = function(...) permutations(2, 53, TRUE, order = "library", ...), count = 2^53,
          position = function(col, count) countdown_position(col, 2)),
-    list(f = function(...) permutations(46341, 2, TRUE, ...), count = 46341^2,
+    list(f = function(...) permutations(46341, 2, TRUE, order = "library", ...), count = 46341^2,
          position = function(col, count) countdown_position(col, 46341)),
-    list(f = function(...) permutations(208064, 3, ...), count = count_permutations(208064, 3),
+    list(f = function(...) permutations(208064, 3, order = "library", ...), count = count_permutations(208064, 3),
          position = function(col, count) exchange_position(col, 208064)),
-    list(f = function(...) permutations(46341, 2, ...), count = count_permutations(46341, 2),
+    list(f = function(...) permutations(46341, 2, order = "library", ...), count = count_permutations(46341, 2),
          position = function(col, count) exchange_position(col, 46341))
   )
   for (case in cases) {
@@ -357,19 +357,21 @@ test_that("unranking holds at the ends and around 2^31 and 2^53", {
     }
   }
   # A listing past 2^53 still numbers its first 2^53 columns.
-  column <- permutations(2, 60, TRUE, index = 2^53)
+  column <- permutations(2, 60, TRUE, index = 2^53, order = "library")
   expect_identical(countdown_position(column, 2), 2^53)
 })
 
 test_that("threads write exactly what one thread writes", {
+  lib <- "library"
   cases <- list(
-    function(threads) combinations(40, 6, threads = threads),
-    function(threads) combinations(30, 6, TRUE, threads = threads),
-    function(threads) permutations(10, threads = threads),
-    function(threads) permutations(8, 7, TRUE, threads = threads),
-    function(threads) permutations(11, 9, from = 123457, to = 2e6, threads = threads),
+    function(threads) combinations(40, 6, threads = threads, order = lib),
+    function(threads) combinations(30, 6, TRUE, threads = threads, order = lib),
+    function(threads) permutations(10, threads = threads, order = lib),
+    function(threads) permutations(8, 7, TRUE, threads = threads, order = lib),
+    function(threads) permutations(11, 9, from = 123457, to = 2e6, threads = threads,
+                                   order = lib),
     function(threads) combinations(2e6, 3, index = round(seq(1, 1e12, length.out = 1e5)),
-                                   threads = threads)
+                                   threads = threads, order = lib)
   )
   for (case in cases) {
     serial <- case(1)
@@ -492,7 +494,7 @@ test_that("Ctrl-C stops a listing of one long column within a second", {
 test_that("columns of more than 2^20 rows are those of the short listings", {
   expect_identical(permutations(1, 2^21 + 3, TRUE)[c(1, 2^21 + 3), 1], c(1L, 1L))
   expect_identical(combinations(2^21 + 5, 2^21 + 5), matrix(seq_len(2^21 + 5)))
-  long <- combinations(2^21 + 2, 2^21 + 1, index = c(2, 2^21 + 2))
+  long <- combinations(2^21 + 2, 2^21 + 1, index = c(2, 2^21 + 2), order = "library")
   expect_identical(long[, 1], seq_len(2^21 + 2)[-2]) # the largest but one lacks item 2
   expect_identical(long[, 2], seq_len(2^21 + 1))
 })
@@ -510,19 +512,19 @@ test_that("runs without a pool follow the exchange from any column", {
   for (n in c(4097, 5000)) {
     count <- count_permutations(n, 2)
     for (from in c(1, n - 3, 2 * (n - 1) - 2, count - 5)) {
-      m <- permutations(n, 2, from = from, to = from + 5)
+      m <- permutations(n, 2, from = from, to = from + 5, order = "library")
       got <- vapply(seq_len(ncol(m)), function(j) exchange_position(m[, j], n), 0)
       expect_identical(got, from + 0:5, label = sprintf("n = %d from %.0f", n, from))
     }
   }
-  m <- permutations(5000, 3, from = 4.2e6, to = 4.2e6 + 12000, threads = 3)
-  expect_identical(m, permutations(5000, 3, index = 4.2e6 + 0:12000))
+  m <- permutations(5000, 3, from = 4.2e6, to = 4.2e6 + 12000, threads = 3, order = "library")
+  expect_identical(m, permutations(5000, 3, index = 4.2e6 + 0:12000, order = "library"))
 })
 
 test_that("sizes are checked before the items or positions are read", {
   # Each asked for 4 to 24 GB before it got to its answer or its refusal.
   got <- run_in_child_limited(c(
-    "a <- combinations(items = 1:1e9, k = 2, to = 5)",
+    "a <- combinations(items = 1:1e9, k = 2, to = 5, order = 'library')",
     "b <- permutations(items = 1:3e9, k = 0)",
     "c <- tryCatch(combinations(40, 10, index = 1:3e9), quorvel_too_large = function(e) 'refused')",
     "cat(a[, 5], dim(b), c, sep = ',')"), kb = 1.5e6)
@@ -615,11 +617,12 @@ test_that("each order and layout is the peers' listing, built from base R", {
     if (ncol(listing_of(family, n, k)) > 2000) next
     label <- sprintf("%s n = %d k = %d", family, n, k)
     peers <- lexicographic_rows(family, n, k)
-    library_columns <- listing_of(family, n, k)
+    library_columns <- listing_of(family, n, k, order = "library")
     expect_identical(listing_of(family, n, k, order = "lexicographic", layout = "rows"),
                      peers, label = label)
     expect_identical(listing_of(family, n, k, order = "lexicographic"), t(peers), label = label)
-    expect_identical(listing_of(family, n, k, layout = "rows"), t(library_columns), label = label)
+    expect_identical(listing_of(family, n, k, order = "library", layout = "rows"),
+                     t(library_columns), label = label)
   }
   # Items and the edges: combn() with a vector, empty and missing listings.
   expect_identical(combinations(letters[1:6], 3, order = "lexicographic"),
@@ -630,6 +633,25 @@ test_that("each order and layout is the peers' listing, built from base R", {
   expect_identical(combinations(2, 3, layout = "rows"), matrix(integer(0), 0, 3))
   expect_identical(permutations(0, 2, TRUE, layout = "rows", order = "lexicographic"),
                    matrix(integer(0), 0, 2))
+})
+
+test_that("every listing function lists and numbers in lexicographic order by default", {
+  for (family in names(families)) for (n in 1:5) for (k in 1:4) {
+    expect_identical(listing_of(family, n, k), t(lexicographic_rows(family, n, k)),
+                     label = sprintf("%s n = %d k = %d", family, n, k))
+  }
+  expect_identical(combinations(6, 3), utils::combn(6, 3))
+  expect_identical(combinations(k = 2, freq = c(2, 1, 1)), cbind(c(1L, 1L), 1:2, c(1L, 3L), 2:3))
+  expect_identical(rank_combinations(utils::combn(6, 3), 6), as.double(1:20))
+  expect_identical(rank_permutations(t(distinct_rows(1:4, 2)), 4), as.double(1:12))
+  set.seed(3)
+  drawn <- sample_permutations(5, 3, size = 4)
+  expect_identical(structure(drawn, positions = NULL),
+                   t(distinct_rows(1:5, 3))[, attr(drawn, "positions")])
+  expect_identical(combinations_apply(6, 3, identity, chunk = 7, combine = cbind),
+                   utils::combn(6, 3))
+  expect_identical(permutations_apply(4, 2, identity, chunk = 5, combine = cbind),
+                   t(distinct_rows(1:4, 2)))
 })
 
 test_that("slices, positions and threads keep to lexicographic order", {
@@ -717,7 +739,7 @@ test_that("a multiset's listings keep to the order and layout too", {
 
 test_that("a vector n is the items, as combn() takes them", {
   expect_identical(combinations(letters[1:4], 2), combinations(k = 2, items = letters[1:4]))
-  expect_identical(combinations(c(2, 3), 1), matrix(c(3, 2), 1))
+  expect_identical(combinations(c(2, 3), 1), utils::combn(c(2, 3), 1))
   expect_identical(permutations(c(10L, 20L)), matrix(c(10L, 20L, 20L, 10L), 2))
   expect_identical(combinations("3", 1), matrix("3", 1))
   expect_identical(combinations(TRUE, 1), matrix(TRUE, 1))

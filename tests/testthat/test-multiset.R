@@ -28,7 +28,8 @@ test_that("each family lists exactly the brute-force columns, in order", {
   for (freq in sets) for (k in 0:(sum(freq) + 1)) {
     label <- sprintf("freq = c(%s), k = %d", toString(freq), k)
     expected <- multiset_reference(FALSE, freq, k)
-    expect_identical(combinations(k = k, freq = freq), expected, label = label)
+    expect_identical(combinations(k = k, freq = freq, order = "library"), expected,
+                     label = label)
     expect_identical(count_combinations(k = k, freq = freq), as.double(ncol(expected)),
                      label = label)
     expected <- multiset_reference(TRUE, freq, k)
@@ -88,7 +89,8 @@ test_that("a table as items gives its names and counts: the MISSISSIPPI arrangem
   expect_identical(paste(words[, 34650], collapse = ""), "SSSSPPMIIII")
   expect_identical(anyDuplicated(apply(words, 2, paste, collapse = "")), 0L)
   expect_identical(count_permutations(freq = letters_of), 34650)
-  hands <- combinations(k = 3, items = table(c("a", "b", "b", "c", "c", "c")))
+  hands <- combinations(k = 3, items = table(c("a", "b", "b", "c", "c", "c")),
+                        order = "library")
   expect_identical(hands[, 1], c("c", "c", "c"))
   expect_identical(ncol(hands), 6L)
 })

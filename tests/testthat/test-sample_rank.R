@@ -1,22 +1,29 @@
 # The four listings by name: the listing itself, its rank and its sample,
-# each as a function of n and k.
+# each as a function of n and k, in the library's order unless told.
+lib <- "library"
 listings <- list(
-  subsets = list(list = function(n, k, ...) combinations(n, k, FALSE, ...),
-                 rank = function(x, n) rank_combinations(x, n),
-                 sample = function(n, k, ...) sample_combinations(n, k, ...),
-                 count = function(n, k) count_combinations(n, k)),
-  multisets = list(list = function(n, k, ...) combinations(n, k, TRUE, ...),
-                   rank = function(x, n) rank_combinations(x, n, replace = TRUE),
-                   sample = function(n, k, ...) sample_combinations(n, k, replace = TRUE, ...),
-                   count = function(n, k) count_combinations(n, k, TRUE)),
-  sequences = list(list = function(n, k, ...) permutations(n, k, TRUE, ...),
-                   rank = function(x, n) rank_permutations(x, n, replace = TRUE),
-                   sample = function(n, k, ...) sample_permutations(n, k, replace = TRUE, ...),
-                   count = function(n, k) count_permutations(n, k, TRUE)),
-  distinct = list(list = function(n, k, ...) permutations(n, k, FALSE, ...),
-                  rank = function(x, n) rank_permutations(x, n),
-                  sample = function(n, k, ...) sample_permutations(n, k, ...),
-                  count = function(n, k) count_permutations(n, k))
+  subsets = list(
+    list = function(n, k, ..., order = lib) combinations(n, k, FALSE, ..., order = order),
+    rank = function(x, n) rank_combinations(x, n, order = lib),
+    sample = function(n, k, ..., order = lib) sample_combinations(n, k, ..., order = order),
+    count = function(n, k) count_combinations(n, k)),
+  multisets = list(
+    list = function(n, k, ..., order = lib) combinations(n, k, TRUE, ..., order = order),
+    rank = function(x, n) rank_combinations(x, n, replace = TRUE, order = lib),
+    sample = function(n, k, ..., order = lib)
+      sample_combinations(n, k, replace = TRUE, ..., order = order),
+    count = function(n, k) count_combinations(n, k, TRUE)),
+  sequences = list(
+    list = function(n, k, ..., order = lib) permutations(n, k, TRUE, ..., order = order),
+    rank = function(x, n) rank_permutations(x, n, replace = TRUE, order = lib),
+    sample = function(n, k, ..., order = lib)
+      sample_permutations(n, k, replace = TRUE, ..., order = order),
+    count = function(n, k) count_permutations(n, k, TRUE)),
+  distinct = list(
+    list = function(n, k, ..., order = lib) permutations(n, k, FALSE, ..., order = order),
+    rank = function(x, n) rank_permutations(x, n, order = lib),
+    sample = function(n, k, ..., order = lib) sample_permutations(n, k, ..., order = order),
+    count = function(n, k) count_permutations(n, k))
 )
 
 test_that("every column of a small listing ranks to its position", {
@@ -28,7 +35,8 @@ test_that("every column of a small listing ranks to its position", {
                      label = sprintf("%s n = %d k = %d", name, n, k))
   }
   # One vector is one column; integer and double columns rank alike.
-  expect_identical(rank_combinations(c(1, 2), 4), 6)
+  expect_identical(rank_combinations(c(1, 2), 4, order = "library"), 6)
+  expect_identical(rank_combinations(c(1, 2), 4), 1)
   expect_identical(rank_permutations(3:1, 3), rank_permutations(c(3, 2, 1), 3))
   expect_identical(rank_combinations(matrix(integer(0), 2, 0), 4), numeric(0))
 })
@@ -222,8 +230,9 @@ test_that("rank takes the items as n", {
   expect_identical(rank_combinations(x, letters[1:6], layout = "rows", order = "lex"),
                    as.double(seq_len(20)))
   # The exchange order of 2 of 3: (1,2) (1,3) (2,1) (2,3) (3,2) (3,1).
-  expect_identical(rank_permutations(c("c", "a"), letters[1:3]), 6)
-  expect_identical(rank_permutations(factor(c("c", "a")), factor(letters[1:3])), 6)
+  expect_identical(rank_permutations(c("c", "a"), letters[1:3], order = "library"), 6)
+  expect_identical(rank_permutations(factor(c("c", "a")), factor(letters[1:3]),
+                                     order = "library"), 6)
   expect_error(rank_combinations(c("a", "z"), letters[1:3]), class = "quorvel_not_in_listing")
   expect_error(rank_combinations(c("a", "b"), c("a", "a", "b")),
                class = "quorvel_invalid_argument")
