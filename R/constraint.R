@@ -233,13 +233,18 @@ count_constrained <- function(what, items, n, n_missing, k, k_is_n, replace, rep
 }
 
 # The count and the columns from..to of any listing the chunked apply runs:
-# a family's own, or one under a constraint.
+# combinations and permutations (under a constraint or not), partitions
+# and compositions.
 job_count <- function(what, args, call) {
+  if (!is.null(args$family)) return(family_count(args, call))
   if (!is.null(args$constraint)) return(constrained_count(what, args, FALSE, call))
   listing_count(what == "permutations", args$n, args$k, args$replace, args$freq, call)
 }
 
 job_columns <- function(what, args, count, from, to) {
+  if (!is.null(args$family)) {
+    return(family_columns(args, count, from, to, NULL, FALSE, FALSE, NULL))
+  }
   if (!is.null(args$constraint)) return(constrained_columns(what, args, from, to, NULL, NULL))
   list_columns(what, args, count, from, to, NULL, FALSE, FALSE, NULL)
 }

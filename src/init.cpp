@@ -29,6 +29,10 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
     {"R_qv_constrained", (DL_FUNC) &R_qv_constrained, 13},
     {"R_qv_constrained_count", (DL_FUNC) &R_qv_constrained_count, 9},
+    {"R_qv_constrained_rank", (DL_FUNC) &R_qv_constrained_rank, 10},
+    {"R_qv_family_list", (DL_FUNC) &R_qv_family_list, 11},
+    {"R_qv_family_count", (DL_FUNC) &R_qv_family_count, 7},
+    {"R_qv_family_rank", (DL_FUNC) &R_qv_family_rank, 9},
     {nullptr, nullptr, 0},
 };
 

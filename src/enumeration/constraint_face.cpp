@@ -18,6 +18,7 @@
 #include "constraint_build.h"
 #include "constraint_fill.h"
 #include "enumeration.h"
+#include "../host/interrupt.h"
 
 using std::size_t;
 using std::uint64_t;
@@ -163,4 +164,41 @@ SEXP R_qv_constrained_count(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP
     char digits[24];
     std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(total));
     return Rf_mkString(digits);
+}
+
+SEXP R_qv_constrained_rank(SEXP values, SEXP copies, SEXP k_arg, SEXP ordered, SEXP fun,
+                           SEXP limits, SEXP open, SEXP x, SEXP ncol_arg, SEXP rows_arg) {
+    const SearchBuild b = search_of(values, copies, k_arg, ordered, fun, limits, open, false);
+    const Search &s = b.search;
+    const int k = s.k, all = static_cast<int>(XLENGTH(values));
+    const double ncols = Rf_asReal(ncol_arg);
+    if (TYPEOF(x) != INTSXP || !(ncols >= 0) || static_cast<double>(XLENGTH(x)) != ncols * k)
+        Rf_error("`x` must be an integer vector of %.0f columns of %d rows", ncols, k);
+    const bool rows = flag(rows_arg, "rows");
+    // Each item's candidate: its first copy, or (sequences) itself.
+    int *candidate = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(all) + 1, sizeof(int)));
+    std::fill(candidate, candidate + all + 1, -1);
+    for (int c = 0; c < s.n; c++)
+        if (s.ordered || s.first[c] == c)
+            candidate[b.label[c]] = c;
+    const size_t cols = static_cast<size_t>(ncols);
+    SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(cols)));
+    SearchState st = search_state(s);
+    int *column = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(k), sizeof(int)));
+    const int *v = INTEGER(x);
+    for (size_t c = 0; c < cols; c++) {
+        bool valid = true;
+        for (int r = 0; r < k && valid; r++) {
+            const int item = v[rows ? static_cast<size_t>(r) * cols + c : c * k + r];
+            valid = item >= 1 && item <= all && candidate[item] >= 0;
+            column[r] = valid ? candidate[item] : 0;
+        }
+        uint64_t rank = 0;
+        search_reset(s, st);
+        valid = valid && search_rank(s, st, column, &rank);
+        REAL(ranks)[c] = valid ? static_cast<double>(rank) + 1 : R_NaReal;
+        poll_interrupt();
+    }
+    UNPROTECT(1);
+    return ranks;
 }

@@ -63,6 +63,26 @@ SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, 
                       SEXP rows, SEXP want_values);
 SEXP R_qv_constrained_count(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun,
                             SEXP limits, SEXP open, SEXP threads, SEXP exact);
+// The 1-based positions of the `ncol` columns of item numbers in `x` (an
+// integer matrix; with `rows` its rows) in the lexicographic constrained
+// listing, NA for a column that is not in it.
+SEXP R_qv_constrained_rank(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun,
+                           SEXP limits, SEXP open, SEXP x, SEXP ncol, SEXP rows);
+
+// Partitions (`kind` 0: n into k parts, with `zeros` into at most k, the
+// non-zero ones `distinct` or not; `parts` NULL) and compositions (`kind`
+// 1: n into k parts from `parts`, ascending integers from 0 to n), in
+// lexicographic order (partition_face.cpp): columns `from` .. `to` or at
+// the positions `index`, on `threads` threads, with `rows` as rows; their
+// count as a double or (`exact`) decimal digits, NA past the long double
+// range and NULL when it would take too much memory (partitions may then
+// have `parts`, positive); and the positions of given columns.
+SEXP R_qv_family_list(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEXP parts,
+                      SEXP from, SEXP to, SEXP index, SEXP threads, SEXP rows);
+SEXP R_qv_family_count(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEXP parts,
+                       SEXP exact);
+SEXP R_qv_family_rank(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEXP parts, SEXP x,
+                      SEXP ncol, SEXP rows);
 
 } // extern "C"
 

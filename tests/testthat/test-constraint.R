@@ -94,7 +94,7 @@ test_that("a larger search equals filtering: a subset sum over 30 items", {
 })
 
 test_that("the library's order, rows, slices and threads give the same columns", {
-  full <- combinations(12, 4, replace = TRUE)
+  full <- combinations(12, 4, replace = TRUE, order = "library")
   want <- full[, colSums(full) <= 20]
   args <- list(12, 4, replace = TRUE, order = "library", constraint = "sum", compare = "<=",
                limit = 20)
