@@ -112,19 +112,19 @@ SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, 
     const bool rows = flag(rows_arg, "rows");
     const double from = Rf_asReal(from_arg), to = Rf_asReal(to_arg);
     if (!(from >= 1 && from <= 9007199254740992.0 && from == std::floor(from)) ||
-        (!ISNAN(to) && !(to >= from - 1 && to <= 9007199254740992.0 && to == std::floor(to))))
+        (!std::isnan(to) && !(to >= from - 1 && to <= 9007199254740992.0 && to == std::floor(to))))
         Rf_error("`from` and `to` must be positions, `to` NA for the last");
     const uint64_t first = static_cast<uint64_t>(from) - 1;
     // A slice that ends where the user said needs no count on one thread;
     // otherwise the plan counts every prefix's columns.
     SearchPlan plan{0, 0, nullptr, nullptr};
     uint64_t total = 0;
-    const bool planned = ISNAN(to) || threads > 1;
+    const bool planned = std::isnan(to) || threads > 1;
     if (planned) {
         plan = plan_search(s, threads);
         total = plan.offset[plan.prefixes];
     }
-    const double last = ISNAN(to) ? static_cast<double>(total) : to;
+    const double last = std::isnan(to) ? static_cast<double>(total) : to;
     const double ncols = last - from + 1;
     // Past the end, or too large for a matrix: the count tells R which.
     const bool outside = planned && (last > static_cast<double>(total) ||

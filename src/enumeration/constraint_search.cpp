@@ -131,10 +131,6 @@ int begin_of(const Search &s, const SearchState &st, int j) {
 
 int end_of(const Search &s, int j) { return s.ordered ? s.n : s.n - rest(s, j); }
 
-bool available(const Search &s, const SearchState &st, int c) {
-    return !s.ordered || st.left[c] > 0;
-}
-
 int step(const Search &s, const SearchState &st, int c) {
     c = s.ordered ? c + 1 : s.next[c];
     if (s.ordered)
