@@ -12,3 +12,16 @@ cost_kinds <- list(
     sqrt(outer(p[, 1], q[, 1], "-")^2 + outer(p[, 2], q[, 2], "-")^2)
   }
 )
+
+# Costs with structure, on which every row wants the same few columns.
+structured_kinds <- list(
+  "i*j" = function(nr, nc) outer(as.double(seq_len(nr)), as.double(seq_len(nc))),
+  "i*j + uniform(0,1)" = function(nr, nc) {
+    outer(as.double(seq_len(nr)), as.double(seq_len(nc))) + runif(nr * nc)
+  },
+  "rank one" = function(nr, nc) outer(runif(nr), runif(nc)),
+  "rank two" = function(nr, nc) outer(runif(nr), runif(nc)) + outer(runif(nr), runif(nc)),
+  "a_i + b_j + 1e-6 noise" = function(nr, nc) {
+    outer(runif(nr), runif(nc), "+") + 1e-6 * runif(nr * nc)
+  }
+)

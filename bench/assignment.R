@@ -34,7 +34,6 @@ peers <- intersect(c("clue", "hungarian"), contestants)
 if ("clue" %in% contestants) use_peer("clue")
 if ("hungarian" %in% contestants) use_peer("RcppHungarian")
 
-python <- "/usr/bin/python3"
 if ("scipy" %in% contestants &&
     system2(python, c("-c", shQuote("import scipy.optimize")), stdout = FALSE, stderr = FALSE) != 0) {
   if (system2("apt-get", c("install", "-y", "-q", "python3-scipy"), stdout = FALSE) != 0) {
@@ -100,19 +99,6 @@ write_timings <- function(cases, seconds, file) {
                        parallel::detectCores()),
                utils::capture.output(utils::write.csv(frame, row.names = FALSE, quote = FALSE))),
              file)
-}
-
-# Timing scipy on matrices written to disk: seconds per call, total, MB.
-scipy_times <- function(cost) {
-  file <- tempfile("assignment-", fileext = ".bin")
-  con <- file(file, "wb")
-  writeBin(as.integer(dim(cost)), con, size = 4)
-  writeBin(as.double(cost), con)
-  close(con)
-  fields <- strsplit(system2(python, c(file.path("bench", "scipy_lsap.py"), file),
-                             stdout = TRUE), "\t")[[1]]
-  unlink(file)
-  as.numeric(fields[2:4])
 }
 
 seconds <- matrix(NA_real_, nrow(cases), length(contestants),

@@ -68,3 +68,18 @@ load_note <- function() {
   sprintf("Load average at the end of the run (1, 5, 15 min): %s, on a shared machine.",
           paste(load, collapse = ", "))
 }
+
+# scipy's linear_sum_assignment timed inside Python on the matrix `cost`,
+# written to disk (bench/scipy_lsap.py): seconds per call, total, MB.
+python <- "/usr/bin/python3"
+scipy_times <- function(cost) {
+  file <- tempfile("assignment-", fileext = ".bin")
+  con <- file(file, "wb")
+  writeBin(as.integer(dim(cost)), con, size = 4)
+  writeBin(as.double(cost), con)
+  close(con)
+  fields <- strsplit(system2(python, c(file.path("bench", "scipy_lsap.py"), file),
+                             stdout = TRUE), "\t")[[1]]
+  unlink(file)
+  as.numeric(fields[2:4])
+}

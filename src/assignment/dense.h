@@ -59,7 +59,11 @@ enum {
     LSAP_COLUMN_REDUCTION = 1,
     LSAP_REDUCTION_TRANSFER = 2,
     LSAP_ROW_REDUCTION = 4, // augmenting row reduction, two rounds
-    LSAP_DEFAULT_PHASES = LSAP_COLUMN_REDUCTION | LSAP_REDUCTION_TRANSFER | LSAP_ROW_REDUCTION
+    // Where the others leave most rows of a large square row-major problem
+    // free: auction prices, then augmenting row reduction again from them.
+    LSAP_AUCTION = 8,
+    LSAP_DEFAULT_PHASES =
+        LSAP_COLUMN_REDUCTION | LSAP_REDUCTION_TRANSFER | LSAP_ROW_REDUCTION | LSAP_AUCTION
 };
 
 struct lsap_problem {

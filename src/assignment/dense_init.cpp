@@ -17,6 +17,10 @@
 // row reduction starts from v = 0 elsewhere, and only ever lowers the v of
 // a column it assigns.  Each phase keeps the potentials feasible and tight
 // on its pairs (exactly so within lsap_exact(), else up to rounding).
+//
+// Where they leave most rows of a large square problem free, auction prices
+// (dense_auction.cpp) replace theirs, and augmenting row reduction starts
+// again from those.
 
 #include "dense_internal.h"
 
@@ -218,6 +222,15 @@ lsap_status reduce_rows(lsap_state &s) {
     return LSAP_SOLVED;
 }
 
+lsap_status reduce_rows_twice(lsap_state &s) {
+    for (int round = 0; round < 2 && s.nfree > 0; round++) {
+        const lsap_status status = reduce_rows(s);
+        if (status != LSAP_SOLVED)
+            return status;
+    }
+    return LSAP_SOLVED;
+}
+
 } // namespace
 
 // With the check asked for, every cost is read and judged before any is
@@ -259,11 +272,20 @@ lsap_status lsap_initialise(lsap_state &s) {
         }
     }
     if (phases & LSAP_ROW_REDUCTION) {
-        for (int round = 0; round < 2 && s.nfree > 0; round++) {
-            const lsap_status status = reduce_rows(s);
-            if (status != LSAP_SOLVED)
-                return status;
-        }
+        const lsap_status status = reduce_rows_twice(s);
+        if (status != LSAP_SOLVED)
+            return status;
+    }
+    if (square && (phases & LSAP_AUCTION) && lsap_auction_pays(s)) {
+        const lsap_status priced = lsap_auction_prices(s);
+        if (priced != LSAP_SOLVED)
+            return priced;
+        s.nfree = n;
+        for (int i = 0; i < n; i++)
+            s.free_rows[i] = i;
+        const lsap_status status = reduce_rows_twice(s);
+        if (status != LSAP_SOLVED)
+            return status;
     }
     for (int i = 0; i < n; i++) {
         const int j = s.col4row[i];

@@ -1,7 +1,7 @@
 // What the dense kernel's parts share: the solver's state over the
 // caller's scratch, and the row scans.  dense_paths.cpp holds the shortest
 // augmenting paths, dense_init.cpp the initialisation phases, dense_scan.cpp
-// the scans.
+// the scans, dense_auction.cpp the auction start.
 #ifndef QUORVEL_LSAP_INTERNAL_H
 #define QUORVEL_LSAP_INTERNAL_H
 
@@ -135,5 +135,12 @@ bool lsap_wide_lanes();
 // rows still free and the potentials feasible and tight on the pairs they
 // made.  LSAP_SOLVED then, or the problem seen infeasible, or stopped.
 lsap_status lsap_initialise(lsap_state &s);
+
+// The auction start of dense_auction.cpp, for a square row-major problem:
+// whether it pays once the other phases left s.nfree rows free, and the
+// prices it leaves in v, with every row and column let go.  LSAP_SOLVED,
+// or LSAP_INTERRUPTED when stopped.
+bool lsap_auction_pays(const lsap_state &s);
+lsap_status lsap_auction_prices(lsap_state &s);
 
 #endif

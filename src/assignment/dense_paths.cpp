@@ -37,7 +37,9 @@ std::size_t lsap_work_ints(int n, int m) { return std::size_t(m) + 3 * std::size
 // spread S of the finite costs: potentials absorb the costs' offset, and
 // path lengths and the moves of the potentials are sums of at most 2n
 // differences of costs, plus the initialisation's at most 4n moves of at
-// most S each.  Half the largest double leaves room for the sum of two.
+// most S each, from auction prices no lower than -64S where it has them
+// (on at least 64 rows).  Half the largest double leaves room for the sum
+// of two.
 static double lsap_extent(double lowest, double highest, int n) {
     const double magnitude = std::fmax(std::fabs(lowest), std::fabs(highest));
     return magnitude + 16.0 * (double(n) + 1.0) * (highest - lowest);

@@ -246,9 +246,10 @@ test_that("a direct call refuses unsolvable input instead of looping", {
 
 test_that("Ctrl-C stops a long solve_assignment() promptly and R carries on", {
   skip_on_os("windows")
-  # Every search on these matrices crosses most of the matching: seconds of
-  # work, square or wide (solved column-major, then copied to rows).
-  for (setup in c("x <- outer(1:2500, 1:2500)", "x <- outer(1:2500, 1:2600)")) {
+  # Seconds of work: the auction's bids on the square matrix, searches that
+  # cross most of the matching on the wide one (solved column-major, then
+  # copied to rows).
+  for (setup in c("x <- outer(1:4000, 1:4000)", "x <- outer(1:2500, 1:2600)")) {
     res <- interrupt_child(setup, "solve_assignment(x)")
     expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
     expect_lt(res$latency, 2)

@@ -12,7 +12,7 @@ test_that("a time limit inside a long call is an error the caller catches", {
   code <- c(
     "set.seed(1)",
     "costs <- matrix(runif(2000^2), 2000)",
-    "products <- outer(1:2500, 1:2500)",
+    "products <- outer(1:4000, 1:4000)",
     "counts <- matrix(sample(0:9, 2500^2, TRUE), 2500)",
     "ten_values <- sample(1:10, 1e7, TRUE) + 0",
     "positions <- rep(c(1, 3), 5e6)", # each unranked on its own: slow

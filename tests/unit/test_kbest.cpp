@@ -145,7 +145,7 @@ bool count_and_stop_at_third(void *data) { return ++*static_cast<int *>(data) >=
 bool count_polls(void *data) { return ++*static_cast<int *>(data) < 0; }
 
 TEST_F(Kbest, ALongSearchPollsAndStopsWhenAsked) {
-    const problem p = long_search(150);
+    const problem p = long_search(300);
     int polls = 0;
     EXPECT_EQ(k_best(p, 400, count_and_stop_at_third, &polls).status, KBEST_INTERRUPTED);
     EXPECT_EQ(polls, 3);
@@ -204,7 +204,7 @@ TEST_F(Kbest, FaceRefusesArgumentsThatDoNotDescribeAProblem) {
 }
 
 TEST_F(Kbest, CtrlCInTheFaceGivesTheScratchBack) {
-    const int n = 150;
+    const int n = 300;
     std::vector<double> cost(std::size_t(n) * n);
     for (int j = 0; j < n; j++)
         for (int i = 0; i < n; i++)
