@@ -50,11 +50,9 @@ rank_partitions <- function(x, n, distinct = FALSE, parts = NULL, at_most = FALS
   if (missing(x)) missing_argument("x")
   if (missing(n)) missing_argument("n")
   call <- sys.call()
-  layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
-  x <- column_matrix(x, layout == "rows", call)
-  k <- if (layout == "rows") ncol(x) else nrow(x)
-  args <- partition_args(n, k, distinct, parts, at_most, 1, layout, call)
-  family_ranks(args, x, call)
+  x <- ranked_columns(x, layout, call)
+  args <- partition_args(n, x$k, distinct, parts, at_most, 1, x$layout, call)
+  family_ranks(args, x$x, call)
 }
 
 rank_compositions <- function(x, n, weak = FALSE, parts = NULL,
@@ -63,11 +61,9 @@ rank_compositions <- function(x, n, weak = FALSE, parts = NULL,
   if (missing(x)) missing_argument("x")
   if (missing(n)) missing_argument("n")
   call <- sys.call()
-  layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
-  x <- column_matrix(x, layout == "rows", call)
-  k <- if (layout == "rows") ncol(x) else nrow(x)
-  args <- composition_args(n, k, weak, parts, 1, layout, call)
-  family_ranks(args, x, call)
+  x <- ranked_columns(x, layout, call)
+  args <- composition_args(n, x$k, weak, parts, 1, x$layout, call)
+  family_ranks(args, x$x, call)
 }
 
 sample_partitions <- function(n, size, k = NULL, distinct = FALSE, parts = NULL,
@@ -264,6 +260,14 @@ searched_columns <- function(args, columns, call) {
     constrained_columns("combinations", search, p, p, NULL, call)
   })
   do.call(if (args$layout == "rows") rbind else cbind, slices)
+}
+
+# The columns whose positions are wanted, as a matrix, with their layout
+# and rows.
+ranked_columns <- function(x, layout, call) {
+  layout <- choice_arg(layout, c("columns", "rows"), "layout", call)
+  x <- column_matrix(x, layout == "rows", call)
+  list(x = x, layout = layout, k = if (layout == "rows") ncol(x) else nrow(x))
 }
 
 # Positions of the columns of x (a checked matrix) in the listing.

@@ -47,6 +47,11 @@ struct Search {
     // Completion bounds are widened by slack_rel * |bound| + slack_abs, so
     // that rounding never drops a column; the test of a whole column is exact.
     double slack_rel, slack_abs;
+    // Sums of whole numbers below 2^53, values sorted: a column passes
+    // exactly when its sum lies in whole_lo .. whole_hi, so a row's passing
+    // candidates are found by their values alone.
+    bool whole_sum;
+    long double whole_lo, whole_hi;
     int n;               // candidates: positions of copies, or items (sequences)
     const double *value; // of each candidate
     // Combinations: the copies of each item are consecutive positions; a row
@@ -71,10 +76,33 @@ struct SearchState {
 };
 
 // The fold's start (0 for a sum, 1 for a product, ...), one step, and the
-// value of a whole column of k rows from it (a mean divides by k).
-long double fold_start(ConstraintFun fun);
-long double fold_step(ConstraintFun fun, long double acc, double v);
-double fold_value(ConstraintFun fun, long double acc, int k);
+// value of a whole column of k rows from it (a mean divides by k).  Long
+// double, as R's sum(), prod() and colSums() accumulate: a column's value
+// is the one they give it.
+inline long double fold_start(ConstraintFun fun) {
+    switch (fun) {
+    case ConstraintFun::prod: return 1.0L;
+    case ConstraintFun::min: return __builtin_huge_vall();
+    case ConstraintFun::max: return -__builtin_huge_vall();
+    default: return 0.0L;
+    }
+}
+
+inline long double fold_step(ConstraintFun fun, long double acc, double v) {
+    switch (fun) {
+    case ConstraintFun::prod: return acc * v;
+    case ConstraintFun::min: return v < acc ? v : acc;
+    case ConstraintFun::max: return v > acc ? v : acc;
+    default: return acc + v;
+    }
+}
+
+inline double fold_value(ConstraintFun fun, long double acc, int k) {
+    if (fun == ConstraintFun::mean)
+        return static_cast<double>(acc / k);
+    return static_cast<double>(acc);
+}
+
 bool accepted(const Accept &a, double x);
 
 // Puts st at the empty prefix (copies all left).

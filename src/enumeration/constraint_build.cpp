@@ -178,6 +178,10 @@ SearchBuild build_search(const SearchItems &items, int k, bool ordered, Constrai
     s.prunes = prunes(fun, s.value, s.n);
     s.sorted = s.prunes && ascending(s.value, s.n);
     set_slack(s, s.value, s.n);
+    s.whole_sum = fun == ConstraintFun::sum && s.sorted && s.slack_rel == 0;
+    // A whole sum passes when it reaches the least whole number in range.
+    s.whole_lo = accept.lo_open ? std::floor(accept.lo) + 1 : std::ceil(accept.lo);
+    s.whole_hi = accept.hi_open ? std::ceil(accept.hi) - 1 : std::floor(accept.hi);
     if (!ordered && s.prunes)
         fill_bounds(s);
     return SearchBuild{s, label};

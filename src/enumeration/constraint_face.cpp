@@ -18,28 +18,13 @@
 #include "constraint_build.h"
 #include "constraint_fill.h"
 #include "enumeration.h"
+#include "face_args.h"
 #include "../host/interrupt.h"
 
 using std::size_t;
 using std::uint64_t;
 
 namespace {
-
-// The R functions check every argument and give classed errors; these
-// checks only keep a direct call from reaching memory it should not.
-int int_arg(SEXP x, const char *what, int least) {
-    const int v = XLENGTH(x) == 1 ? Rf_asInteger(x) : NA_INTEGER;
-    if (v == NA_INTEGER || v < least)
-        Rf_error("`%s` must be a whole number from %d", what, least);
-    return v;
-}
-
-bool flag(SEXP x, const char *what) {
-    const int v = XLENGTH(x) == 1 ? Rf_asLogical(x) : NA_LOGICAL;
-    if (v == NA_LOGICAL)
-        Rf_error("`%s` must be TRUE or FALSE", what);
-    return v != 0;
-}
 
 // Cells of the bound tables, past which a search is refused (the R
 // functions refuse it first, with a classed error).
@@ -94,7 +79,7 @@ SearchBuild search_of(SEXP values, SEXP copies, SEXP k_arg, SEXP ordered_arg, SE
     const Accept accept{REAL(limits)[0], REAL(limits)[1], LOGICAL(open)[0] == TRUE,
                         LOGICAL(open)[1] == TRUE};
     const SearchItems items = items_of(values, copies, k, reverse);
-    return build_search(items, k, flag(ordered_arg, "ordered"), static_cast<ConstraintFun>(fun),
+    return build_search(items, k, flag_arg(ordered_arg, "ordered"), static_cast<ConstraintFun>(fun),
                         accept);
 }
 
@@ -105,11 +90,11 @@ int threads_of(SEXP threads) { return int_arg(threads, "threads", 1); }
 SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, SEXP limits,
                       SEXP open, SEXP from_arg, SEXP to_arg, SEXP threads_arg,
                       SEXP lexicographic, SEXP rows_arg, SEXP want_values) {
-    const bool mirror = !flag(lexicographic, "lexicographic");
+    const bool mirror = !flag_arg(lexicographic, "lexicographic");
     const SearchBuild b = search_of(values, copies, k, ordered, fun, limits, open, mirror);
     const Search &s = b.search;
     const int threads = threads_of(threads_arg);
-    const bool rows = flag(rows_arg, "rows");
+    const bool rows = flag_arg(rows_arg, "rows");
     const double from = Rf_asReal(from_arg), to = Rf_asReal(to_arg);
     if (!(from >= 1 && from <= 9007199254740992.0 && from == std::floor(from)) ||
         (!std::isnan(to) && !(to >= from - 1 && to <= 9007199254740992.0 && to == std::floor(to))))
@@ -136,7 +121,7 @@ SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, 
     SEXP out = PROTECT(rows ? Rf_allocMatrix(INTSXP, static_cast<int>(cols), s.k)
                             : Rf_allocMatrix(INTSXP, s.k, static_cast<int>(cols)));
     SEXP vals = R_NilValue;
-    if (flag(want_values, "values"))
+    if (flag_arg(want_values, "values"))
         vals = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(cols)));
     const SearchOutput o{b.label, mirror, INTEGER(out), rows, cols,
                          Rf_isNull(vals) ? nullptr : REAL(vals)};
@@ -159,7 +144,7 @@ SEXP R_qv_constrained_count(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP
     const SearchBuild b = search_of(values, copies, k, ordered, fun, limits, open, false);
     const SearchPlan plan = plan_search(b.search, threads_of(threads));
     const uint64_t total = plan.offset[plan.prefixes];
-    if (!flag(exact, "exact"))
+    if (!flag_arg(exact, "exact"))
         return Rf_ScalarReal(static_cast<double>(total));
     char digits[24];
     std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(total));
@@ -174,7 +159,7 @@ SEXP R_qv_constrained_rank(SEXP values, SEXP copies, SEXP k_arg, SEXP ordered, S
     const double ncols = Rf_asReal(ncol_arg);
     if (TYPEOF(x) != INTSXP || !(ncols >= 0) || static_cast<double>(XLENGTH(x)) != ncols * k)
         Rf_error("`x` must be an integer vector of %.0f columns of %d rows", ncols, k);
-    const bool rows = flag(rows_arg, "rows");
+    const bool rows = flag_arg(rows_arg, "rows");
     // Each item's candidate: its first copy, or (sequences) itself.
     int *candidate = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(all) + 1, sizeof(int)));
     std::fill(candidate, candidate + all + 1, -1);

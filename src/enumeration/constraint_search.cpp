@@ -5,38 +5,13 @@
 // first that is too large ends the row; the last row's passing candidates
 // are then one run, counted without visiting them.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "constraint.h"
 
 using std::uint64_t;
-
-long double fold_start(ConstraintFun fun) {
-    switch (fun) {
-    case ConstraintFun::prod: return 1.0L;
-    case ConstraintFun::min: return HUGE_VALL;
-    case ConstraintFun::max: return -HUGE_VALL;
-    default: return 0.0L;
-    }
-}
-
-// Long double, as R's sum(), prod() and colSums() accumulate: a column's
-// value is the one they give it.
-long double fold_step(ConstraintFun fun, long double acc, double v) {
-    switch (fun) {
-    case ConstraintFun::prod: return acc * v;
-    case ConstraintFun::min: return v < acc ? v : acc;
-    case ConstraintFun::max: return v > acc ? v : acc;
-    default: return acc + v;
-    }
-}
-
-double fold_value(ConstraintFun fun, long double acc, int k) {
-    if (fun == ConstraintFun::mean)
-        return static_cast<double>(acc / k);
-    return static_cast<double>(acc);
-}
 
 bool accepted(const Accept &a, double x) {
     const bool above = a.lo_open ? x > a.lo : x >= a.lo;
@@ -88,9 +63,22 @@ void completion(const Search &s, const SearchState &st, int j, int c, double *lo
     *hi = s.high[at];
 }
 
+// The completion's greatest and least fold after a candidate of row j, as
+// the first candidates see it (sorted values: the same for all but the
+// last few).
+double completion_at(const Search &s, const SearchState &st, int j, int c, bool greatest) {
+    if (rest(s, j) == 0)
+        return 0;
+    double lo, hi;
+    completion(s, st, j, c, &lo, &hi);
+    return greatest ? hi : lo;
+}
+
 // Whether every column of the prefix with candidate c in row j is below
 // the range, and whether every one is above it (the last row: exactly).
 bool too_small(const Search &s, const SearchState &st, int j, int c) {
+    if (s.whole_sum)
+        return st.acc[j] + s.value[c] + completion_at(s, st, j, c, true) < s.whole_lo;
     const long double x = fold_step(s.fun, st.acc[j], s.value[c]);
     if (rest(s, j) == 0)
         return !above_low(s.accept, fold_value(s.fun, x, s.k));
@@ -105,6 +93,8 @@ bool too_small(const Search &s, const SearchState &st, int j, int c) {
 }
 
 bool too_large(const Search &s, const SearchState &st, int j, int c) {
+    if (s.whole_sum)
+        return st.acc[j] + s.value[c] + completion_at(s, st, j, c, false) > s.whole_hi;
     const long double x = fold_step(s.fun, st.acc[j], s.value[c]);
     if (rest(s, j) == 0)
         return !below_high(s.accept, fold_value(s.fun, x, s.k));
@@ -149,17 +139,64 @@ int settle(const Search &s, const SearchState &st, int begin, int a) {
     return a;
 }
 
-// The first candidate from `from` on in row j that is not too small.
-int first_not_small(const Search &s, const SearchState &st, int j, int from, int end) {
-    int lo = from, hi = end;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (too_small(s, st, j, mid))
-            lo = mid + 1;
-        else
-            hi = mid;
+// The first of from .. end-1 where a predicate that turns from false to
+// true holds (end if none), looked for at `guess` and its neighbour first:
+// a good guess costs two tests, a bad one a binary search.
+template <class Pred> int first_true(Pred holds, int from, int end, int guess) {
+    guess = std::clamp(guess, from, end);
+    if (guess < end && !holds(guess)) {
+        from = guess + 1;
+    } else {
+        if (guess == from || !holds(guess - 1))
+            return guess;
+        end = guess - 1;
     }
-    return lo;
+    while (from < end) {
+        const int mid = from + (end - from) / 2;
+        if (holds(mid))
+            end = mid;
+        else
+            from = mid + 1;
+    }
+    return from;
+}
+
+// Where a sum (or mean) of row j's prefix, one candidate of value v and
+// `extra` reaches the limit `limit`: the v to look for first.  Products,
+// minima and maxima are looked for by binary search alone.
+int guess_at(const Search &s, const SearchState &st, int j, int from, int end, double limit,
+             double extra) {
+    if (s.fun != ConstraintFun::sum && s.fun != ConstraintFun::mean)
+        return from;
+    const double scale = s.fun == ConstraintFun::mean ? s.k : 1;
+    const double v = static_cast<double>(limit * scale - st.acc[j] - extra);
+    return static_cast<int>(std::lower_bound(s.value + from, s.value + end, v) - s.value);
+}
+
+// The first candidate from `from` on in row j that is not too small, and
+// the first that is too large (sorted values).
+int first_not_small(const Search &s, const SearchState &st, int j, int from, int end) {
+    if (s.whole_sum) {
+        const long double least = s.whole_lo - st.acc[j] - completion_at(s, st, j, from, true);
+        return static_cast<int>(
+            std::lower_bound(s.value + from, s.value + end, least,
+                             [](double v, long double x) { return v < x; }) - s.value);
+    }
+    const int guess = guess_at(s, st, j, from, end, s.accept.lo,
+                               completion_at(s, st, j, from, true));
+    return first_true([&](int c) { return !too_small(s, st, j, c); }, from, end, guess);
+}
+
+int first_too_large(const Search &s, const SearchState &st, int j, int from, int end) {
+    if (s.whole_sum && rest(s, j) == 0) {
+        const long double most = s.whole_hi - st.acc[j];
+        return static_cast<int>(
+            std::upper_bound(s.value + from, s.value + end, most,
+                             [](long double x, double v) { return x < v; }) - s.value);
+    }
+    const int guess = guess_at(s, st, j, from, end, s.accept.hi,
+                               completion_at(s, st, j, from, false));
+    return first_true([&](int c) { return too_large(s, st, j, c); }, from, end, guess);
 }
 
 int next_candidate(const Search &s, const SearchState &st, int j, int c) {
@@ -222,14 +259,7 @@ uint64_t count_last(const Search &s, SearchState &st) {
         return count;
     }
     const int a = first_not_small(s, st, j, begin, end);
-    int b = a, hi = end; // b: the first too large
-    while (b < hi) {
-        const int mid = b + (hi - b) / 2;
-        if (too_large(s, st, j, mid))
-            hi = mid;
-        else
-            b = mid + 1;
-    }
+    const int b = first_too_large(s, st, j, a, end);
     if (a >= b)
         return 0;
     if (!s.ordered) // one candidate per item met

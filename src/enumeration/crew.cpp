@@ -44,20 +44,20 @@ void stop_crew(void *data) {
     join_crew(crew);
 }
 
-void claim(Shared &shared, int thread, Crew *crew) {
-    for (;;) {
-        if (shared.stop.load(std::memory_order_relaxed))
-            return;
-        const std::size_t item = shared.next.fetch_add(1, std::memory_order_relaxed);
-        if (item >= shared.items)
-            return;
+// Runs `item` and every item it can claim after it, until none is left or
+// the crew is stopped.  Only R's thread, which has the crew, polls.
+void claim(Shared &shared, int thread, Crew *crew, std::size_t item) {
+    while (item < shared.items && !shared.stop.load(std::memory_order_relaxed)) {
         shared.work(shared.context, item, thread);
         if (crew)
             poll_interrupt(stop_crew, crew);
+        item = shared.next.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void worker(Shared *shared, int thread) { claim(*shared, thread, nullptr); }
+void worker(Shared *shared, int thread) {
+    claim(*shared, thread, nullptr, shared->next.fetch_add(1));
+}
 
 } // namespace
 
@@ -71,6 +71,9 @@ void run_crew(std::size_t items, int threads, void (*work)(void *, std::size_t, 
         threads = 1;
     if (static_cast<std::size_t>(threads) > items)
         threads = items > 0 ? static_cast<int>(items) : 1;
+    // R's thread claims the first item before any worker exists, so it
+    // always polls at least once.
+    const std::size_t first = shared.next.fetch_add(1);
     void *room = R_alloc(static_cast<std::size_t>(threads), sizeof(std::thread));
     Crew crew = {&shared, static_cast<std::thread *>(room), 0};
     for (int t = 1; t < threads; t++) {
@@ -81,6 +84,6 @@ void run_crew(std::size_t items, int threads, void (*work)(void *, std::size_t, 
         }
         crew.started++;
     }
-    claim(shared, 0, &crew);
+    claim(shared, 0, &crew, first);
     join_crew(crew);
 }

@@ -1,6 +1,7 @@
 // Work items shared out to R's thread and a crew of worker threads that
-// never call R, for the searches whose pieces are not known in advance
-// (constraint_fill.cpp) and the listings of partitions and compositions.
+// never call R: the chunks of the listings (listing_fill.cpp, the
+// partitions' and compositions' face) and the prefixes of constrained
+// searches (constraint_fill.cpp).
 #ifndef QUORVEL_CREW_H
 #define QUORVEL_CREW_H
 

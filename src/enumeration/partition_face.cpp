@@ -18,6 +18,7 @@
 #include "counts.h"
 #include "crew.h"
 #include "enumeration.h"
+#include "face_args.h"
 #include "listing_fill.h"
 #include "partition_counts.h"
 #include "partitions.h"
@@ -34,19 +35,6 @@ constexpr size_t kChunkElements = size_t(1) << 16;
 constexpr size_t kMaxTableCells = size_t(1) << 24;
 constexpr double kMaxPosition = 9007199254740992.0;
 
-int int_arg(SEXP x, const char *what, int least) {
-    const int v = XLENGTH(x) == 1 ? Rf_asInteger(x) : NA_INTEGER;
-    if (v == NA_INTEGER || v < least)
-        Rf_error("`%s` must be a whole number from %d", what, least);
-    return v;
-}
-
-bool flag(SEXP x, const char *what) {
-    const int v = XLENGTH(x) == 1 ? Rf_asLogical(x) : NA_LOGICAL;
-    if (v == NA_LOGICAL)
-        Rf_error("`%s` must be TRUE or FALSE", what);
-    return v != 0;
-}
 
 // A family as its face names it: kind 0 partitions (zeros, distinct; no
 // parts), kind 1 compositions from `parts` (ascending values 0 .. n).
@@ -62,7 +50,7 @@ CountedFamily family_of(SEXP kind, SEXP n_arg, SEXP k_arg, SEXP zeros, SEXP dist
     CountedFamily f{};
     f.compositions = int_arg(kind, "kind", 0) == 1;
     f.shape = PartitionShape{int_arg(n_arg, "n", 0), int_arg(k_arg, "k", 0),
-                             flag(zeros, "zeros"), flag(distinct, "distinct")};
+                             flag_arg(zeros, "zeros"), flag_arg(distinct, "distinct")};
     if (f.compositions || !Rf_isNull(parts)) {
         if (TYPEOF(parts) != INTSXP || XLENGTH(parts) > INT_MAX)
             Rf_error("`parts` must be an integer vector");
@@ -192,7 +180,7 @@ SEXP R_qv_family_list(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEXP
     }
     if (ncols > INT_MAX || static_cast<double>(ncols) * rows > static_cast<double>(R_XLEN_T_MAX))
         Rf_error("the result would be too large for an R matrix");
-    const bool by_rows = flag(rows_arg, "rows");
+    const bool by_rows = flag_arg(rows_arg, "rows");
     SEXP out = PROTECT(by_rows ? Rf_allocMatrix(INTSXP, static_cast<int>(ncols), rows)
                                : Rf_allocMatrix(INTSXP, rows, static_cast<int>(ncols)));
     if (rows > 0 && ncols > 0) {
@@ -219,7 +207,7 @@ SEXP R_qv_family_count(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEX
     int bits = 0;
     const long double estimate =
         family_count_estimate(c, R_alloc(count_words(c, 1) + 1, sizeof(long double)), &bits);
-    if (!flag(exact, "exact"))
+    if (!flag_arg(exact, "exact"))
         return Rf_ScalarReal(static_cast<double>(estimate));
     if (std::isinf(estimate))
         return Rf_ScalarString(NA_STRING);
@@ -243,7 +231,7 @@ SEXP R_qv_family_rank(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEXP
     const double ncols = Rf_asReal(ncol_arg);
     if (TYPEOF(x) != INTSXP || !(ncols >= 0) || static_cast<double>(XLENGTH(x)) != ncols * rows)
         Rf_error("`x` must be an integer vector of %.0f columns of %d rows", ncols, rows);
-    const bool by_rows = flag(rows_arg, "rows");
+    const bool by_rows = flag_arg(rows_arg, "rows");
     const size_t cols = static_cast<size_t>(ncols);
     SEXP ranks = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(cols)));
     int *a = reinterpret_cast<int *>(R_alloc(static_cast<size_t>(rows) + 1, sizeof(int)));
