@@ -25,6 +25,7 @@ munkres <- function(cost, maximum = FALSE, threads = 1, ...) {
 # matrix_arg(); a "dist" object is the square matrix of its distances.
 cost_matrix_arg <- function(cost, call = sys.call(-1)) {
   if (inherits(cost, "dist")) cost <- dist_matrix(cost, call)
+  if (is_Matrix(cost)) cost <- dense_Matrix(cost, call)
   matrix_arg(cost, "cost", "quorvel_invalid_cost", logical = TRUE, call = call)
 }
 
@@ -63,16 +64,20 @@ refuse_cost <- function(x) {
   quorvel_error(message, "quorvel_invalid_cost", call = sys.call(-1))
 }
 
-solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...) {
+solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 1,
+                             duals = FALSE, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
   if (!missing(threads)) threads <- threads_arg(threads)
+  if (!identical(duals, FALSE)) {
+    if (flag_arg(duals, "duals")) return(solve_with_duals(cost, maximum, unmatched, sys.call()))
+  }
   # Plain arguments are checked, solved and wrapped in one compiled step
   # (NULL: not plain), so that a small problem costs little more than its
   # solve; others are explained or unclassed here first.
   res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
   if (is.null(res)) {
-    if (isS4(cost) && identical(attr(class(cost), "package"), "Matrix")) {
+    if (is_sparse_Matrix(cost)) {
       return(solve_sparse(cost, maximum, unmatched, sys.call()))
     }
     if (is.list(cost) || length(attr(cost, "dim")) == 3L) {
@@ -149,7 +154,7 @@ unmatched_arg <- function(x, call = sys.call(-1)) {
 # The slots of the general sparse classes of doubles, logicals and patterns
 # go to the compiled code as they are; other sparse classes are converted
 # to one of them first, which needs Matrix.
-solve_sparse <- function(cost, maximum, unmatched, call) {
+solve_sparse <- function(cost, maximum, unmatched, call, duals = FALSE) {
   maximum <- flag_arg(maximum, "maximum", call)
   unmatched <- unmatched_arg(unmatched, call)
   cost <- general_sparse(cost, call)
@@ -159,9 +164,14 @@ solve_sparse <- function(cost, maximum, unmatched, call) {
   inner <- if (layout == 1L) cost@j else if (layout == 0L) cost@i else cost@j
   values <- if (startsWith(kind, "n")) NULL else cost@x
   res <- .Call("R_qv_solve_sparse", layout, outer, inner, values, cost@Dim, maximum,
-               unmatched, PACKAGE = "quorvel")
+               unmatched, duals, PACKAGE = "quorvel")
   if (is.list(res)) {
-    return(new_assignment(res[[1L]], res[[2L]], cost@Dimnames[[1L]], cost@Dimnames[[2L]]))
+    a <- new_assignment(res[[1L]], res[[2L]], cost@Dimnames[[1L]], cost@Dimnames[[2L]])
+    if (duals) {
+      attr(a, "duals") <- named_duals(res[[3L]], res[[4L]], cost@Dimnames[[1L]],
+                                      cost@Dimnames[[2L]])
+    }
+    return(a)
   }
   forbidden <- if (maximum) "-Inf" else "Inf"
   switch(as.character(res[[1L]]),
@@ -175,6 +185,26 @@ solve_sparse <- function(cost, maximum, unmatched, call) {
     quorvel_error("`cost` is not a valid sparse matrix: its slots disagree.",
                   "quorvel_invalid_cost", call = call)
   )
+}
+
+# Objects of the Matrix package: a sparse one is read by its slots; a dense
+# one (a "dgeMatrix", say) is the base matrix of its values.
+is_Matrix <- function(x) isS4(x) && identical(attr(class(x), "package"), "Matrix")
+
+is_sparse_Matrix <- function(x) {
+  is_Matrix(x) && !grepl("^([dlnz](ge|sy|tr|sp|tp|po|pp)|cor)Matrix$", class(x))
+}
+
+dense_Matrix <- function(x, call) {
+  if (grepl("^[dln]geMatrix$", class(x))) {
+    return(matrix(x@x, x@Dim[[1L]], x@Dim[[2L]], dimnames = x@Dimnames))
+  }
+  if (!requireNamespace("Matrix", quietly = TRUE) || !methods::is(x, "denseMatrix")) {
+    quorvel_error(sprintf(
+      "`cost` of class \"%s\" is neither a base matrix nor a sparse matrix of numbers or logicals; try `as.matrix(cost)`.",
+      class(x)), "quorvel_invalid_cost", call = call)
+  }
+  as.matrix(x)
 }
 
 # A Matrix object as one of the classes whose slots the compiled code

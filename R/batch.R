@@ -53,7 +53,7 @@ read_members <- function(problems, call) {
 }
 
 dense_member <- function(x, call) {
-  if (isS4(x) && identical(attr(class(x), "package"), "Matrix")) {
+  if (is_sparse_Matrix(x)) {
     quorvel_error("`cost` is a sparse matrix, which a batch does not take: solve it alone, or pass `as.matrix()` of it.",
                   "quorvel_invalid_cost", call = call)
   }

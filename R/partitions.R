@@ -68,23 +68,24 @@ rank_compositions <- function(x, n, weak = FALSE, parts = NULL,
 
 sample_partitions <- function(n, size, k = NULL, distinct = FALSE, parts = NULL,
                               at_most = FALSE, threads = 1, layout = c("columns", "rows"),
-                              ...) {
+                              resample = FALSE, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(n)) missing_argument("n")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   family_sample(partition_args(n, k, distinct, parts, at_most, threads, layout, call), size,
-                call)
+                resample, call)
 }
 
 sample_compositions <- function(n, k, size, weak = FALSE, parts = NULL, threads = 1,
-                                layout = c("columns", "rows"), ...) {
+                                layout = c("columns", "rows"), resample = FALSE, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(n)) missing_argument("n")
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
-  family_sample(composition_args(n, k, weak, parts, threads, layout, call), size, call)
+  family_sample(composition_args(n, k, weak, parts, threads, layout, call), size, resample,
+                call)
 }
 
 partitions_apply <- function(n, FUN, ..., k = NULL, distinct = FALSE, parts = NULL,
@@ -304,9 +305,11 @@ family_ranks <- function(args, x, call) {
 }
 
 # `size` columns at random positions, in the order drawn, with the
-# positions as attribute "positions".
-family_sample <- function(args, size, call) {
+# positions as attribute "positions": distinct ones, or with `resample`
+# independent ones, as sample.int(count, size, replace) draws them.
+family_sample <- function(args, size, resample, call) {
   size <- count_arg(size, "size", call)
+  resample <- flag_arg(resample, "resample", call)
   count <- family_count(args, call)
   listing <- sprintf("`%s(n = %.15g, k = %.15g)`", args$family, args$n, args$k)
   if (count == 0 && size > 0) {
@@ -317,6 +320,12 @@ family_sample <- function(args, size, call) {
     quorvel_error(sprintf("%s has %.4g columns, more than the 2^53 that are drawn exactly.",
                           listing, count), "quorvel_too_large", call)
   }
+  if (size > count && !resample) {
+    quorvel_error(
+      sprintf("%s has %.15g columns, fewer than `size` = %.15g: give `resample = TRUE` to draw columns more than once.",
+              listing, count, size),
+      "quorvel_invalid_argument", call)
+  }
   refuse_too_large(listing, args$n, args$k, size, call)
   if (size == 0) { # no draw, so the stream is left alone
     rows <- args$layout == "rows"
@@ -324,7 +333,7 @@ family_sample <- function(args, size, call) {
     attr(out, "positions") <- numeric(0)
     return(out)
   }
-  positions <- .Call("R_qv_sample_positions", count, size, PACKAGE = "quorvel")
+  positions <- .Call("R_qv_sample_positions", count, size, resample, PACKAGE = "quorvel")
   out <- family_columns(args, count, 1, 0, positions, TRUE, TRUE, call)
   attr(out, "positions") <- positions
   out

@@ -31,9 +31,9 @@ rank_compositions(x, n, weak = FALSE, parts = NULL,
                   layout = c("columns", "rows"), ...)
 sample_partitions(n, size, k = NULL, distinct = FALSE, parts = NULL,
                   at_most = FALSE, threads = 1,
-                  layout = c("columns", "rows"), ...)
+                  layout = c("columns", "rows"), resample = FALSE, ...)
 sample_compositions(n, k, size, weak = FALSE, parts = NULL, threads = 1,
-                    layout = c("columns", "rows"), ...)
+                    layout = c("columns", "rows"), resample = FALSE, ...)
 partitions_apply(n, FUN, ..., k = NULL, distinct = FALSE, parts = NULL,
                  at_most = FALSE, layout = c("columns", "rows"),
                  chunk = NULL, FUN.VALUE = NULL, combine = NULL)
@@ -61,6 +61,9 @@ compositions_apply(n, k, FUN, ..., weak = FALSE, parts = NULL,
   \item{x}{columns of the listing (with \code{layout = "rows"}, rows), a
     matrix or one vector, whose positions are wanted.}
   \item{size}{how many columns to draw.}
+  \item{resample}{\code{FALSE} (the default) for distinct columns, at most
+    as many as the listing has; \code{TRUE} for independent draws, as
+    \code{sample.int(count, size, replace = TRUE)}.}
   \item{FUN, \dots, chunk, FUN.VALUE, combine}{as for
     \code{\link{combinations_apply}}: \code{FUN} runs on each chunk of
     consecutive columns, on any \pkg{future} plan.  In the other functions

@@ -72,20 +72,26 @@
       it stores, and \code{unmatched} is the price of leaving a row
       unassigned. Both solvers also take a batch of problems (a list of
       matrices or a 3-d array) and solve it on \code{threads} threads.}
+    \item{\code{\link{certify_assignment}(cost, assignment)}, \code{\link{reduced_costs}(cost, duals)}}{the
+      proof of optimality that \code{solve_assignment(duals = TRUE)} returns,
+      checked from the costs alone; how much each pair must gain to enter.}
+    \item{\code{\link{bottleneck_assignment}(cost, maximum = FALSE)}}{the
+      assignment whose largest cost is least.}
     \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
       \code{k} assignments with the smallest totals, best first, by Murty's
       method.}
     \item{\code{\link{relabel}(x, reference, method = c("optimal",
-      "greedy"))}}{the labels of one labeling (a clustering) renamed after
-      another's, for the largest agreement.}
+      "greedy", "many-to-one"))}}{the labels of one labeling (a clustering)
+      renamed after another's, for the largest agreement, or each after its
+      majority.}
     \item{\code{\link{greedy_match}(tab)}}{greedy pairing of the rows and
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream;
       a table gives as many pairs as its shorter side has lines.}
-    \item{\code{\link{tie_order}(x, tolerance = NULL)}}{the permutation
-      that sorts \code{x} ascending with every run of ties in random order,
-      like \code{\link{order}()}, missing values last; ties within a
-      relative or an absolute tolerance.}
+    \item{\code{\link{tie_order}(x, tolerance = NULL, decreasing = FALSE)}}{the
+      permutation that sorts \code{x} ascending (or descending) with every
+      run of ties in random order, like \code{\link{order}()}, missing
+      values last; ties within a relative or an absolute tolerance.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
       combination of \code{k} of the items \code{1, \dots, n} (or of the
       items in a vector \code{n}), one per column of an integer matrix.}

@@ -1,5 +1,9 @@
 \name{relabel}
 \alias{relabel}
+\alias{quorvel_relabelled}
+\alias{print.quorvel_relabelled}
+\alias{as.data.frame.quorvel_relabelled}
+\alias{[.quorvel_relabelled}
 \title{Relabel One Labeling to Agree with Another}
 \description{
   Renames the labels of \code{x} (a clustering, say) after those of
@@ -9,7 +13,7 @@
   both.
 }
 \usage{
-relabel(x, reference, method = c("optimal", "greedy"), ...)
+relabel(x, reference, method = c("optimal", "greedy", "many-to-one"), ...)
 }
 \arguments{
   \item{x, reference}{two labelings of the same objects, of equal length:
@@ -17,7 +21,9 @@ relabel(x, reference, method = c("optimal", "greedy"), ...)
     missing label.}
   \item{method}{\code{"optimal"} pairs the labels for the largest number of
     objects that agree; \code{"greedy"} pairs them one at a time with
-    \code{\link{greedy_match}}.}
+    \code{\link{greedy_match}}; \code{"many-to-one"} sends each label of
+    \code{x} to the reference label it shares the most objects with, so
+    that several may take the same one.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -38,6 +44,25 @@ relabel(x, reference, method = c("optimal", "greedy"), ...)
   near-ties are settled by draws from R's random stream, so that
   \code{\link{set.seed}()} reproduces it (the optimal method never draws).
   Either way a pair of labels that no object shares is no pairing.
+
+  With \code{method = "many-to-one"} each label of \code{x} takes the
+  reference label it shares the most objects with, the first of the
+  reference's sorted labels (levels, for a factor) among equals, as
+  \code{mclust::mapClass()} maps classes; several labels of \code{x} may
+  thus take one reference label (four clusters of three species: the
+  fourth takes its majority species), and the agreement is the sum of each
+  label's majority.
+
+  \strong{Many labels.} While the table of all pairs of labels is small
+  (up to about four million cells) it is counted whole, as above. Beyond,
+  only the pairs that some object carries are counted, and the optimal
+  pairing is found by the sparse solver over them, so that time and memory
+  follow the objects and those pairs: \eqn{10^6}{10^6} objects with
+  \eqn{10^5}{10^5} labels on each side take a fraction of a second. The
+  pairing is then an optimal one too, but among equally good pairings it
+  may choose another. The greedy method always counts the whole table.
+  Every pass over the objects (coding the labels, counting, sorting
+  numeric labels) stops on Ctrl-C within a fraction of a second.
 
   \strong{Labels left over.} A label of \code{x} paired with none of the
   reference's (because \code{x} has more labels, or none of its objects
@@ -64,10 +89,15 @@ relabel(x, reference, method = c("optimal", "greedy"), ...)
     \item{\code{agreement_rate}}{that number over the number of objects
       (\code{NA} when there are none).}
   }
+  Its class is \code{"quorvel_relabelled"}, before \code{"factor"} for a
+  factor, so that it prints in a few lines: the first labels, the mapping
+  and the agreement. Indexing it (\code{x[i]}) or putting it in a data
+  frame (\code{as.data.frame()}, \code{data.frame()}) gives the plain
+  labels; \code{as.vector()} drops everything but the labels.
 }
 \section{Errors}{
-  Labelings of another type, of different lengths, or with infinite
-  numbers as labels raise a condition of class
+  Labelings of another type, of different lengths, with infinite numbers
+  as labels, or factors whose levels repeat raise a condition of class
   \code{"quorvel_invalid_labels"}, and an invalid \code{method} one of class
   \code{"quorvel_invalid_argument"}; every condition also has class
   \code{"quorvel_error"}, and its call is the call as it was written.
@@ -78,6 +108,7 @@ relabel(x, reference, method = c("optimal", "greedy"), ...)
 set.seed(3)
 clusters <- kmeans(iris[, 1:4], centers = 3, nstart = 10)$cluster
 species <- relabel(clusters, iris$Species)
+species                      # the first labels, the mapping, the agreement
 table(species, iris$Species)
 attr(species, "mapping")
 attr(species, "agreement_rate")
@@ -87,6 +118,12 @@ set.seed(3)
 four <- relabel(kmeans(iris[, 1:4], centers = 4, nstart = 10)$cluster, iris$Species)
 levels(four)
 attr(four, "mapping")
+
+# ... or the majority species of each cluster: two share versicolor
+set.seed(3)
+majority <- relabel(kmeans(iris[, 1:4], centers = 4, nstart = 10)$cluster,
+                    iris$Species, method = "many-to-one")
+attr(majority, "mapping")
 
 # Greedy pairing, reproducible from the seed
 set.seed(1)

@@ -11,14 +11,16 @@
   batch of many problems is solved on several threads at once.
 }
 \usage{
-solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
+solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
+                 duals = FALSE, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
     marks a pair that must never be assigned (\code{-Inf} when
     \code{maximum = TRUE}); every other cost must be finite, and not
     \code{NA} or \code{NaN}. Or a sparse matrix of the \pkg{Matrix}
-    package (see \sQuote{Sparse matrices}). Or a batch of problems: a list
+    package (see \sQuote{Sparse matrices}); a dense one (a
+    \code{"dgeMatrix"}) is read as the base matrix of its values. Or a batch of problems: a list
     of dense matrices, or a 3-d array whose third index runs over the
     problems (\code{cost[, , k]} is problem \code{k}).}
   \item{maximum}{\code{TRUE} to maximise the total instead of minimising
@@ -33,6 +35,8 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
   \item{threads}{for a batch, the number of threads that solve its
     problems: a positive whole number, capped at the machine's cores (two
     under \command{R CMD check}). A single matrix is solved on one thread.}
+  \item{duals}{\code{TRUE} to return the optimum's potentials too, as
+    \code{attr(, "duals")} (see \sQuote{Duals}).}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -114,6 +118,36 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
   most.
 }
 
+\section{Duals}{
+  With \code{duals = TRUE} the result carries \code{attr(, "duals")}, a
+  list of the row potentials \code{u} and the column potentials \code{v}
+  that prove the assignment optimal (the optimum of the dual linear
+  programme). For a minimum, the reduced cost \eqn{c_{ij} - u_i - v_j}{c[i, j] - u[i] - v[j]}
+  of every allowed pair is \eqn{\ge 0}{>= 0}, and 0 on every assigned pair;
+  it says by how much the pair's cost must fall before the pair can enter
+  an optimal assignment. \code{\link{reduced_costs}} gives them all, and
+  \code{\link{certify_assignment}} checks the proof. The sides bounded:
+  \itemize{
+    \item fewer rows than columns: \eqn{v_j \le 0}{v[j] <= 0}, and 0 on
+      every column left unused; \eqn{u} is free;
+    \item more rows than columns: \eqn{u_i \le 0}{u[i] <= 0}, and 0 on every
+      row left unassigned; \eqn{v} is free;
+    \item a square matrix: both free;
+    \item with \code{unmatched = c}: \eqn{u_i \le c}{u[i] <= c}, with equality
+      on every row left unassigned, and \eqn{v_j \le 0}{v[j] <= 0}, 0 on
+      every unused column, whatever the shape.
+  }
+  Then \code{sum(u) + sum(v)} equals the total. With \code{maximum = TRUE}
+  every inequality is reversed: reduced costs are \eqn{\le 0}{<= 0}, and
+  say by how much a pair's value must rise. For integer costs within the
+  exact range (see \sQuote{Precision}) the potentials are integers and the
+  conditions hold exactly; otherwise up to the rounding stated there. For a
+  sparse matrix the pairs are its stored ones; for a batch, \code{u} and
+  \code{v} have a column per problem (problems of different shapes give a
+  list of results, each with its own), and the problems are solved one by
+  one on R's thread. The duals cost little: the solver holds them anyway.
+}
+
 \section{Rows that stay unmatched}{
   With \code{unmatched = c} a pair costing more than \code{c} (less with
   \code{maximum = TRUE}) is worse than leaving its row unassigned, and no
@@ -145,9 +179,8 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1, ...)
 \section{Errors}{
   Invalid costs, or a data frame (convert it with \code{as.matrix()} first),
   raise a condition of class \code{"quorvel_invalid_cost"}, and so do a
-  sparse matrix that stores \code{NA} or \code{NaN}, one whose slots
-  disagree and a \pkg{Matrix} class that is not sparse (convert it with
-  \code{as.matrix()}); an invalid \code{maximum} or \code{unmatched} one
+  sparse matrix that stores \code{NA} or \code{NaN} and one whose slots
+  disagree; an invalid \code{maximum} or \code{unmatched} one
   of class \code{"quorvel_invalid_argument"}. When the forbidden pairs
   leave no way to assign every row (or, for a matrix with more rows than
   columns, every column) the condition has class
@@ -244,5 +277,13 @@ solve_assignment(list(diag(2), matrix(1:6, 2)))
 # The problem that fails is named
 tryCatch(solve_assignment(list(diag(2), matrix(Inf, 2, 2))),
          quorvel_infeasible = function(e) e$problem)
+
+# Sensitivity: the duals, and how much each pair's cost must fall before
+# the pair is worth taking (0 on the assigned pairs)
+shifts <- matrix(c(4, 2, 3, 1, 0, 2, 3, 5, 2), nrow = 3)
+a <- solve_assignment(shifts, duals = TRUE)
+attr(a, "duals")
+reduced_costs(shifts, a)
+certify_assignment(shifts, a)
 }
 \keyword{optimize}

@@ -1,6 +1,7 @@
 // The assignment subsystem's .Call faces, registered by init.cpp: the step
 // machine's face for munkres(), the dense, sparse and batch faces of
-// solve_assignment(), best_assignments(), and the count of assignable rows
+// solve_assignment(), its duals and the reduced costs, best_assignments(),
+// bottleneck_assignment(), and the count of assignable rows
 // that an infeasible problem's error reports.  The .C entry point and the
 // step machine's state are declared in munkres.h.
 #ifndef QUORVEL_ASSIGNMENT_H
@@ -14,7 +15,11 @@ extern "C" {
 SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
 SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                       SEXP maximum, SEXP unmatched);
+                       SEXP maximum, SEXP unmatched, SEXP duals);
+SEXP R_qv_solve_duals(SEXP cost, SEXP maximum, SEXP unmatched);
+SEXP R_qv_reduced_costs(SEXP cost, SEXP u, SEXP v);
+SEXP R_qv_bottleneck_dense(SEXP cost, SEXP maximum);
+SEXP R_qv_bottleneck_sparse(SEXP p, SEXP i, SEXP x, SEXP dim, SEXP maximum);
 SEXP R_qv_batch_unread(SEXP problems);
 SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SEXP threads,
                       SEXP munkres);

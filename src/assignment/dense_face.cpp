@@ -218,10 +218,37 @@ std::size_t dense_problem_bytes(const cost_matrix &x, bool maximise) {
     return sizeof(double) * (copy + kernel_block_doubles(shape_of(x.nr, x.nc)));
 }
 
+namespace {
+
+// The kernel's potentials in `block` (u on its rows, v on its columns, for
+// the costs as it saw them) in the user's orientation and numbers.  With
+// `unmatched` finite on a tall matrix the kernel's rows are the columns,
+// and its price goes with leaving a column unused; shifting u down and v
+// up by it gives the rows the price instead.
+void user_duals(const double *block, const kernel_shape &k, double sign, double unmatched,
+                double *row_duals, double *col_duals) {
+    const double *u = block, *v = block + k.n;
+    const double shift = k.tall && unmatched != INF ? unmatched : 0.0;
+    double *kernel_rows = k.tall ? col_duals : row_duals;
+    double *kernel_cols = k.tall ? row_duals : col_duals;
+    for (int i = 0; i < k.n; i++)
+        kernel_rows[i] = sign * (u[i] - shift);
+    for (int j = 0; j < k.m; j++)
+        kernel_cols[j] = sign * (v[j] + shift);
+}
+
+} // namespace
+
 problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double unmatched,
-                                   void *scratch, int *column, stop_check stop) {
+                                   void *scratch, int *column, stop_check stop,
+                                   double *row_duals, double *col_duals) {
     if (x.nr == 0 || x.nc == 0) {
         std::fill(column, column + x.nr, NA_INTEGER);
+        if (row_duals) {
+            // Every row stays unassigned: it pays the price, or nothing.
+            std::fill(row_duals, row_duals + x.nr, unmatched == INF ? 0.0 : unmatched);
+            std::fill(col_duals, col_duals + x.nc, 0.0);
+        }
         return PROBLEM_SOLVED;
     }
     const double sign = maximise ? -1.0 : 1.0;
@@ -241,6 +268,8 @@ problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double u
         why = solve_read(static_cast<const int *>(x.values), false, c, copy, block, column, stop,
                          &status);
     }
+    if (why == 0 && status == LSAP_SOLVED && row_duals)
+        user_duals(block, shape_of(x.nr, x.nc), sign, c.unmatched, row_duals, col_duals);
     switch (why) {
     case INVALID_COST:
         return PROBLEM_INVALID_COST;

@@ -79,10 +79,16 @@ enum problem_status {
 // Shortest augmenting paths (dense_face.cpp), as solve_assignment()
 // solves a dense matrix: any optimal assignment; +Inf (-Inf when
 // maximising) marks a forbidden pair; `unmatched` is the user's price of
-// leaving a row unassigned, +Inf for none.
+// leaving a row unassigned, +Inf for none.  Given row_duals (nr) and
+// col_duals (nc), it also writes the optimum's potentials there, in the
+// user's own numbers and orientation: cost[i][j] - row_duals[i] -
+// col_duals[j] is >= 0 on every allowed pair (<= 0 when maximising) and 0 on
+// every assigned one, and their sum is the total (see R's
+// solve_assignment(duals = TRUE) for the signs on each side).
 std::size_t dense_problem_bytes(const cost_matrix &x, bool maximise);
 problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double unmatched,
-                                   void *scratch, int *column, stop_check stop);
+                                   void *scratch, int *column, stop_check stop,
+                                   double *row_duals = nullptr, double *col_duals = nullptr);
 
 // The Munkres step machine (munkres.cpp), on the transpose of a matrix with
 // more rows than columns: the same assignment as munkres().

@@ -32,7 +32,12 @@ enum sparse_status { SPARSE_SOLVED, SPARSE_INFEASIBLE, SPARSE_STOPPED };
 // cost) or STAYS_UNMATCHED, at minimum total cost.  Returns
 // SPARSE_INFEASIBLE when not every row can be assigned, and SPARSE_STOPPED
 // when stop(stop_data), polled every few milliseconds, said so; arc4row is
-// then unspecified.  On R's thread the callback polls R (host/interrupt.h),
+// then unspecified.  When solved, work_doubles begins with the optimum's
+// potentials: u (n) on the rows, then v (m) on the columns, with
+// cost[k] - u[i] - v[column[k]] >= 0 on every arc k of row i and = 0 on
+// every assigned one; v <= 0 where n < m or rows may stay unmatched, with
+// v = 0 on every column left free; u <= unmatched, with equality on every
+// row that stays unmatched.  On R's thread the callback polls R (host/interrupt.h),
 // which may jump out of it; on a worker thread it reads a flag.
 sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
                                 int *work_ints, bool (*stop)(void *), void *stop_data);

@@ -258,9 +258,11 @@ SEXP failure(int code, int detail) {
 // `unmatched`, NULL or a finite double, lets every row stay unmatched at
 // that price.  Without a solution it returns c(code, detail) (see above;
 // the detail of NO_ASSIGNMENT is how many rows, or columns of a tall
-// matrix, can be assigned at most).
+// matrix, can be assigned at most).  With `duals` TRUE the list holds the
+// potentials of the rows and the columns too, in the matrix's numbers (see
+// sparse.h).
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched) {
+                                  SEXP maximum, SEXP unmatched, SEXP duals) {
     sparse_input in;
     const int maximise = Rf_asLogical(maximum);
     const bool has_unmatched = !Rf_isNull(unmatched);
@@ -286,6 +288,9 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
 
     SEXP columns = PROTECT(Rf_allocVector(INTSXP, in.nr));
     SEXP pair_cost = PROTECT(Rf_allocVector(REALSXP, in.nr));
+    const bool keep_duals = Rf_asLogical(duals) == TRUE;
+    SEXP row_duals = PROTECT(Rf_allocVector(REALSXP, keep_duals ? in.nr : 0));
+    SEXP col_duals = PROTECT(Rf_allocVector(REALSXP, keep_duals ? in.nc : 0));
     const std::size_t entries = std::size_t(in.entries);
     const std::size_t cost_doubles = costs_in_place ? 0 : entries;
     const std::size_t doubles = cost_doubles + lsap_sparse_work_doubles(n, m);
@@ -345,14 +350,29 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
             }
         }
     }
+    if (why == 0 && keep_duals) {
+        // The solver's potentials lead its scratch: u on its rows, v on its
+        // columns, for the costs as it saw them.
+        const double *u = work_doubles, *v = work_doubles + n;
+        double *rows = REAL(transposed ? col_duals : row_duals);
+        double *cols = REAL(transposed ? row_duals : col_duals);
+        for (int i = 0; i < n; i++)
+            rows[i] = sign * u[i];
+        for (int j = 0; j < m; j++)
+            cols[j] = sign * v[j];
+    }
     R_chk_free(block);
     if (why) {
-        UNPROTECT(2);
+        UNPROTECT(4);
         return failure(why, assignable);
     }
-    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, keep_duals ? 4 : 2));
     SET_VECTOR_ELT(result, 0, columns);
     SET_VECTOR_ELT(result, 1, pair_cost);
-    UNPROTECT(3);
+    if (keep_duals) {
+        SET_VECTOR_ELT(result, 2, row_duals);
+        SET_VECTOR_ELT(result, 3, col_duals);
+    }
+    UNPROTECT(5);
     return result;
 }

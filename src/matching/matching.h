@@ -13,6 +13,9 @@ SEXP R_qv_greedy_match(SEXP tab, SEXP nrow, SEXP ncol);
 
 SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx, SEXP ny);
 SEXP R_qv_label_codes(SEXP labels);
+SEXP R_qv_sorted_codes(SEXP labels);
+SEXP R_qv_recode(SEXP codes, SEXP map);
+SEXP R_qv_pair_counts(SEXP x, SEXP y, SEXP nx, SEXP ny);
 
 } // extern "C"
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "../host/interrupt.h"
 #include "matching.h"
@@ -75,6 +77,17 @@ struct distinct_labels {
 template <class T> std::uint64_t key_of(T label);
 template <> std::uint64_t key_of(int label) { return std::uint32_t(label); }
 template <> std::uint64_t key_of(SEXP label) { return std::uint64_t(std::uintptr_t(label)); }
+// A double by its bits, with -0 as 0 (x + 0.0 is +0 for either zero).
+template <> std::uint64_t key_of(double label) {
+    const double x = label + 0.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits ^ (bits >> 29);
+}
+
+// A missing label: NA for integers and strings, NA or NaN for doubles.
+template <class T> bool is_missing(T label, T missing) { return label == missing; }
+template <> bool is_missing(double label, double) { return std::isnan(label); }
 
 inline unsigned home(std::uint64_t key, unsigned mask) {
     return unsigned((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
@@ -107,7 +120,7 @@ distinct_labels number_labels(R_xlen_t length, T missing, Read label, int *codes
     t.first = reinterpret_cast<R_xlen_t *>(R_alloc(std::size_t(t.room), sizeof(R_xlen_t)));
     for (R_xlen_t k = 0; k < length; k++) {
         const T x = label(k);
-        if (x == missing) {
+        if (is_missing(x, missing)) {
             codes[k] = NA_INTEGER;
             continue;
         }
@@ -158,6 +171,117 @@ extern "C" SEXP R_qv_label_codes(SEXP labels) {
     SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
     SET_VECTOR_ELT(result, 0, codes);
     SET_VECTOR_ELT(result, 1, first);
+    UNPROTECT(3);
+    return result;
+}
+
+// The codes `codes` (1..L or NA) mapped through `map` (L integers):
+// map[codes], as R's subsetting gives it, in a pass that polls for Ctrl-C.
+extern "C" SEXP R_qv_recode(SEXP codes, SEXP map) {
+    if (TYPEOF(codes) != INTSXP || TYPEOF(map) != INTSXP)
+        Rf_error("the codes and their map must be integers");
+    const R_xlen_t length = XLENGTH(codes), labels = XLENGTH(map);
+    SEXP out = PROTECT(Rf_allocVector(INTSXP, length));
+    const int *from = INTEGER(codes), *to = INTEGER(map);
+    int *result = INTEGER(out);
+    for (R_xlen_t start = 0; start < length; start += OBJECTS_PER_POLL) {
+        const R_xlen_t end = std::min(length, start + OBJECTS_PER_POLL);
+        for (R_xlen_t k = start; k < end; k++) {
+            const int c = from[k];
+            result[k] = c == NA_INTEGER || c < 1 || c > labels ? NA_INTEGER : to[c - 1];
+        }
+        if (end < length)
+            poll_interrupt();
+    }
+    UNPROTECT(1);
+    return out;
+}
+
+namespace {
+
+// Sorts the positions 0..count-1 of the distinct numbers `value` by value,
+// into `order`, with `buffer` as scratch (count ints each): pieces sorted
+// alone, then merged pairwise, polling for Ctrl-C every few milliseconds.
+void sort_distinct(const double *value, int *order, int *buffer, int count) {
+    const int PIECE = 1 << 16;
+    const auto less = [value](int p, int q) { return value[p] < value[q]; };
+    for (int p = 0; p < count; p++)
+        order[p] = p;
+    for (int start = 0; start < count; start += PIECE) {
+        std::sort(order + start, order + std::min(count, start + PIECE), less);
+        poll_interrupt(); // all of it is R's: a jump leaves nothing behind
+    }
+    int *from = order, *to = buffer;
+    long long since_poll = 0;
+    for (long long width = PIECE; width < count; width *= 2) {
+        for (long long left = 0; left < count; left += 2 * width) {
+            const long long mid = std::min<long long>(count, left + width);
+            const long long right = std::min<long long>(count, left + 2 * width);
+            long long p = left, q = mid, out = left;
+            while (p < mid || q < right) {
+                const bool take_left = q >= right || (p < mid && !less(from[q], from[p]));
+                to[out++] = take_left ? from[p++] : from[q++];
+                if (++since_poll == OBJECTS_PER_POLL) {
+                    since_poll = 0;
+                    poll_interrupt();
+                }
+            }
+        }
+        std::swap(from, to);
+    }
+    if (from != order)
+        std::copy(from, from + count, order);
+}
+
+} // namespace
+
+// A labeling of integers or doubles as the codes factor() gives it: list(
+// codes, labels), each object's code 1..L in the sorted order of the L
+// distinct labels (NA for a missing one; NA and NaN for doubles, and -0 is
+// 0), and the labels themselves, of the labeling's type.  Every pass over
+// the objects, and the sort of the labels, polls for Ctrl-C.
+extern "C" SEXP R_qv_sorted_codes(SEXP labels) {
+    const SEXPTYPE type = TYPEOF(labels);
+    if (type != INTSXP && type != REALSXP)
+        Rf_error("the labels must be integers or doubles");
+    const R_xlen_t length = XLENGTH(labels);
+    SEXP codes = PROTECT(Rf_allocVector(INTSXP, length));
+    int *code = INTEGER(codes);
+    distinct_labels t;
+    if (type == INTSXP) {
+        const int *x = INTEGER(labels);
+        t = number_labels(length, NA_INTEGER, [x](R_xlen_t k) { return x[k]; }, code);
+    } else {
+        const double *x = REAL(labels);
+        t = number_labels(length, NA_REAL, [x](R_xlen_t k) { return x[k]; }, code);
+    }
+    const int count = t.count;
+    double *value = reinterpret_cast<double *>(R_alloc(count ? count : 1, sizeof(double)));
+    for (int d = 0; d < count; d++)
+        value[d] = type == INTSXP ? double(INTEGER(labels)[t.first[d]])
+                                  : REAL(labels)[t.first[d]] + 0.0;
+    int *order = reinterpret_cast<int *>(R_alloc(count ? count : 1, sizeof(int)));
+    int *rank = reinterpret_cast<int *>(R_alloc(count ? count : 1, sizeof(int)));
+    sort_distinct(value, order, rank, count);
+    SEXP sorted = PROTECT(Rf_allocVector(type, count));
+    for (int r = 0; r < count; r++) {
+        rank[order[r]] = r + 1;
+        if (type == INTSXP)
+            INTEGER(sorted)[r] = int(value[order[r]]);
+        else
+            REAL(sorted)[r] = value[order[r]];
+    }
+    for (R_xlen_t start = 0; start < length; start += OBJECTS_PER_POLL) {
+        const R_xlen_t end = std::min(length, start + OBJECTS_PER_POLL);
+        for (R_xlen_t k = start; k < end; k++)
+            if (code[k] != NA_INTEGER)
+                code[k] = rank[code[k] - 1];
+        if (end < length)
+            poll_interrupt();
+    }
+    SEXP result = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(result, 0, codes);
+    SET_VECTOR_ELT(result, 1, sorted);
     UNPROTECT(3);
     return result;
 }

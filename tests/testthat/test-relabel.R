@@ -4,6 +4,7 @@ strip <- function(x) {
   attr(x, "mapping") <- NULL
   attr(x, "agreement") <- NULL
   attr(x, "agreement_rate") <- NULL
+  oldClass(x) <- setdiff(oldClass(x), "quorvel_relabelled")
   x
 }
 
@@ -138,4 +139,96 @@ test_that("relabel() refuses what it cannot read, by class, in the user's call",
     expect_s3_class(e, names(refused)[i])
     expect_identical(conditionCall(e), refused[[i]])
   }
+})
+
+# A base-R reading of many-to-one: each label of x to the reference label it
+# shares the most objects with, the first among equals.
+majority_reference <- function(x, reference) {
+  tab <- table(x, reference)
+  to <- colnames(tab)[max.col(tab, ties.method = "first")]
+  setNames(to, rownames(tab))
+}
+
+test_that("many-to-one sends each label to its majority, as mclust::mapClass does", {
+  set.seed(3)
+  clusters <- kmeans(iris[, 1:4], 4, nstart = 5)$cluster
+  got <- relabel(clusters, iris$Species, method = "many-to-one")
+  expected <- majority_reference(clusters, iris$Species)
+  expect_identical(as.character(strip(got)), unname(expected[as.character(clusters)]))
+  expect_identical(levels(got), levels(iris$Species))
+  expect_identical(attr(got, "agreement"),
+                   as.double(sum(apply(table(clusters, iris$Species), 1, max))))
+  # Ties go to the first reference label; a label whose objects all lack a
+  # reference label gets one of its own.
+  tie <- relabel(c(1, 1, 2, 2, 3), c("b", "a", "a", "a", NA), method = "many-to-one")
+  expect_identical(strip(tie), c("a", "a", "a", "a", "3"))
+  skip_if_not_installed("mclust")
+  mapped <- mclust::mapClass(clusters, as.character(iris$Species))$aTOb
+  expect_identical(unlist(mapped)[as.character(clusters)],
+                   setNames(as.character(strip(got)), as.character(clusters)))
+})
+
+test_that("many labels: only the pairs that occur are counted, and solved sparse", {
+  set.seed(5)
+  n <- 20000
+  x <- sample(3000, n, TRUE)
+  reference <- ifelse(runif(n) < 0.6, x, sample(2500, n, TRUE))
+  got <- relabel(x, reference)
+  # Against the dense solve of the whole table (3000 x 2500 labels).
+  tab <- unclass(table(x, reference))
+  best <- solve_assignment(tab, maximum = TRUE)
+  expect_identical(attr(got, "agreement"), attr(best, "cost"))
+  mapping <- attr(got, "mapping")
+  shared <- tab[cbind(match(mapping$from, rownames(tab)),
+                      match(mapping$to, colnames(tab)))]
+  expect_identical(ifelse(is.na(shared), 0, as.double(shared)), mapping$agree)
+  expect_identical(anyDuplicated(mapping$to), 0L)
+  many <- relabel(x, reference, method = "many-to-one")
+  expect_identical(attr(many, "agreement"), as.double(sum(apply(tab, 1, max))))
+  # Far more labels than a dense table could hold.
+  big <- relabel(seq_len(1e5) + 0.5, rev(seq_len(1e5)))
+  expect_identical(attr(big, "agreement"), 1e5)
+})
+
+test_that("double labels are coded as factor() codes them", {
+  v <- c(2.5, -0, NaN, 0, 1e300, NA, 2.5, -1)
+  got <- relabel(v, v)
+  expect_identical(strip(got), c(2.5, 0, NA, 0, 1e300, NA, 2.5, -1))
+  expect_identical(attr(got, "mapping")$from, c(-1, 0, 2.5, 1e300))
+})
+
+test_that("a factor with duplicated levels is refused", {
+  forged <- structure(c(1L, 2L, 1L), levels = c("a", "a"), class = "factor")
+  expect_error(relabel(forged, c(1, 2, 1)), class = "quorvel_invalid_labels")
+  expect_error(relabel(c(1, 2, 1), forged), class = "quorvel_invalid_labels")
+})
+
+test_that("Ctrl-C stops relabel() on many double labels within a second", {
+  skip_on_os("windows")
+  res <- interrupt_child("set.seed(1); x <- runif(5e6); y <- runif(5e6)", "relabel(x, y)")
+  report <- paste(res$output, collapse = "\n")
+  expect_identical(res$status, 0L, label = report)
+  expect_false(is.na(res$latency), label = report)
+  expect_lt(res$latency, 1)
+  expect_identical(res$after, 55)
+})
+
+test_that("the relabelled labels print in a few lines: labels, mapping, agreement", {
+  got <- relabel(rep(3:1, c(40, 50, 60)), rep(c("a", "b", "c"), c(40, 50, 60)))
+  lines <- capture.output(print(got, width = 60))
+  expect_identical(lines, c(
+    "relabelled labels of 150 objects:",
+    "  a a a a a a a a a a a a a a a a a a a a a a a a a a a a a",
+    "  a a a a a a a a a a a b b b b b b b b b b b b b b b b b b",
+    "  ... and 92 more",
+    "mapping (objects agreeing): 1 => c (60), 2 => b (50),",
+    "  3 => a (40)",
+    "agreement: 150 of 150 objects (100%)"))
+  # Taken apart, the labels are plain: indexing, a data frame, a factor's comparisons.
+  expect_identical(got[1:2], c("a", "a"))
+  expect_identical(as.data.frame(got)$got, strip(got))
+  species <- relabel(as.integer(iris$Species) %% 3 + 1, iris$Species)
+  expect_identical(sum(species != iris$Species), 0L)
+  expect_identical(capture.output(print(relabel(integer(0), integer(0))))[[4]],
+                   "agreement: 0 of 0 objects")
 })

@@ -266,7 +266,6 @@ test_that("bad sparse costs and arguments are refused, classed, naming the call"
     list(quote(solve_assignment(-wrong_infinity, maximum = TRUE)), "quorvel_invalid_cost"),
     list(quote(solve_assignment(broken)), "quorvel_invalid_cost"),
     list(quote(solve_assignment(s * 1e307)), "quorvel_invalid_cost"),
-    list(quote(solve_assignment(Matrix(1:4, 2, 2, sparse = FALSE))), "quorvel_invalid_cost"),
     list(quote(solve_assignment(s, maximum = NA)), "quorvel_invalid_argument"),
     list(quote(solve_assignment(s, unmatched = NA)), "quorvel_invalid_argument"),
     list(quote(solve_assignment(s, unmatched = Inf)), "quorvel_invalid_argument"),

@@ -19,7 +19,7 @@
 #include "assignment/sparse.h"
 
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched);
+                                  SEXP maximum, SEXP unmatched, SEXP duals);
 extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 
 namespace {
@@ -368,7 +368,8 @@ face_result call_face(int layout, const std::vector<int> &outer, const std::vect
                       SEXP values, int nr, int nc, bool maximum = false,
                       SEXP unmatched = R_NilValue) {
     SEXP res = R_qv_solve_sparse(Rf_ScalarInteger(layout), ints(outer), ints(inner), values,
-                                 ints({nr, nc}), Rf_ScalarLogical(maximum), unmatched);
+                                 ints({nr, nc}), Rf_ScalarLogical(maximum), unmatched,
+                                 Rf_ScalarLogical(0));
     face_result out;
     if (TYPEOF(res) == INTSXP) {
         out.failure.assign(INTEGER(res), INTEGER(res) + XLENGTH(res));
