@@ -16,7 +16,9 @@
 //                                   `depth` rows held in st;
 //   search_unrank(s, st, depth, r)  the r-th of them (0-based) into st;
 //   search_rank(s, st, column, r)   the position of a column given as
-//                                   candidates, false when it does not pass.
+//                                   candidates, false when it does not pass;
+//   search_last_run(s, st, ...)     with sorted values, the last row's
+//                                   passing candidates as one run.
 //
 // Rows 0 .. top-1 of st are the prefix: take() them in order after
 // search_reset().  Nothing here calls R or allocates; the tables come from
@@ -73,6 +75,7 @@ struct SearchState {
     int *left;         // sequences: copies left of each item (n)
     double *node_lo;   // sequences, k: the fold of the least and greatest
     double *node_hi;   // copies left for the rows after row j
+    int hint[2];       // where the last row's run began and ended last
 };
 
 // The fold's start (0 for a sum, 1 for a product, ...), one step, and the
@@ -116,5 +119,12 @@ bool search_next(const Search &s, SearchState &st, int top, int rows);
 std::uint64_t search_count(const Search &s, SearchState &st, int depth);
 bool search_unrank(const Search &s, SearchState &st, int depth, std::uint64_t rank);
 bool search_rank(const Search &s, SearchState &st, const int *column, std::uint64_t *rank);
+
+// Sorted values: the last row's passing candidates after the k-1 rows held
+// are those from *first on before *end, each after the last by
+// search_step() (the first copy of the next item, or the next item with
+// copies left); false when there is none.
+bool search_last_run(const Search &s, SearchState &st, int *first, int *end);
+int search_step(const Search &s, const SearchState &st, int c);
 
 #endif

@@ -246,21 +246,70 @@ bool advance(const Search &s, SearchState &st, int top, int rows, int j, int c) 
 }
 
 // The passing candidates of the last row after the k-1 rows held.
+// The first of from .. end-1 where a predicate that turns from false to
+// true holds (end if none), by steps that double away from `guess`: the
+// last row's run moves little from one prefix to the next.
+template <class Pred> int gallop(Pred holds, int from, int end, int guess) {
+    guess = std::clamp(guess, from, end);
+    int lo, hi; // the answer lies in (lo, hi]; `end` counts as holding
+    if (guess == end || holds(guess)) {
+        int step = 1;
+        hi = guess;
+        while (hi - step >= from && holds(hi - step)) {
+            hi -= step;
+            step *= 2;
+        }
+        lo = std::max(from - 1, hi - step);
+    } else {
+        int step = 1;
+        lo = guess;
+        while (lo + step < end && !holds(lo + step)) {
+            lo += step;
+            step *= 2;
+        }
+        hi = std::min(end, lo + step);
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (holds(mid))
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+// Sorted values: the passing candidates of the last row after the k-1
+// rows held, [a, b), found near where the last prefix's were.
+bool last_run(const Search &s, SearchState &st, int *a, int *b) {
+    const int j = s.k - 1;
+    const int begin = begin_of(s, st, j), end = end_of(s, j);
+    if (begin >= end)
+        return false;
+    if (s.whole_sum) { // by value: a few comparisons of doubles
+        *a = first_not_small(s, st, j, begin, end);
+        *b = first_too_large(s, st, j, *a, end);
+        return *a < *b;
+    }
+    *a = gallop([&](int c) { return !too_small(s, st, j, c); }, begin, end, st.hint[0]);
+    *b = gallop([&](int c) { return too_large(s, st, j, c); }, *a, end, st.hint[1]);
+    st.hint[0] = *a;
+    st.hint[1] = *b;
+    return *a < *b;
+}
+
+// The passing candidates of the last row after the k-1 rows held.
 uint64_t count_last(const Search &s, SearchState &st) {
     const int j = s.k - 1;
     enter(s, st, j);
-    const int begin = begin_of(s, st, j), end = end_of(s, j);
-    if (begin >= end)
-        return 0;
     if (!s.sorted) {
         uint64_t count = 0;
         for (int c = first_candidate(s, st, j); c >= 0; c = next_candidate(s, st, j, c))
             count++;
         return count;
     }
-    const int a = first_not_small(s, st, j, begin, end);
-    const int b = first_too_large(s, st, j, a, end);
-    if (a >= b)
+    int a, b;
+    if (!last_run(s, st, &a, &b))
         return 0;
     if (!s.ordered) // one candidate per item met
         return static_cast<uint64_t>(s.item[b - 1] - s.item[a]) + 1;
@@ -281,8 +330,21 @@ uint64_t count_last(const Search &s, SearchState &st) {
 
 } // namespace
 
+bool search_last_run(const Search &s, SearchState &st, int *first, int *end) {
+    enter(s, st, s.k - 1);
+    int a, b;
+    if (!last_run(s, st, &a, &b))
+        return false;
+    *first = settle(s, st, begin_of(s, st, s.k - 1), a);
+    *end = b;
+    return *first < b;
+}
+
+int search_step(const Search &s, const SearchState &st, int c) { return step(s, st, c); }
+
 void search_reset(const Search &s, SearchState &st) {
     st.acc[0] = fold_start(s.fun);
+    st.hint[0] = st.hint[1] = 0;
     if (s.ordered)
         for (int i = 0; i < s.n; i++)
             st.left[i] = s.copies[i];
