@@ -64,7 +64,7 @@ cases <- list(
        rcpp = function(t) RA$partitionsGeneral(0:100, 13, freqs = c(13, rep(1, 100)),
                                                nThreads = t),
        others = list(arrangements = function() AR$partitions(100, distinct = TRUE),
-                     partitions = function() PA$distinctparts(100))),
+                     partitions = function() PA$diffparts(100))),
   list(name = "weak compositions of 20 into 8 parts",
        ours = function(t) compositions(20, 8, weak = TRUE, layout = "rows", threads = t),
        rcpp = function(t) RA$compositionsGeneral(0:20, 8, TRUE, weak = TRUE, nThreads = t),
@@ -112,7 +112,8 @@ rows <- list()
 for (case in cases) {
   ours <- case$ours(1)
   theirs <- case$rcpp(1)
-  same <- identical(unclass(ours), unclass(theirs))
+  # The same values (RcppAlgos returns doubles for a mean).
+  same <- identical(dim(ours), dim(theirs)) && all(ours == theirs)
   if (!same) stop(sprintf("%s: quorvel and RcppAlgos differ", case$name))
   others <- case$others
   fs <- c(list(function() case$ours(1), function() case$rcpp(1)), unname(others),

@@ -61,6 +61,31 @@ uint64_t plus_capped(uint64_t a, uint64_t b) {
     return sum > kCountCap ? kCountCap + 1 : sum;
 }
 
+// The successor when the parts are a run low .. high: raise the last part
+// that is below high and whose rest can give up one, then give the rest
+// its least parts, the largest last.  The same columns as the search by
+// table below, in a few additions.
+bool next_in_run(const CompositionTable &t, int *a) {
+    const int k = t.k;
+    const long long low = t.part[0], high = t.part[t.parts - 1];
+    long long tail = a[k - 1];
+    for (int i = k - 2; i >= 0; i--) {
+        tail += a[i];
+        const long long m = k - 1 - i;
+        if (a[i] < high && tail - a[i] - 1 >= m * low) {
+            a[i]++;
+            long long r = tail - a[i];
+            for (int j = i + 1; j < k; j++) {
+                const long long x = std::max(low, r - static_cast<long long>(k - 1 - j) * high);
+                a[j] = static_cast<int>(x);
+                r -= x;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::size_t composition_table_cells(int n, int k) {
@@ -90,6 +115,8 @@ bool composition_first(const CompositionTable &t, int *a) {
 }
 
 bool composition_next(const CompositionTable &t, int *a) {
+    if (t.contiguous)
+        return next_in_run(t, a);
     const int k = t.k;
     long long tail = a[k - 1];
     for (int i = k - 2; i >= 0; i--) {

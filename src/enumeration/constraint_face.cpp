@@ -19,6 +19,7 @@
 #include "constraint_fill.h"
 #include "enumeration.h"
 #include "face_args.h"
+#include "listing_fill.h"
 #include "../host/interrupt.h"
 
 using std::size_t;
@@ -123,6 +124,7 @@ SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, 
     SEXP vals = R_NilValue;
     if (flag_arg(want_values, "values"))
         vals = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(cols)));
+    advise_huge_pages(INTEGER(out), cols * static_cast<size_t>(s.k));
     const SearchOutput o{b.label, mirror, INTEGER(out), rows, cols,
                          Rf_isNull(vals) ? nullptr : REAL(vals)};
     if (planned) {

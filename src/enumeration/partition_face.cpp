@@ -120,31 +120,40 @@ struct Fill {
     int *out;
     bool rows;
     size_t ncols, chunk;
-    int *scratch;         // k per thread
+    size_t tile;          // ints of a thread's tile: a chunk's, for rows
+    int *scratch;         // k + tile per thread
 };
 
-void store(const Fill &w, const int *a, size_t c) {
-    const int k = w.l->f.shape.k;
-    if (w.rows)
-        for (int r = 0; r < k; r++)
-            w.out[static_cast<size_t>(r) * w.ncols + c] = a[r];
-    else // a loop, not std::copy: columns are short, a call to memmove costs more
-        for (int r = 0; r < k; r++)
-            w.out[c * static_cast<size_t>(k) + r] = a[r];
+// A chunk's columns go straight into a result of columns; into rows
+// through the thread's tile, stored a row at a time when the chunk is done
+// (one write stream, not k).
+void store_rows(const Fill &w, const int *tile, size_t begin, size_t m) {
+    const size_t k = static_cast<size_t>(w.l->f.shape.k);
+    for (size_t r = 0; r < k; r++) {
+        int *row = w.out + r * w.ncols + begin;
+        for (size_t j = 0; j < m; j++)
+            row[j] = tile[j * k + r];
+    }
 }
 
 void fill_chunk(void *context, size_t chunk, int thread) {
     const Fill &w = *static_cast<Fill *>(context);
-    int *a = w.scratch + static_cast<size_t>(thread) * static_cast<size_t>(w.l->f.shape.k);
+    const size_t k = static_cast<size_t>(w.l->f.shape.k);
+    int *a = w.scratch + static_cast<size_t>(thread) * (k + w.tile);
+    int *tile = a + k;
     const size_t begin = chunk * w.chunk, end = std::min(w.ncols, begin + w.chunk);
-    for (size_t c = begin; c < end; c++) {
+    int *column = w.rows ? tile : w.out + begin * k;
+    for (size_t c = begin; c < end; c++, column += k) {
         // A run of consecutive positions goes on by successors.
         const uint64_t rank = w.index ? static_cast<uint64_t>(w.index[c]) - 1 : w.first + c;
         const bool follows = c > begin && (!w.index || w.index[c] == w.index[c - 1] + 1);
         if (!follows || !next_column(*w.l, a))
             unrank_column(*w.l, rank, a);
-        store(w, a, c);
+        for (size_t r = 0; r < k; r++) // a loop: a call to memmove costs more
+            column[r] = a[r];
     }
+    if (w.rows)
+        store_rows(w, tile, begin, end - begin);
 }
 
 double position_of(double p, double most) {
@@ -188,9 +197,10 @@ SEXP R_qv_family_list(SEXP kind, SEXP n, SEXP k, SEXP zeros, SEXP distinct, SEXP
         const size_t per_chunk = std::max<size_t>(1, kChunkElements / static_cast<size_t>(rows));
         const size_t chunks = (ncols + per_chunk - 1) / per_chunk;
         const int used = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), chunks));
+        const size_t tile = by_rows ? per_chunk * static_cast<size_t>(rows) : 0;
         int *scratch = reinterpret_cast<int *>(
-            R_alloc(static_cast<size_t>(used) * static_cast<size_t>(rows), sizeof(int)));
-        Fill w{&l, first, positions, INTEGER(out), by_rows, ncols, per_chunk, scratch};
+            R_alloc(static_cast<size_t>(used) * (static_cast<size_t>(rows) + tile), sizeof(int)));
+        Fill w{&l, first, positions, INTEGER(out), by_rows, ncols, per_chunk, tile, scratch};
         run_crew(chunks, used, fill_chunk, &w);
     }
     UNPROTECT(1);
