@@ -111,4 +111,5 @@ head(as.data.frame(hypotheses))
 profit <- rbind(c(7, 1), c(6, 8), c(2, 9))
 best_assignments(profit, 4, maximum = TRUE)
 }
+\concept{assignment}
 \keyword{optimize}

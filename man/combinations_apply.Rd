@@ -182,5 +182,6 @@ if (requireNamespace("future.apply", quietly = TRUE) &&
   at_most
 }
 }
+\concept{enumeration}
 \keyword{math}
 \keyword{iteration}

@@ -296,4 +296,5 @@ attr(a, "duals")
 reduced_costs(shifts, a)
 certify_assignment(shifts, a)
 }
+\concept{assignment}
 \keyword{optimize}
