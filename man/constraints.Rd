@@ -79,3 +79,4 @@ combinations(prices, 3, order = "lexicographic", constraint = "sum",
 permutations(6, 2, replace = TRUE, order = "lexicographic",
              constraint = "prod", compare = ">=", limit = 20)
 }
+\concept{enumeration}

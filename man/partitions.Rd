@@ -134,3 +134,4 @@ if (requireNamespace("gmp", quietly = TRUE)) {
   count_partitions(1000, exact = TRUE)
 }
 }
+\concept{enumeration}
