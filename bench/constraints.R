@@ -20,57 +20,69 @@ PA <- asNamespace("partitions")
 # other peers that have the job (serial).
 cases <- list(
   list(name = "C(50, 8), sum <= 100",
-       ours = function(t) combinations(50, 8, constraint = "sum", compare = "<=", limit = 100,
-                                       layout = "rows", threads = t),
+       ours = function(t, ...) combinations(50, 8, constraint = "sum", compare = "<=", limit = 100,
+                                       layout = "rows", threads = t, ...),
        rcpp = function(t) RA$comboGeneral(50, 8, constraintFun = "sum", comparisonFun = "<=",
-                                          limitConstraints = 100, nThreads = t)),
+                                          limitConstraints = 100, nThreads = t),
+       count = function() count_combinations(50, 8, constraint = "sum", compare = "<=",
+                                             limit = 100)),
   list(name = "C(100, 6), sum == 200",
-       ours = function(t) combinations(100, 6, constraint = "sum", compare = "==", limit = 200,
-                                       layout = "rows", threads = t),
+       ours = function(t, ...) combinations(100, 6, constraint = "sum", compare = "==", limit = 200,
+                                       layout = "rows", threads = t, ...),
        rcpp = function(t) RA$comboGeneral(100, 6, constraintFun = "sum", comparisonFun = "==",
-                                          limitConstraints = 200, nThreads = t)),
+                                          limitConstraints = 200, nThreads = t),
+       count = function() count_combinations(100, 6, constraint = "sum", compare = "==",
+                                             limit = 200)),
   list(name = "C(30, 6), prod <= 10^5",
-       ours = function(t) combinations(30, 6, constraint = "prod", compare = "<=", limit = 1e5,
-                                       layout = "rows", threads = t),
+       ours = function(t, ...) combinations(30, 6, constraint = "prod", compare = "<=", limit = 1e5,
+                                       layout = "rows", threads = t, ...),
        rcpp = function(t) RA$comboGeneral(30, 6, constraintFun = "prod", comparisonFun = "<=",
-                                          limitConstraints = 1e5, nThreads = t)),
+                                          limitConstraints = 1e5, nThreads = t),
+       count = function() count_combinations(30, 6, constraint = "prod", compare = "<=",
+                                             limit = 1e5)),
   list(name = "C(40, 7), mean <= 9",
-       ours = function(t) combinations(40, 7, constraint = "mean", compare = "<=", limit = 9,
-                                       layout = "rows", threads = t),
+       ours = function(t, ...) combinations(40, 7, constraint = "mean", compare = "<=", limit = 9,
+                                       layout = "rows", threads = t, ...),
        rcpp = function(t) RA$comboGeneral(40, 7, constraintFun = "mean", comparisonFun = "<=",
-                                          limitConstraints = 9, nThreads = t)),
+                                          limitConstraints = 9, nThreads = t),
+       count = function() count_combinations(40, 7, constraint = "mean", compare = "<=",
+                                             limit = 9)),
   list(name = "C(50, 6), 140 <= sum <= 145",
-       ours = function(t) combinations(50, 6, constraint = "sum", compare = c(">=", "<="),
-                                       limit = c(140, 145), layout = "rows", threads = t),
+       ours = function(t, ...) combinations(50, 6, constraint = "sum", compare = c(">=", "<="),
+                                       limit = c(140, 145), layout = "rows", threads = t, ...),
        rcpp = function(t) RA$comboGeneral(50, 6, constraintFun = "sum",
                                           comparisonFun = c(">=", "<="),
-                                          limitConstraints = c(140, 145), nThreads = t)),
+                                          limitConstraints = c(140, 145), nThreads = t),
+       count = function() count_combinations(50, 6, constraint = "sum", compare = c(">=", "<="),
+                                             limit = c(140, 145))),
   list(name = "C(k = 10, freq = rep(3, 20)), sum <= 60",
-       ours = function(t) combinations(20, 10, freq = rep(3, 20), constraint = "sum",
-                                       compare = "<=", limit = 60, layout = "rows", threads = t),
+       ours = function(t, ...) combinations(20, 10, freq = rep(3, 20), constraint = "sum",
+                                       compare = "<=", limit = 60, layout = "rows", threads = t, ...),
        rcpp = function(t) RA$comboGeneral(20, 10, freqs = rep(3, 20), constraintFun = "sum",
                                           comparisonFun = "<=", limitConstraints = 60,
-                                          nThreads = t)),
+                                          nThreads = t),
+       count = function() count_combinations(20, 10, freq = rep(3, 20), constraint = "sum",
+                                             compare = "<=", limit = 60)),
   list(name = "partitions of 60, at most 10 parts",
-       ours = function(t) partitions(60, 10, at_most = TRUE, layout = "rows", threads = t),
+       ours = function(t, ...) partitions(60, 10, at_most = TRUE, layout = "rows", threads = t, ...),
        rcpp = function(t) RA$partitionsGeneral(0:60, 10, TRUE, nThreads = t),
        others = list(partitions = function() PA$restrictedparts(60, 10))),
   list(name = "partitions of 90, at most 10 parts",
-       ours = function(t) partitions(90, 10, at_most = TRUE, layout = "rows", threads = t),
+       ours = function(t, ...) partitions(90, 10, at_most = TRUE, layout = "rows", threads = t, ...),
        rcpp = function(t) RA$partitionsGeneral(0:90, 10, TRUE, nThreads = t),
        others = list(partitions = function() PA$restrictedparts(90, 10))),
   list(name = "partitions of 100 into distinct parts",
-       ours = function(t) partitions(100, distinct = TRUE, layout = "rows", threads = t),
+       ours = function(t, ...) partitions(100, distinct = TRUE, layout = "rows", threads = t, ...),
        rcpp = function(t) RA$partitionsGeneral(0:100, 13, freqs = c(13, rep(1, 100)),
                                                nThreads = t),
        others = list(arrangements = function() AR$partitions(100, distinct = TRUE),
                      partitions = function() PA$diffparts(100))),
   list(name = "weak compositions of 20 into 8 parts",
-       ours = function(t) compositions(20, 8, weak = TRUE, layout = "rows", threads = t),
+       ours = function(t, ...) compositions(20, 8, weak = TRUE, layout = "rows", threads = t, ...),
        rcpp = function(t) RA$compositionsGeneral(0:20, 8, TRUE, weak = TRUE, nThreads = t),
        others = list(partitions = function() PA$compositions(20, 8))),
   list(name = "10 dice summing to 30: compositions with parts 1:6",
-       ours = function(t) compositions(30, 10, parts = 1:6, layout = "rows", threads = t),
+       ours = function(t, ...) compositions(30, 10, parts = 1:6, layout = "rows", threads = t, ...),
        rcpp = function(t) RA$compositionsGeneral(1:6, 10, TRUE, target = 30, nThreads = t))
 )
 
@@ -136,7 +148,28 @@ for (case in cases) {
     check.names = FALSE)
 }
 table <- do.call(rbind, rows)
+
+# Where a constrained listing's time goes: the count of every prefix's
+# columns (count_*(), the first of its two passes), the listing of a slice
+# that ends where the count says (the second pass alone, written into the
+# result), and a zero-filled matrix of the result's size (fresh memory).
+phases <- list()
+for (case in Filter(function(case) !is.null(case$count), cases)) {
+  count <- case$count()
+  k <- ncol(case$ours(1, from = 1, to = 1))
+  t <- interleaved(list(function() case$ours(1), function() case$count(),
+                        function() case$ours(1, from = 1, to = count),
+                        function() matrix(0L, count, k), function() case$rcpp(1)))
+  phases[[length(phases) + 1]] <- data.frame(
+    case = case$name, `whole call ms` = ms(t[[1]]), `count_*() ms` = ms(t[[2]]),
+    `slice 1 to count ms` = ms(t[[3]]), `matrix(0L) of the result ms` = ms(t[[4]]),
+    `RcppAlgos ms` = ms(t[[5]]), check.names = FALSE)
+}
 write_table(table, file.path("bench", "constraints.md"),
             "Constrained listings, partitions and compositions",
             c("Each time is a whole call as a user makes it, the median of five rounds that take each contender in turn, pinned to four cores. quorvel lists with `layout = \"rows\"`, the very matrix RcppAlgos returns (checked before timing); arrangements and partitions return their own layouts and orders. The goals: serially at most 0.5 x the fastest peer, with 4 threads at most 1.0 x RcppAlgos with 4 threads. `peak memory / result` is the resident memory quorvel's call takes beyond what the process held before it, over the size of the result.",
               load_note()))
+append_table(do.call(rbind, phases), file.path("bench", "constraints.md"),
+             "Where a constrained listing's time goes",
+             c("Serially. The whole call counts every prefix's columns and then writes them: the count alone is `count_*()`; a slice from 1 to the count is the writing pass alone (it needs no count), into fresh memory that `matrix(0L)` of the same size shows the price of. RcppAlgos in the same rounds.",
+               load_note()))

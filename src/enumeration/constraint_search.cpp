@@ -286,9 +286,13 @@ bool last_run(const Search &s, SearchState &st, int *a, int *b) {
     const int begin = begin_of(s, st, j), end = end_of(s, j);
     if (begin >= end)
         return false;
-    if (s.whole_sum) { // by value: a few comparisons of doubles
-        *a = first_not_small(s, st, j, begin, end);
-        *b = first_too_large(s, st, j, *a, end);
+    if (s.whole_sum) { // by value: a few comparisons of long doubles
+        const long double acc = st.acc[j];
+        *a = gallop([&](int c) { return acc + s.value[c] >= s.whole_lo; }, begin, end,
+                    st.hint[0]);
+        *b = gallop([&](int c) { return acc + s.value[c] > s.whole_hi; }, *a, end, st.hint[1]);
+        st.hint[0] = *a;
+        st.hint[1] = *b;
         return *a < *b;
     }
     *a = gallop([&](int c) { return !too_small(s, st, j, c); }, begin, end, st.hint[0]);
@@ -325,6 +329,37 @@ uint64_t count_last(const Search &s, SearchState &st) {
     for (int r = 0; r < j; r++)
         if (st.left[st.pos[r]] == -1)
             st.left[st.pos[r]] = 0;
+    return count;
+}
+
+// Whole sums of combinations: the passing columns after the k-2 rows
+// held, pair by pair.  As the next-to-last row's candidate grows, the sum
+// it leaves only falls, so the first value that reaches the range and the
+// first past it only move down: two pointers, O(n) for all the pairs.
+uint64_t count_last_two(const Search &s, SearchState &st) {
+    const int j = s.k - 2;
+    const int begin = begin_of(s, st, j), end = end_of(s, j);
+    if (begin >= end)
+        return 0;
+    uint64_t count = 0;
+    int c = settle(s, st, begin, first_not_small(s, st, j, begin, end));
+    int low = -1, high = -1; // over all positions: the first that reaches, the first past
+    for (; c < end && !too_large(s, st, j, c); c = s.next[c]) {
+        search_take(s, st, j, c);
+        const long double acc = st.acc[j + 1];
+        if (low < 0) {
+            low = first_not_small(s, st, j + 1, 0, s.n);
+            high = first_too_large(s, st, j + 1, low, s.n);
+        }
+        while (low > 0 && acc + s.value[low - 1] >= s.whole_lo)
+            low--;
+        while (high > 0 && acc + s.value[high - 1] > s.whole_hi)
+            high--;
+        const int a = std::max(low, c + 1);
+        if (a < high) // one candidate per item met
+            count += static_cast<uint64_t>(s.item[high - 1] - s.item[a]) + 1;
+        search_give_back(s, st, j);
+    }
     return count;
 }
 
@@ -383,6 +418,14 @@ uint64_t search_count(const Search &s, SearchState &st, int depth) {
     if (depth == s.k - 1)
         return count_last(s, st);
     uint64_t count = 0;
+    if (s.whole_sum && !s.ordered) {
+        if (depth == s.k - 2)
+            return count_last_two(s, st);
+        for (bool more = search_first(s, st, depth, s.k - 2); more;
+             more = search_next(s, st, depth, s.k - 2))
+            count += count_last_two(s, st);
+        return count;
+    }
     for (bool more = search_first(s, st, depth, s.k - 1); more;
          more = search_next(s, st, depth, s.k - 1))
         count += count_last(s, st);
