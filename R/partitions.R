@@ -94,10 +94,10 @@ partitions_apply <- function(n, FUN, ..., k = NULL, distinct = FALSE, parts = NU
   if (missing(n)) missing_argument("n")
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
+  FUN <- chunk_fun(FUN, parent.frame(), call)
   args <- partition_args(n, k, distinct, parts, at_most, 1, layout, call)
-  job <- chunk_job("partitions", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
-  combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
-                 combine)
+  apply_listing("partitions", args, FUN, ..., chunk = chunk, FUN.VALUE = FUN.VALUE,
+                combine = combine, call = call)
 }
 
 compositions_apply <- function(n, k, FUN, ..., weak = FALSE, parts = NULL,
@@ -107,10 +107,10 @@ compositions_apply <- function(n, k, FUN, ..., weak = FALSE, parts = NULL,
   if (missing(k)) missing_argument("k")
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
+  FUN <- chunk_fun(FUN, parent.frame(), call)
   args <- composition_args(n, k, weak, parts, 1, layout, call)
-  job <- chunk_job("compositions", args, FUN, chunk, FUN.VALUE, combine, ...names(), call)
-  combine_chunks(with_call(run_chunks(job$starts, chunk_runner(job, FUN), ...), call),
-                 combine)
+  apply_listing("compositions", args, FUN, ..., chunk = chunk, FUN.VALUE = FUN.VALUE,
+                combine = combine, call = call)
 }
 
 # Largest n listed: the tables that number a listing have (k + 1) (n + 1)
