@@ -17,6 +17,7 @@
 //   search_unrank(s, st, depth, r)  the r-th of them (0-based) into st;
 //   search_rank(s, st, column, r)   the position of a column given as
 //                                   candidates, false when it does not pass;
+//   search_successor(s, st, top)    search_next(s, st, top, k), faster;
 //   search_last_run(s, st, ...)     with sorted values, the last row's
 //                                   passing candidates as one run.
 //
@@ -76,6 +77,12 @@ struct SearchState {
     double *node_lo;   // sequences, k: the fold of the least and greatest
     double *node_hi;   // copies left for the rows after row j
     int hint[2];       // where the last row's run began and ended last
+    // search_successor's place in the runs: `fresh` until it has taken
+    // over a column from the other functions; then the end of the last
+    // row's run and (whole sums) the first position that reaches the range
+    // and the first past it, for the row before.
+    bool fresh;
+    int run_end, low, high;
 };
 
 // The fold's start (0 for a sum, 1 for a product, ...), one step, and the
@@ -126,5 +133,12 @@ bool search_rank(const Search &s, SearchState &st, const int *column, std::uint6
 // copies left); false when there is none.
 bool search_last_run(const Search &s, SearchState &st, int *first, int *end);
 int search_step(const Search &s, const SearchState &st, int c);
+
+// The successor of the whole column held in st (from search_first,
+// search_unrank or itself), rows 0 .. top-1 kept: search_next's column,
+// found without testing each candidate where the values are sorted (the
+// last row's passing run; with whole sums of combinations, the last two
+// rows' by two pointers).
+bool search_successor(const Search &s, SearchState &st, int top);
 
 #endif

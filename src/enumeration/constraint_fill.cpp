@@ -80,49 +80,6 @@ void write_column(const Search &s, const SearchState &st, const SearchOutput &o,
         o.values[c] = fold_value(s.fun, st.acc[k], k);
 }
 
-// A walk through the columns from one held in st on.  With sorted values
-// each prefix of k-1 rows writes its last row's run without testing each
-// candidate: `c` is the held column's last row, `end` the end of its run.
-struct Walk {
-    const Search *s;
-    SearchState *st;
-    int top;
-    int c, end;
-};
-
-Walk start_walk(const Search &s, SearchState &st, int top) {
-    Walk w{&s, &st, top, 0, 0};
-    if (!s.sorted)
-        return w;
-    const int j = s.k - 1;
-    w.c = st.pos[j];
-    search_give_back(s, st, j);
-    int first;
-    search_last_run(s, st, &first, &w.end);
-    search_take(s, st, j, w.c);
-    return w;
-}
-
-// The next column into st; false after the last.
-bool walk_on(Walk &w) {
-    const Search &s = *w.s;
-    SearchState &st = *w.st;
-    if (!s.sorted)
-        return search_next(s, st, w.top, s.k);
-    const int j = s.k - 1;
-    search_give_back(s, st, j);
-    int c = search_step(s, st, w.c);
-    while (c >= w.end) {
-        if (!search_next(s, st, w.top, j))
-            return false;
-        if (!search_last_run(s, st, &c, &w.end))
-            c = w.end = 0;
-    }
-    search_take(s, st, j, c);
-    w.c = c;
-    return true;
-}
-
 struct FillWork {
     Scratch scratch;
     const SearchPlan *plan;
@@ -145,10 +102,9 @@ void fill_one(void *context, size_t item, int thread) {
                                : search_first(s, st, plan.depth, s.k);
     if (!held)
         return;
-    Walk walk = start_walk(s, st, plan.depth);
     for (uint64_t c = begin; c < end; c++) {
         write_column(s, st, *w.o, static_cast<size_t>(c - w.first));
-        if (c + 1 < end && !walk_on(walk))
+        if (c + 1 < end && !search_successor(s, st, plan.depth))
             return;
     }
 }
@@ -200,10 +156,9 @@ size_t fill_unplanned(const Search &s, uint64_t first, const SearchOutput &o) {
     const bool held = first > 0 ? search_unrank(s, st, 0, first) : search_first(s, st, 0, s.k);
     if (!held)
         return 0;
-    Walk walk = start_walk(s, st, 0);
     for (size_t c = 0; c < o.ncols; c++) {
         write_column(s, st, o, c);
-        if (c + 1 < o.ncols && !walk_on(walk))
+        if (c + 1 < o.ncols && !search_successor(s, st, 0))
             return c + 1;
         if ((c + 1) % kPollColumns == 0)
             poll_interrupt();

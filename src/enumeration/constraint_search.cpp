@@ -377,9 +377,101 @@ bool search_last_run(const Search &s, SearchState &st, int *first, int *end) {
 
 int search_step(const Search &s, const SearchState &st, int c) { return step(s, st, c); }
 
+namespace {
+
+// The run of the held column's last row, from the next leaf on.
+bool run_successor(const Search &s, SearchState &st, int top) {
+    const int j = s.k - 1;
+    int first;
+    if (st.fresh) {
+        const int c = st.pos[j];
+        search_give_back(s, st, j);
+        search_last_run(s, st, &first, &st.run_end);
+        search_take(s, st, j, c);
+        st.fresh = false;
+    }
+    search_give_back(s, st, j);
+    int c = step(s, st, st.pos[j]);
+    while (c >= st.run_end) {
+        if (!search_next(s, st, top, j))
+            return false;
+        if (!search_last_run(s, st, &c, &st.run_end))
+            c = st.run_end = 0;
+    }
+    search_take(s, st, j, c);
+    return true;
+}
+
+// Whole sums of combinations: the next leaf of the last row, or the next
+// candidate of the row before with a leaf, as count_last_two() walks them.
+// The pointers low and high are those of the row before's candidate.
+void reach(const Search &s, SearchState &st, int j) {
+    const long double acc = st.acc[j + 1];
+    while (st.low > 0 && acc + s.value[st.low - 1] >= s.whole_lo)
+        st.low--;
+    while (st.high > 0 && acc + s.value[st.high - 1] > s.whole_hi)
+        st.high--;
+}
+
+void aim(const Search &s, SearchState &st, int j) {
+    st.low = first_not_small(s, st, j + 1, 0, s.n);
+    st.high = first_too_large(s, st, j + 1, st.low, s.n);
+}
+
+bool pair_successor(const Search &s, SearchState &st, int top) {
+    const int j = s.k - 2, last = s.k - 1;
+    if (st.fresh) {
+        aim(s, st, j);
+        st.fresh = false;
+    }
+    search_give_back(s, st, last);
+    const int d = s.next[st.pos[last]];
+    if (d < st.high) {
+        search_take(s, st, last, d);
+        return true;
+    }
+    const int end = end_of(s, j);
+    int c = s.next[st.pos[j]];
+    search_give_back(s, st, j);
+    for (;;) {
+        for (; c < end && !too_large(s, st, j, c); c = s.next[c]) {
+            search_take(s, st, j, c);
+            reach(s, st, j);
+            const int a = settle(s, st, c + 1, std::max(st.low, c + 1));
+            if (a < st.high) {
+                search_take(s, st, last, a);
+                return true;
+            }
+            search_give_back(s, st, j);
+        }
+        if (!search_next(s, st, top, j))
+            return false;
+        enter(s, st, j);
+        c = first_candidate(s, st, j);
+        if (c < 0) {
+            c = end;
+            continue;
+        }
+        search_take(s, st, j, c);
+        aim(s, st, j);
+        search_give_back(s, st, j);
+    }
+}
+
+} // namespace
+
+bool search_successor(const Search &s, SearchState &st, int top) {
+    if (!s.sorted)
+        return search_next(s, st, top, s.k);
+    if (s.whole_sum && !s.ordered && s.k >= 2 && top <= s.k - 2)
+        return pair_successor(s, st, top);
+    return run_successor(s, st, top);
+}
+
 void search_reset(const Search &s, SearchState &st) {
     st.acc[0] = fold_start(s.fun);
     st.hint[0] = st.hint[1] = 0;
+    st.fresh = true;
     if (s.ordered)
         for (int i = 0; i < s.n; i++)
             st.left[i] = s.copies[i];
@@ -398,6 +490,7 @@ void search_give_back(const Search &s, SearchState &st, int j) {
 }
 
 bool search_first(const Search &s, SearchState &st, int top, int rows) {
+    st.fresh = true;
     if (top >= rows)
         return top == rows && (rows < s.k || accepted(s.accept, fold_value(s.fun, st.acc[s.k], s.k)));
     enter(s, st, top);
@@ -433,6 +526,7 @@ uint64_t search_count(const Search &s, SearchState &st, int depth) {
 }
 
 bool search_unrank(const Search &s, SearchState &st, int depth, uint64_t rank) {
+    st.fresh = true;
     for (int j = depth; j < s.k; j++) {
         enter(s, st, j);
         int c = first_candidate(s, st, j);

@@ -126,6 +126,7 @@ TEST_F(Partitions, CompositionsFromAnySetOfParts) {
 // range over items with ties, a zero and negatives, as combinations and as
 // sequences.
 TEST_F(Partitions, ConstrainedSearchAgreesWithItself) {
+    // Sorted whole values: the fast paths by value and by pairs.
     const std::vector<double> values = {-2, 0, 1, 1, 3, 4};
     const std::vector<int> copies = {1, 2, 1, 1, 2, 1}, labels = {1, 2, 3, 4, 5, 6};
     for (bool ordered : {false, true})
@@ -144,6 +145,14 @@ TEST_F(Partitions, ConstrainedSearchAgreesWithItself) {
                     sum += s.value[st.pos[r]];
                 ASSERT_TRUE(sum >= 0 && sum < 4);
             }
+            // The fast successor walks the same columns.
+            search_reset(s, st);
+            std::size_t met = 0;
+            for (bool held = search_first(s, st, 0, k); held; held = search_successor(s, st, 0)) {
+                ASSERT_LT(met, walked.size());
+                ASSERT_EQ(std::vector<int>(st.pos, st.pos + k), walked[met++]);
+            }
+            ASSERT_EQ(met, walked.size());
             search_reset(s, st);
             ASSERT_EQ(search_count(s, st, 0), walked.size());
             for (std::size_t r = 0; r < walked.size(); r++) {
