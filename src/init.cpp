@@ -9,6 +9,7 @@
 #include "enumeration/enumeration.h"
 #include "matching/matching.h"
 #include "ordering/ordering.h"
+#include "transport/transport.h"
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
@@ -40,6 +41,9 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_family_list", (DL_FUNC) &R_qv_family_list, 11},
     {"R_qv_family_count", (DL_FUNC) &R_qv_family_count, 7},
     {"R_qv_family_rank", (DL_FUNC) &R_qv_family_rank, 9},
+    {"R_qv_solve_transport", (DL_FUNC) &R_qv_solve_transport, 6},
+    {"R_qv_solve_transport_batch", (DL_FUNC) &R_qv_solve_transport_batch, 5},
+    {"R_qv_wasserstein_line", (DL_FUNC) &R_qv_wasserstein_line, 5},
     {nullptr, nullptr, 0},
 };
 
