@@ -167,7 +167,7 @@ for (case in Filter(function(case) !is.null(case$count), cases)) {
 }
 write_table(table, file.path("bench", "constraints.md"),
             "Constrained listings, partitions and compositions",
-            c("Each time is a whole call as a user makes it, the median of five rounds that take each contender in turn, pinned to four cores. quorvel lists with `layout = \"rows\"`, the very matrix RcppAlgos returns (checked before timing); arrangements and partitions return their own layouts and orders. The goals: serially at most 0.5 x the fastest peer, with 4 threads at most 1.0 x RcppAlgos with 4 threads. `peak memory / result` is the resident memory quorvel's call takes beyond what the process held before it, over the size of the result.",
+            c("Each time is a whole call as a user makes it, the median of five rounds that take each contender in turn, pinned to four cores. quorvel lists with `layout = \"rows\"`, the very matrix RcppAlgos returns (checked before timing); arrangements and partitions return their own layouts and orders. The goals: serially at most 0.5 x the fastest peer, with 4 threads at most 1.0 x RcppAlgos with 4 threads. `peak memory / result` is the resident memory quorvel's call takes beyond what the process held before it, over the size of the result (0.00: the result fit in memory the process already held).",
               load_note()))
 append_table(do.call(rbind, phases), file.path("bench", "constraints.md"),
              "Where a constrained listing's time goes",

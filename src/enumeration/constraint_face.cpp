@@ -30,6 +30,7 @@ namespace {
 // Cells of the bound tables, past which a search is refused (the R
 // functions refuse it first, with a classed error).
 constexpr double kMaxBoundCells = 16777216.0; // 2^24
+constexpr double kLeastThreadElements = 65536.0;
 
 // The items as R gives them: finite values, the copies each may appear
 // (0 drops it), in the listing's order or reversed (the library's).
@@ -128,7 +129,10 @@ SEXP R_qv_constrained(SEXP values, SEXP copies, SEXP k, SEXP ordered, SEXP fun, 
     const SearchOutput o{b.label, mirror, INTEGER(out), rows, cols,
                          Rf_isNull(vals) ? nullptr : REAL(vals)};
     if (planned) {
-        fill_planned(s, plan, first, o, threads);
+        // A small result is written by fewer threads: each costs about as
+        // much to start as writing kLeastThreadElements.
+        const double shares = std::floor(static_cast<double>(cols) * s.k / kLeastThreadElements);
+        fill_planned(s, plan, first, o, static_cast<int>(std::clamp(shares, 1.0, 1.0 * threads)));
     } else if (fill_unplanned(s, first, o) < cols) {
         UNPROTECT(Rf_isNull(vals) ? 1 : 2);
         return Rf_ScalarReal(R_NaReal); // the listing ends before `to`

@@ -174,3 +174,16 @@ test_that("bad constraints are refused with classed errors", {
   expect_error(permutations(6, 3, order = "library", constraint = "sum", compare = "<",
                             limit = 9), class = "quorvel_invalid_argument")
 })
+
+test_that("a listing large enough to be shared out is the same on two threads", {
+  # 1.25 million elements: the fill takes both threads.
+  args <- list(40, 6, constraint = "sum", compare = "<=", limit = 80)
+  one <- do.call(combinations, args)
+  expect_identical(ncol(one), 208911L)
+  expect_identical(do.call(combinations, c(args, threads = 2)), one)
+  expect_identical(do.call(combinations, c(args, threads = 2, layout = "rows")), t(one))
+  expect_identical(do.call(combinations, c(args, threads = 2, from = 1e5, to = 2e5)),
+                   one[, 1e5:2e5])
+  perms <- permutations(9, 6, constraint = "max", compare = "<", limit = 9, threads = 2)
+  expect_identical(perms, permutations(8, 6))
+})

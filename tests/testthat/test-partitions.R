@@ -129,3 +129,14 @@ test_that("bad arguments are refused with classed errors", {
   expect_error(partitions(10, 3, from = 9), class = "quorvel_invalid_argument")
   expect_error(partitions(10, 3, frm = 1), class = "quorvel_unknown_argument")
 })
+
+test_that("listings of many chunks are the same on two threads", {
+  one <- partitions(60, 8, at_most = TRUE)
+  expect_identical(ncol(one), 81457L)
+  expect_identical(partitions(60, 8, at_most = TRUE, threads = 2), one)
+  expect_identical(partitions(60, 8, at_most = TRUE, threads = 2, layout = "rows"), t(one))
+  comps <- compositions(40, 5, parts = 1:12)
+  expect_identical(compositions(40, 5, parts = 1:12, threads = 2, layout = "rows"), t(comps))
+  expect_identical(rank_compositions(comps[, c(1, ncol(comps))], 40, parts = 1:12),
+                   c(1, ncol(comps)))
+})
