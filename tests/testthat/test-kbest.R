@@ -166,3 +166,31 @@ test_that("Ctrl-C stops a long best_assignments() promptly and R carries on", {
   expect_lt(res$latency, 1)
   expect_identical(res$after, 55)
 })
+
+test_that("sparse input and unmatched give what the dense matrix they stand for gives", {
+  skip_if_not_installed("Matrix")
+  for (seed in 1:30) {
+    set.seed(seed)
+    nr <- sample(1:4, 1)
+    nc <- sample(1:4, 1)
+    x <- matrix(sample(0:6, nr * nc, TRUE), nr, nc)
+    x[sample(length(x), length(x) %/% 4)] <- Inf
+    keep <- is.finite(x)
+    s <- Matrix::sparseMatrix(i = row(x)[keep], j = col(x)[keep], x = x[keep], dims = dim(x))
+    dense <- tryCatch(best_assignments(x, 5), quorvel_infeasible = function(e) NULL)
+    if (!is.null(dense)) expect_identical(best_assignments(s, 5), dense)
+    # unmatched = price: the dense problem with a private column per row.
+    price <- sample(0:6, 1)
+    private <- matrix(Inf, nr, nr)
+    diag(private) <- price
+    padded <- best_assignments(cbind(x, private), 6)
+    got <- best_assignments(s, 6, unmatched = price)
+    expect_identical(attr(got, "cost"), attr(padded, "cost"), label = sprintf("seed %d", seed))
+    expect_identical(attr(got, "pair_cost"), attr(padded, "pair_cost"))
+    wide <- unclass(padded)
+    wide[!is.na(wide) & wide > nc] <- NA
+    expect_identical(unclass(got)[, ], wide[, ])
+    expect_identical(best_assignments(x, 6, unmatched = price), got)
+  }
+  expect_error(best_assignments(diag(2), 2, unmatched = NA), class = "quorvel_invalid_argument")
+})
