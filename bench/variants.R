@@ -10,7 +10,7 @@ source(file.path("bench", "common.R"))
 library(quorvel)
 suppressPackageStartupMessages(library(Matrix))
 python <- "/usr/bin/python3"
-has_lpsolve <- use_peer("lpSolve")
+has_lpsolve <- !inherits(try(use_peer("lpSolve"), silent = TRUE), "try-error")
 
 # n x n with k candidates per row, one of them a planted partner.
 planted_sparse <- function(n, k) {
@@ -18,10 +18,15 @@ planted_sparse <- function(n, k) {
                x = runif(k * n), dims = c(n, n))
 }
 
-# Interleaved rounds: each round times every function once (a median over
-# a short budget), and the table keeps the median over the rounds.
+# Interleaved rounds: each round times every function once (a call that
+# takes over 0.2 s alone, a quicker one as a median over a short budget),
+# and the table keeps the median over the rounds.
 rounds <- function(fs, count = 5) {
-  times <- replicate(count, vapply(fs, function(f) time_per_call(f, budget = 0.1), 0))
+  once <- function(f) {
+    t <- system.time(f())[["elapsed"]]
+    if (t > 0.2) t else time_per_call(f, budget = 0.05)
+  }
+  times <- replicate(count, vapply(fs, once, 0))
   apply(matrix(times, nrow = length(fs)), 1, stats::median)
 }
 

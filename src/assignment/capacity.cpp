@@ -143,26 +143,29 @@ void start(state &s) {
 }
 
 // Dijkstra from row `root` to the nearest column with room; returns that
-// column and its length in *length, or -1 when none can be reached.
+// column and its length in *length, -1 when none can be reached, -2 when
+// told to stop.  Columns with room have v = 0 and end the search, so for
+// them only the shortest length matters: one running best, kept out of the
+// heap, and nothing at or beyond it is queued.
 int shortest_path(state &s, int root, double *length) {
     const capacity_problem &p = s.p;
     const int n = p.n;
     s.heap_size = s.ntouched = s.nsettled = 0;
+    int end = -1;
+    double best = INF;
     relax(s, root, 0.0, -1, -1);
-    while (s.heap_size > 0) {
+    while (s.heap_size > 0 && s.dist[s.heap[0]] < best) {
         const int x = pop_min(s);
         s.settled[s.nsettled++] = x;
         const double d = s.dist[x];
         if (x >= n) {
             const int j = x - n;
-            if (room(s, j)) {
-                *length = d;
-                return j;
-            }
             const double h = d + s.v[j];
             for (int q = s.slots[j]; q < s.slots[j] + s.load[j]; q++) {
                 const int i = s.in_row[q], k = s.in_arc[q];
-                relax(s, i, h - (p.cost[k] - s.u[i]), k, x);
+                const double reached = h - (p.cost[k] - s.u[i]);
+                if (reached < best)
+                    relax(s, i, reached, k, x);
             }
             s.arcs += s.load[j];
         } else {
@@ -171,7 +174,17 @@ int shortest_path(state &s, int root, double *length) {
                 if (s.used[k])
                     continue;
                 const int j = p.column[k];
-                relax(s, n + j, h + (p.cost[k] - s.v[j]), k, x);
+                const double reached = h + (p.cost[k] - s.v[j]);
+                if (!(reached < best))
+                    continue;
+                if (room(s, j)) {
+                    best = reached;
+                    end = j;
+                    s.pred_arc[n + j] = k;
+                    s.pred_node[n + j] = x;
+                } else {
+                    relax(s, n + j, reached, k, x);
+                }
             }
             s.arcs += p.start[x + 1] - p.start[x];
         }
@@ -181,12 +194,13 @@ int shortest_path(state &s, int root, double *length) {
                 return -2;
         }
     }
-    return -1;
+    *length = best;
+    return end;
 }
 
 // Moves the settled nodes' potentials by their distance short of the
-// path's length, flips the path ending at column `end`, and forgets the
-// search's labels.
+// path's length (the end, a column with room, keeps v = 0), and flips the
+// path ending at column `end`.
 void augment(state &s, int root, int end, double length) {
     const int n = s.p.n;
     for (int q = 0; q < s.nsettled; q++) {
@@ -222,6 +236,14 @@ int max_degree(const capacity_problem &p) {
     return most;
 }
 
+// The slots for used arcs: no column holds more than its capacity.
+std::size_t slot_bound(const capacity_problem &p) {
+    std::size_t room = 0;
+    for (int j = 0; j < p.m; j++)
+        room += std::size_t(p.capacity[j]);
+    return std::min(room, std::size_t(p.start[p.n]));
+}
+
 } // namespace
 
 std::size_t capacity_work_doubles(int n, int m) {
@@ -230,7 +252,8 @@ std::size_t capacity_work_doubles(int n, int m) {
 
 std::size_t capacity_work_ints(const capacity_problem &p) {
     const std::size_t nodes = std::size_t(p.n) + p.m, arcs = std::size_t(p.start[p.n]);
-    return std::size_t(p.n) + 2 * std::size_t(p.m) + 1 + 3 * arcs + 7 * nodes + max_degree(p);
+    return std::size_t(p.n) + 2 * std::size_t(p.m) + 1 + arcs + 2 * slot_bound(p) + 6 * nodes +
+           max_degree(p);
 }
 
 long long capacity_solve(const capacity_problem &p, int *used, double *work_doubles,
@@ -247,9 +270,10 @@ long long capacity_solve(const capacity_problem &p, int *used, double *work_doub
     s.load = s.got + n;
     s.slots = s.load + m;
     s.where = s.slots + m + 1;
+    const std::size_t slots = slot_bound(p);
     s.in_arc = s.where + arcs;
-    s.in_row = s.in_arc + arcs;
-    s.heap = s.in_row + arcs;
+    s.in_row = s.in_arc + slots;
+    s.heap = s.in_row + slots;
     s.slot = s.heap + nodes;
     s.pred_arc = s.slot + nodes;
     s.pred_node = s.pred_arc + nodes;
