@@ -63,6 +63,15 @@ test_that("a perturbed assignment or perturbed duals are rejected", {
   expect_false(certify_assignment(y, a))
 })
 
+test_that("the duals of solve_assignment() prove munkres()'s choice among equal totals", {
+  x <- matrix(c(1, 1, 2, 1, 1, 2, 2, 2, 1), 3)
+  d <- attr(solve_assignment(x, duals = TRUE), "duals")
+  expect_true(certify_assignment(x, munkres(x), d))
+  tall <- matrix(c(3, 3, 1, 2, 2, 5), 3)
+  expect_true(certify_assignment(tall, munkres(tall),
+                                 attr(solve_assignment(tall, duals = TRUE), "duals")))
+})
+
 test_that("near-ties: doubles are judged by the stated tolerance", {
   set.seed(7)
   x <- matrix(runif(400), 20) + 1e6
