@@ -149,12 +149,14 @@ listing_orders <- c("lexicographic", "library")
 listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
                          freq = NULL, replace_missing = TRUE, layout = "columns",
                          order = "lexicographic") {
+  items_name <- "items"
   if (!n_missing && is_item_vector(n)) {
     if (!is.null(items)) {
       quorvel_error("give the items as `n` or as `items`, not both.",
                     "quorvel_invalid_argument", call)
     }
     items <- n
+    items_name <- "n"
     n_missing <- TRUE
   }
   multiset <- multiset_args(items, freq, replace_missing, call)
@@ -162,7 +164,7 @@ listing_args <- function(items, n, n_missing, k, k_is_n, replace, threads, call,
     n <- length(multiset$freq)
     n_missing <- FALSE
   }
-  items <- enumeration_items(multiset$items, n, n_missing, call)
+  items <- enumeration_items(multiset$items, n, n_missing, call, items_name)
   k <- if (k_is_n) NULL else count_arg(k, "k", call)
   freq <- freq_arg(multiset$freq, items$n, if (is.null(k)) 0 else k, call)
   if (is.null(k)) k <- if (is.null(freq)) items$n else sum(freq)
@@ -272,8 +274,8 @@ position_arg <- function(x, name, count, call, single = FALSE) {
 }
 
 # The items as a plain vector (a factor gives its labels) and their number,
-# or no items (1..n) and n.
-enumeration_items <- function(items, n, n_missing, call) {
+# or no items (1..n) and n.  `name` is the argument that gave the items.
+enumeration_items <- function(items, n, n_missing, call, name = "items") {
   if (is.null(items)) {
     if (n_missing) {
       missing_argument("n", ": give `n`, the number of items, or the items themselves",
@@ -286,6 +288,7 @@ enumeration_items <- function(items, n, n_missing, call) {
     quorvel_error("`items` must be an atomic vector.", "quorvel_invalid_argument", call)
   }
   values <- item_values(items)
+  refuse_missing_items(values, name, call)
   if (!n_missing && !identical(count_arg(n, "n", call),
                                as.double(length(values)))) {
     quorvel_error("`n` must be the number of `items`.", "quorvel_invalid_argument", call)
@@ -303,6 +306,19 @@ item_values <- function(items) {
     unclass(items)
   } else {
     items
+  }
+}
+
+# Items that are all missing are refused: `combinations(NA, 2)` is a slip
+# (a count that came out NA), not a listing of one missing item.  A vector
+# without NA, or whose first item is not NA, is not read through.
+refuse_missing_items <- function(values, name, call) {
+  if (length(values) && anyNA(values) && is.na(values[[1L]]) && all(is.na(values))) {
+    quorvel_error(
+      sprintf("`%s` is %s: give the number of items or the items themselves.", name,
+              if (length(values) == 1L) "NA" else "all NA"),
+      "quorvel_invalid_argument", call
+    )
   }
 }
 

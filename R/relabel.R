@@ -45,6 +45,7 @@ relabel <- function(x, reference, method = c("optimal", "greedy", "many-to-one")
   attr(result, "mapping") <- mapping
   attr(result, "agreement") <- agreement
   attr(result, "agreement_rate") <- if (length(from$codes)) agreement / length(from$codes) else NA_real_
+  class(result) <- c("quorvel_relabelled", oldClass(result))
   result
 }
 
@@ -204,4 +205,66 @@ refuse_labeling <- function(name, call) {
   quorvel_error(
     sprintf("`%s` must be a factor (with codes within its distinct levels), or an integer, double or character vector.", name),
     "quorvel_invalid_labels", call)
+}
+
+# ---- The relabelled labels as a user sees them --------------------------------
+#
+# Class "quorvel_relabelled" (before "factor" for a factor) only prints the
+# result in a few lines; indexing gives the plain labels, and so does a
+# data frame made of them.  There is no format() method, so that a data
+# frame holding the labels formats them as its own, and no Ops() method,
+# which would stand in the way of a factor's own when two are compared.
+
+print.quorvel_relabelled <- function(x, width = getOption("width"), ...) {
+  writeLines(relabelled_lines(x, width))
+  invisible(x)
+}
+
+# The first labels (two lines' worth), the mapping of the labels of `x` to
+# the reference's with the objects each pair shares, and the agreement.
+relabelled_lines <- function(x, width, max_pairs = 12L) {
+  labels <- plain_labels(x)
+  n <- length(labels)
+  first <- utils::head(labels, width + 2L)
+  text <- label_text(first, if (is.factor(first)) "<NA>" else "NA")
+  shown <- if (n) fill_lines(text, width, "  ", "  ", max_lines = 2L) else "  (none)"
+  more <- n - if (n) attr(shown, "used") else 0L
+  mapping <- attr(x, "mapping")
+  pairs <- sprintf("%s => %s (%.15g)", label_text(mapping$from), label_text(mapping$to),
+                   mapping$agree)
+  if (length(pairs) > max_pairs) {
+    pairs <- c(pairs[seq_len(max_pairs)], sprintf("... (%d more)", length(pairs) - max_pairs))
+  }
+  agreement <- attr(x, "agreement")
+  c(sprintf("relabelled labels of %s object%s:", format(n, big.mark = ","),
+            if (n == 1L) "" else "s"),
+    as.vector(shown),
+    if (more > 0) sprintf("  ... and %s more", format(more, big.mark = ",")),
+    if (length(pairs)) as.vector(wrap_pairs(pairs, width, "mapping (objects agreeing): ", "  "))
+    else "mapping: none",
+    sprintf("agreement: %.15g of %s objects%s", agreement, format(n, big.mark = ","),
+            if (n) sprintf(" (%s%%)", format(100 * agreement / n, digits = 3)) else ""))
+}
+
+# Labels as text, each as short as it goes, missing ones as `na`.
+label_text <- function(v, na = "NA") {
+  if (is.factor(v)) v <- as.character(v)
+  text <- if (is.character(v)) v else format(unclass(v), digits = 7, trim = TRUE)
+  text[is.na(v)] <- na
+  text
+}
+
+# The labels without the class and the attributes relabel() adds.
+plain_labels <- function(x) {
+  attr(x, "mapping") <- NULL
+  attr(x, "agreement") <- NULL
+  attr(x, "agreement_rate") <- NULL
+  oldClass(x) <- setdiff(oldClass(x), "quorvel_relabelled")
+  x
+}
+
+`[.quorvel_relabelled` <- function(x, ...) plain_labels(x)[...]
+
+as.data.frame.quorvel_relabelled <- function(x, ..., nm = deparse1(substitute(x))) {
+  as.data.frame(plain_labels(x), ..., nm = nm)
 }

@@ -39,78 +39,124 @@ new_assignment <- function(columns, pair_cost, row_names = NULL, col_names = NUL
 }
 
 as.data.frame.quorvel_assignment <- function(x, row.names = NULL, optional = FALSE, ...) {
-  pieces <- solutions(x)
-  frame <- data.frame(
-    row = unlist(lapply(pieces, `[[`, "row")),
-    col = unlist(lapply(pieces, `[[`, "col")),
-    cost = unlist(lapply(pieces, `[[`, "cost")),
-    stringsAsFactors = FALSE
-  )
-  if (is.matrix(x)) {
-    frame <- cbind(solution = rep(seq_along(pieces), lengths(lapply(pieces, `[[`, "col"))),
-                   frame)
+  several <- is.matrix(x)
+  rows <- row_labels(x)
+  count <- if (several) ncol(x) else 1L
+  col <- as.vector(x)
+  col_names <- attr(x, "col_names")
+  frame <- data.frame(row = rep(rows, count),
+                      col = if (is.null(col_names)) col else col_names[col],
+                      cost = as.vector(attr(x, "pair_cost")), stringsAsFactors = FALSE)
+  if (several) {
+    frame <- cbind(data.frame(solution = rep(seq_len(count), each = length(rows))), frame)
   }
   if (!is.null(row.names)) row.names(frame) <- row.names
   frame
 }
 
-# One list(row, col, cost) per solution, with row and column names where the
-# cost matrix had them; every row appears, unassigned ones with col NA.
-solutions <- function(x) {
-  columns <- unclass(x)
-  pair_cost <- attr(x, "pair_cost")
-  row_names <- if (is.matrix(columns)) rownames(columns) else names(columns)
-  col_names <- attr(x, "col_names")
-  if (!is.matrix(columns)) {
-    columns <- matrix(columns)
-    pair_cost <- matrix(pair_cost)
-  }
-  rows <- if (is.null(row_names)) seq_len(nrow(columns)) else row_names
-  lapply(seq_len(ncol(columns)), function(s) {
-    col <- as.vector(columns[, s])
-    list(row = rows, col = if (is.null(col_names)) col else col_names[col],
-         cost = as.vector(pair_cost[, s]))
-  })
+# The rows of an assignment by name, or by number where the cost matrix
+# had no row names.
+row_labels <- function(x) {
+  names <- if (is.matrix(x)) rownames(x) else names(x)
+  if (is.null(names)) seq_len(NROW(x)) else names
 }
 
-format.quorvel_assignment <- function(x, width = getOption("width"), max_pairs = 50L, ...) {
-  pieces <- solutions(x)
-  totals <- attr(x, "cost")
-  lines <- character()
-  for (s in seq_along(pieces)) {
-    p <- pieces[[s]]
-    paired <- !is.na(p$col)
-    text <- paste(p$row[paired], p$col[paired], sep = " => ")
-    if (length(text) > max_pairs) {
-      text <- c(text[seq_len(max_pairs)],
-                sprintf("... (%d more)", length(text) - max_pairs))
-    }
-    label <- if (length(pieces) > 1L) sprintf("[%d] ", s) else ""
-    unpaired <- sum(!paired)
-    tail <- sprintf("total %s%s", format(totals[[s]], digits = 7),
-                    if (unpaired) sprintf(", %d row%s unassigned", unpaired,
-                                          if (unpaired > 1L) "s" else "") else "")
-    indent <- strrep(" ", nchar(label))
-    lines <- c(lines, wrap_pairs(if (length(text)) text else "no pairs", width, label, indent),
-               paste0(indent, tail))
+# Solution s as list(row, col), with row and column names where the cost
+# matrix had them; every row appears, unassigned ones with col NA.  Reads
+# column s alone, without copying the others.
+solution <- function(x, s) {
+  col_names <- attr(x, "col_names")
+  col <- as.vector(if (is.matrix(x)) x[, s] else x)
+  list(row = row_labels(x), col = if (is.null(col_names)) col else col_names[col])
+}
+
+# One assignment as its pairs and its total; several (a batch, or the k
+# best) as a header that sums them up, the first of them (at most
+# `max_solutions`, and no more than fill `max_lines`, but at least one) and
+# how many more there are.  Only what is shown is formatted, so the time is
+# linear in the number of solutions.
+format.quorvel_assignment <- function(x, width = getOption("width"), max_pairs = 50L,
+                                      max_solutions = 10L, max_lines = 25L, ...) {
+  if (!is.matrix(x)) {
+    return(format_solution(solution(x, 1L), attr(x, "cost"), "", width, max_pairs))
   }
-  lines
+  count <- ncol(x)
+  totals <- attr(x, "cost")
+  body <- character()
+  shown <- 0L
+  while (shown < min(count, max_solutions)) {
+    lines <- format_solution(solution(x, shown + 1L), totals[[shown + 1L]],
+                             sprintf("[%d] ", shown + 1L), width, max_pairs)
+    if (shown > 0L && length(body) + length(lines) > max_lines) break
+    body <- c(body, lines)
+    shown <- shown + 1L
+  }
+  more <- count - shown
+  c(solutions_header(x, totals), body,
+    if (more > 0) sprintf("... and %s more assignment%s", format(more, big.mark = ","),
+                          if (more > 1) "s" else ""))
+}
+
+# "1,000 assignments of 20 rows, totals 7.1 to 9.8; 3 leave rows unassigned"
+solutions_header <- function(x, totals) {
+  count <- ncol(x)
+  rows <- nrow(x)
+  text <- sprintf("%s assignment%s of %d row%s", format(count, big.mark = ","),
+                  if (count == 1L) "" else "s", rows, if (rows == 1L) "" else "s")
+  if (count > 0L) {
+    span <- vapply(range(totals, na.rm = TRUE), format, "", digits = 7)
+    text <- paste0(text, if (span[[1L]] == span[[2L]]) sprintf(", total %s", span[[1L]])
+                         else sprintf(", totals %s to %s", span[[1L]], span[[2L]]))
+    partial <- sum(colSums(is.na(x)) > 0)
+    if (partial > 0) {
+      text <- paste0(text, sprintf("; %s with rows unassigned", format(partial, big.mark = ",")))
+    }
+  }
+  text
+}
+
+# The lines of one solution `p`: its first `max_pairs` pairs wrapped to
+# `width` after `label`, then its total and the rows left unassigned.
+format_solution <- function(p, total, label, width, max_pairs) {
+  paired <- which(!is.na(p$col))
+  first <- paired[seq_len(min(length(paired), max_pairs))]
+  text <- paste(p$row[first], p$col[first], sep = " => ")
+  if (length(paired) > max_pairs) {
+    text <- c(text, sprintf("... (%d more)", length(paired) - max_pairs))
+  }
+  unpaired <- length(p$col) - length(paired)
+  tail <- sprintf("total %s%s", format(total, digits = 7),
+                  if (unpaired) sprintf(", %d row%s unassigned", unpaired,
+                                        if (unpaired > 1L) "s" else "") else "")
+  indent <- strrep(" ", nchar(label))
+  c(as.vector(wrap_pairs(if (length(text)) text else "no pairs", width, label, indent)),
+    paste0(indent, tail))
 }
 
 # Lines of at most `width` characters that break only between pairs.
 wrap_pairs <- function(pairs, width, first, indent) {
-  pairs <- paste0(pairs, c(rep(",", length(pairs) - 1L), ""))
+  fill_lines(paste0(pairs, c(rep(",", length(pairs) - 1L), "")), width, first, indent)
+}
+
+# Items (at least one) joined by spaces into lines of at most `width`
+# characters (an item longer than that on a line of its own), the first
+# line after `first`, the others after `indent`; at most `max_lines` of
+# them, with the number of items they hold as attribute "used".
+fill_lines <- function(items, width, first = "", indent = "", max_lines = Inf) {
   lines <- character()
-  line <- paste0(first, pairs[1L])
-  for (p in pairs[-1L]) {
-    if (nchar(line) + 1L + nchar(p) > width) {
+  line <- paste0(first, items[[1L]])
+  used <- 1L
+  for (item in items[-1L]) {
+    if (nchar(line) + 1L + nchar(item) > width) {
+      if (length(lines) + 1L >= max_lines) break
       lines <- c(lines, line)
-      line <- paste0(indent, p)
+      line <- paste0(indent, item)
     } else {
-      line <- paste(line, p)
+      line <- paste(line, item)
     }
+    used <- used + 1L
   }
-  c(lines, line)
+  structure(c(lines, line), used = used)
 }
 
 print.quorvel_assignment <- function(x, ...) {

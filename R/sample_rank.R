@@ -24,25 +24,27 @@ rank_permutations <- function(x, n, replace = FALSE, freq = NULL,
 
 sample_combinations <- function(n, k, size, replace = FALSE, items = NULL,
                                 freq = NULL, threads = 1, layout = c("columns", "rows"),
-                                order = c("lexicographic", "library"), ...) {
+                                order = c("lexicographic", "library"), resample = FALSE,
+                                ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
                        freq, missing(replace), layout, order)
-  sample_listing("combinations", args, size, call)
+  sample_listing("combinations", args, size, resample, call)
 }
 
 sample_permutations <- function(n, k = n, size, replace = FALSE, items = NULL,
                                 freq = NULL, threads = 1, layout = c("columns", "rows"),
-                                order = c("lexicographic", "library"), ...) {
+                                order = c("lexicographic", "library"), resample = FALSE,
+                                ...) {
   if (...length()) unknown_arguments(...)
   if (missing(size)) missing_argument("size")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
                        freq, missing(replace), layout, order)
-  sample_listing("permutations", args, size, call)
+  sample_listing("permutations", args, size, resample, call)
 }
 
 # The positions of the columns of `x` (a matrix, or one vector; with
@@ -58,6 +60,7 @@ rank_listing <- function(what, x, n, n_missing, replace, replace_missing, freq, 
   if (!n_missing && is_item_vector(n)) {
     multiset <- multiset_args(n, freq, replace_missing, call)
     values <- item_values(multiset$items)
+    refuse_missing_items(values, "n", call)
     x <- item_positions(x, values, call)
     n <- as.double(length(values))
     freq <- multiset$freq
@@ -125,9 +128,12 @@ column_matrix <- function(x, rows, call) {
 }
 
 # `size` columns of the listing `what` at random positions, in the order
-# drawn, with the positions as attribute "positions".
-sample_listing <- function(what, args, size, call) {
+# drawn, with the positions as attribute "positions": distinct positions,
+# or with `resample` independent ones, as sample.int(count, size, replace)
+# draws them.
+sample_listing <- function(what, args, size, resample, call) {
   size <- count_arg(size, "size", call)
+  resample <- flag_arg(resample, "resample", call)
   count <- listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
                          call)
   listing <- sprintf("`%s(n = %.15g, k = %.15g)`", what, args$n, args$k)
@@ -142,11 +148,18 @@ sample_listing <- function(what, args, size, call) {
       "quorvel_too_large", call
     )
   }
+  if (size > count && !resample) {
+    quorvel_error(
+      sprintf("%s has %.15g columns, fewer than `size` = %.15g: give `resample = TRUE` to draw columns more than once.",
+              listing, count, size),
+      "quorvel_invalid_argument", call
+    )
+  }
   refuse_too_large(listing, args$n, args$k, size, call)
   positions <- if (size == 0) {
     numeric(0) # no draw, so the stream is left alone
   } else {
-    .Call("R_qv_sample_positions", count, size, PACKAGE = "quorvel")
+    .Call("R_qv_sample_positions", count, size, resample, PACKAGE = "quorvel")
   }
   columns <- list(from = 1, to = 0, index = positions, ncols = size)
   out <- item_matrix(listing_matrix(what, args, columns), args$values)

@@ -1,6 +1,6 @@
 # Tie-randomised ordering: tie_order() and the reading of its tolerance.
 
-tie_order <- function(x, tolerance = NULL, ...) {
+tie_order <- function(x, tolerance = NULL, decreasing = FALSE, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(x)) missing_argument("x")
   # Logical vectors sort as 0 and 1, as in order(); dates, date-times and
@@ -28,7 +28,12 @@ tie_order <- function(x, tolerance = NULL, ...) {
     )
   }
   tolerance <- tolerance_arg(tolerance, x)
-  order <- .Call("R_qv_tie_order", values, tolerance, PACKAGE = "quorvel")
+  # Descending is the ascending order of the negated values, with the
+  # tolerance read from the values as given: both directions tie the same
+  # neighbours, so that no one need negate x (whose minimum would then
+  # turn the default rule off).
+  decreasing <- flag_arg(decreasing, "decreasing")
+  order <- .Call("R_qv_tie_order", values, tolerance, decreasing, PACKAGE = "quorvel")
   if (length(order) == 1L && order < 0L) {
     quorvel_error(
       sprintf("not enough memory to order `x`: its %.0f values need about %.0f MB of scratch.",

@@ -28,7 +28,7 @@ cat("\nk-means clusters of the iris flowers, named after their species\n")
 set.seed(3)
 species <- relabel(kmeans(iris[, 1:4], 3, nstart = 10)$cluster, iris$Species)
 print(table(species, iris$Species))
-cat(sprintf("agreement: %.1f%%\n", 100 * attr(species, "agreement_rate")))
+print(species)
 
 cat("\nGreedy matching of a 3 x 3 table of counts\n")
 tab <- matrix(c(10, 1, 0, 2, 8, 1, 0, 3, 9), nrow = 3)

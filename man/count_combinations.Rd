@@ -4,7 +4,10 @@
 \description{
   The number of columns \code{\link{combinations}(n, k, replace)} lists:
   \code{choose(n, k)} without replacement, \code{choose(n + k - 1, k)} with
-  replacement.
+  replacement. Unlike \code{choose()}, a vector \code{n} of any length but
+  1 is read as the items, as \code{combinations()} reads it:
+  \code{count_combinations(1:5, 2)} is \code{choose(5, 2)}, 10, the
+  number of pairs of those five items, not \code{choose(1:5, 2)}.
 }
 \usage{
 count_combinations(n, k, replace = FALSE, items = NULL, freq = NULL,
@@ -84,6 +87,7 @@ count_combinations(67, 33) - choose(67, 33)   # choose() is a few units off here
 count_combinations(2000, 1000)      # past the largest double
 count_combinations(k = 10, freq = rep(3, 20))   # at most 3 of each of 20 items
 count_combinations(letters, 3)      # the items themselves
+count_combinations(1:5, 2)          # 10: five items, unlike choose(1:5, 2)
 if (requireNamespace("gmp", quietly = TRUE)) {
   count_combinations(100, 50, exact = TRUE)
   count_combinations(k = 40, freq = rep(2, 60), exact = TRUE)  # 84 bits, past a double

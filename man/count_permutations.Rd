@@ -4,7 +4,10 @@
 \description{
   The number of columns \code{\link{permutations}(n, k, replace)} lists:
   \code{n! / (n - k)!} without replacement (0 when \code{k > n}),
-  \code{n^k} with replacement.
+  \code{n^k} with replacement. A vector \code{n} of any length but 1 is
+  read as the items, as \code{permutations()} reads it:
+  \code{count_permutations(1:5, 2)} is 20, the ordered pairs of those five
+  items.
 }
 \usage{
 count_permutations(n, k = n, replace = FALSE, items = NULL, freq = NULL,

@@ -85,10 +85,10 @@
       columns of a contingency table by signed chi-square contribution,
       near-ties settled by the larger count and then by R's random stream;
       a table gives as many pairs as its shorter side has lines.}
-    \item{\code{\link{tie_order}(x, tolerance = NULL)}}{the permutation
-      that sorts \code{x} ascending with every run of ties in random order,
-      like \code{\link{order}()}, missing values last; ties within a
-      relative or an absolute tolerance.}
+    \item{\code{\link{tie_order}(x, tolerance = NULL, decreasing = FALSE)}}{the
+      permutation that sorts \code{x} ascending (or descending) with every
+      run of ties in random order, like \code{\link{order}()}, missing
+      values last; ties within a relative or an absolute tolerance.}
     \item{\code{\link{combinations}(n, k, replace = FALSE)}}{every
       combination of \code{k} of the items \code{1, \dots, n} (or of the
       items in a vector \code{n}), one per column of an integer matrix.}

@@ -13,7 +13,8 @@
 }
 \usage{
 \method{print}{quorvel_assignment}(x, \dots)
-\method{format}{quorvel_assignment}(x, width = getOption("width"), max_pairs = 50L, \dots)
+\method{format}{quorvel_assignment}(x, width = getOption("width"), max_pairs = 50L,
+       max_solutions = 10L, max_lines = 25L, \dots)
 \method{as.data.frame}{quorvel_assignment}(x, row.names = NULL, optional = FALSE, \dots)
 }
 \arguments{
@@ -21,6 +22,9 @@
   \item{width}{the width of the lines.}
   \item{max_pairs}{how many pairs of each assignment to show; the rest are
     counted.}
+  \item{max_solutions, max_lines}{for several assignments, how many to
+    show at most, and in how many lines at most (the first is always
+    shown); the rest are counted.}
   \item{row.names}{\code{NULL} or row names for the data frame.}
   \item{optional}{not used.}
   \item{\dots}{passed on to \code{format()} by \code{print()}; otherwise not
@@ -49,12 +53,17 @@
   \code{x == 2}) give plain integers, as they would on the bare vector;
   \code{as.integer(x)} drops everything but the columns.
 
-  \code{print()} shows each assignment as \code{row => column} pairs, by
+  \code{print()} shows an assignment as \code{row => column} pairs, by
   name where the cost matrix has names, then its total and the number of
-  rows left unassigned. \code{as.data.frame()} gives one line per row, with
+  rows left unassigned. Several assignments (a batch, or the k best) print
+  as a line that counts them and gives the range of their totals, then the
+  first of them, at most a screenful, then how many more there are; only
+  those shown are formatted, so printing takes no longer for a million
+  solutions than for ten. No assignment at all prints as that one line,
+  \code{"0 assignments of 3 rows"}. \code{as.data.frame()} gives one line per row, with
   columns \code{row}, \code{col} (\code{NA} for a row left unassigned) and
   \code{cost}, and for several assignments a first column
-  \code{solution} that numbers them.
+  \code{solution} that numbers them, also when there are none.
 }
 \value{
   \code{print()} returns \code{x} invisibly; \code{format()} a character
@@ -69,5 +78,11 @@ a
 as.data.frame(a)
 attr(a, "cost")
 a[["bob"]]
+
+# Many at once: a header, the first few and a count
+set.seed(1)
+batch <- solve_assignment(replicate(500, matrix(runif(9), 3), simplify = FALSE))
+batch
+best_assignments(cost, 0)
 }
 \keyword{optimize}

@@ -1,5 +1,9 @@
 \name{relabel}
 \alias{relabel}
+\alias{quorvel_relabelled}
+\alias{print.quorvel_relabelled}
+\alias{as.data.frame.quorvel_relabelled}
+\alias{[.quorvel_relabelled}
 \title{Relabel One Labeling to Agree with Another}
 \description{
   Renames the labels of \code{x} (a clustering, say) after those of
@@ -85,6 +89,11 @@ relabel(x, reference, method = c("optimal", "greedy", "many-to-one"), ...)
     \item{\code{agreement_rate}}{that number over the number of objects
       (\code{NA} when there are none).}
   }
+  Its class is \code{"quorvel_relabelled"}, before \code{"factor"} for a
+  factor, so that it prints in a few lines: the first labels, the mapping
+  and the agreement. Indexing it (\code{x[i]}) or putting it in a data
+  frame (\code{as.data.frame()}, \code{data.frame()}) gives the plain
+  labels; \code{as.vector()} drops everything but the labels.
 }
 \section{Errors}{
   Labelings of another type, of different lengths, with infinite numbers
@@ -99,6 +108,7 @@ relabel(x, reference, method = c("optimal", "greedy", "many-to-one"), ...)
 set.seed(3)
 clusters <- kmeans(iris[, 1:4], centers = 3, nstart = 10)$cluster
 species <- relabel(clusters, iris$Species)
+species                      # the first labels, the mapping, the agreement
 table(species, iris$Species)
 attr(species, "mapping")
 attr(species, "agreement_rate")

@@ -10,10 +10,12 @@
 \usage{
 sample_combinations(n, k, size, replace = FALSE, items = NULL,
                     freq = NULL, threads = 1, layout = c("columns", "rows"),
-                    order = c("lexicographic", "library"), ...)
+                    order = c("lexicographic", "library"), resample = FALSE,
+                    ...)
 sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
                     freq = NULL, threads = 1, layout = c("columns", "rows"),
-                    order = c("lexicographic", "library"), ...)
+                    order = c("lexicographic", "library"), resample = FALSE,
+                    ...)
 }
 \arguments{
   \item{n, k, replace, items, freq, layout, order}{the listing, as for
@@ -25,19 +27,26 @@ sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
     column or one per row, and \code{order} in which order the positions
     count.}
   \item{size}{the number of columns to draw: a single non-negative whole
-    number.}
+    number, at most the number of columns of the listing unless
+    \code{resample = TRUE}.}
   \item{threads}{the number of threads that write the columns, as for
     \code{combinations()}; the draws are the same.}
+  \item{resample}{\code{FALSE} (the default) to draw distinct columns, as
+    \code{sample()} does without replacement; \code{TRUE} to draw each
+    column independently, so that columns may repeat, as
+    \code{sample(replace = TRUE)} does. (\code{replace} already says
+    whether the items of a column may repeat.)}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
 \details{
   The positions are drawn from R's random stream as
-  \code{sample.int(count, size, replace = size > count)} draws them, where
+  \code{sample.int(count, size, replace = resample)} draws them, where
   \code{count} is the number of columns of the listing, and the columns at
   those positions are returned in the order drawn. So \code{set.seed()}
-  reproduces a sample, and when \code{size <= count} no column is drawn
-  twice; only a \code{size} larger than the listing repeats columns. The
+  reproduces a sample, and by default no column is drawn twice; a
+  \code{size} larger than the listing is then an error, as it is for
+  \code{sample()}. The
   draws are exact for listings of up to \eqn{2^{53}} columns (also past the
   \eqn{4.5 \times 10^{15}} where \code{sample.int()} itself stops); larger
   listings are refused. A \code{size} of 0 takes no draw.
@@ -52,7 +61,8 @@ sample_permutations(n, k = n, size, replace = FALSE, items = NULL,
 \section{Errors}{
   Bad arguments raise a condition of class
   \code{"quorvel_invalid_argument"}, among them a positive \code{size} for
-  a listing without columns; a listing of more than \eqn{2^{53}} columns,
+  a listing without columns and, without \code{resample = TRUE}, a
+  \code{size} larger than the listing; a listing of more than \eqn{2^{53}} columns,
   or a result R cannot hold, one of class \code{"quorvel_too_large"},
   before anything is drawn; a missing \code{size} (or \code{k} for
   combinations) one of class \code{"quorvel_missing_argument"}. Every
@@ -80,8 +90,9 @@ letters_of <- table(strsplit("MISSISSIPPI", "")[[1]])
 words <- sample_permutations(items = letters_of, size = 3)
 apply(words, 2, paste, collapse = "")
 
-# More than there are: columns repeat
-sample_combinations(3, 2, size = 5)
+# More than there are: only with resample = TRUE, and columns repeat
+sample_combinations(3, 2, size = 5, resample = TRUE)
+tryCatch(sample_combinations(3, 2, size = 5), quorvel_invalid_argument = conditionMessage)
 }
 \keyword{math}
 \keyword{distribution}

@@ -2,15 +2,15 @@
 \alias{tie_order}
 \title{Ascending Order with Ties in Random Order}
 \description{
-  Returns the permutation that sorts \code{x} ascending, like
-  \code{\link{order}}, except that every run of tied values comes back in
-  random order instead of the order the sort left it in. Which values tie
+  Returns the permutation that sorts \code{x} ascending (or descending),
+  like \code{\link{order}}, except that every run of tied values comes back
+  in random order instead of the order the sort left it in. Which values tie
   is set by \code{tolerance}: by default values within \code{1e-5} times
   the smallest value; with \code{tolerance = 0} exactly equal values only,
   as \code{\link{rank}(x, ties.method = "random")} breaks ties.
 }
 \usage{
-tie_order(x, tolerance = NULL, ...)
+tie_order(x, tolerance = NULL, decreasing = FALSE, ...)
 }
 \arguments{
   \item{x}{a numeric (integer or double), logical, \code{Date},
@@ -25,6 +25,10 @@ tie_order(x, tolerance = NULL, ...)
     \code{Date}, seconds for a \code{POSIXct}, the units of a
     \code{difftime}). For those classes it may also be a \code{difftime},
     which is converted to those units.}
+  \item{decreasing}{\code{FALSE} (the default) for ascending order,
+    \code{TRUE} for descending, as in \code{\link{order}}; missing values
+    come last either way, and the same values tie (see
+    \sQuote{Decreasing order}).}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -60,14 +64,35 @@ tie_order(x, tolerance = NULL, ...)
       equal values only.}
   }
 
+  \strong{Decreasing order.} With \code{decreasing = TRUE}, \code{x} is
+  sorted descending, missing values still last, and the same neighbours
+  tie as in the ascending order: the tolerance, the default rule's
+  included, is read from the values of \code{x} as they are given
+  (\code{0.00001 * min(x, na.rm = TRUE)} by default), never from their
+  negatives. So \code{tie_order(x, decreasing = TRUE)} has the runs of
+  \code{tie_order(x)} in the reverse order, each shuffled, while
+  \code{tie_order(-x)}, whose smallest value is negative for a positive
+  \code{x}, would break no tie at all. A negative minimum of \code{x}
+  itself still ties nothing under the default rule, in either direction.
+
+  \strong{Equal values that do not tie.} Like \code{order()}, except in
+  one respect: equal values that do not tie (under the default rule when
+  the minimum is negative, for instance) come in the order R's sort
+  (\code{rsort_with_index}, which is not stable) leaves them, not in
+  \code{order()}'s, which keeps them in the order of their positions. In
+  \code{c(-1, 0, 2, 1, 1, 0, 0, 0, 0)} nothing ties, and the zeros come as
+  positions 2, 7, 8, 9, 6: \code{tie_order()} gives
+  \code{1 2 7 8 9 6 4 5 3} where \code{order()} gives
+  \code{1 2 6 7 8 9 4 5 3}. Values that tie come in random order anyway.
+
   Missing values, under either rule: adjacent \code{NA}s always tie; a
   \code{NaN} that is not \code{NA} ties with nothing, nor does an \code{NA}
   next to a number. The order among missing values otherwise is the one R's
   sort leaves.
 
   Randomness comes from R's random number stream: one uniform draw per
-  member of each run, in ascending position order, and none when there is
-  no tie (the stream is then left untouched). \code{\link{set.seed}}
+  member of each run, in ascending position order of the sorted vector
+  (ascending or descending), and none when there is no tie (the stream is then left untouched). \code{\link{set.seed}}
   therefore reproduces a result.
 
   A long call stops at a user interrupt (Ctrl-C) within a fraction of a
@@ -110,6 +135,15 @@ tie_order(c(100002.5, 100001, 100000))  # 100000 and 100001 tie
 # ... relative to the minimum, so a negative minimum ties nothing
 tie_order(c(-1, -1, 5, 5))              # always 1 2 3 4
 tie_order(c(-1, -1, 5, 5), tolerance = 0)  # exact ties shuffled
+
+# Descending: the same ties, largest first; negating x would lose them
+tie_order(c(100002.5, 100001, 100000), decreasing = TRUE)  # 1, then 2 and 3 in random order
+tie_order(-c(100002.5, 100001, 100000))                    # always 1 2 3
+
+# Equal values that do not tie come as R's sort leaves them, not as order()
+x <- c(-1, 0, 2, 1, 1, 0, 0, 0, 0)
+tie_order(x)   # 1 2 7 8 9 6 4 5 3
+order(x)       # 1 2 6 7 8 9 4 5 3
 
 # An absolute tolerance: neighbours at most 0.5 apart form one run
 tie_order(c(10.75, 10, 10.5, 12), tolerance = 0.5)

@@ -30,12 +30,12 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_solve_capacity_sparse", (DL_FUNC) &R_qv_solve_capacity_sparse, 7},
     {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
     {"R_qv_greedy_match", (DL_FUNC) &R_qv_greedy_match, 3},
-    {"R_qv_tie_order", (DL_FUNC) &R_qv_tie_order, 2},
+    {"R_qv_tie_order", (DL_FUNC) &R_qv_tie_order, 3},
     {"R_qv_enumerate", (DL_FUNC) &R_qv_enumerate, 11},
     {"R_qv_count", (DL_FUNC) &R_qv_count, 5},
     {"R_qv_count_exact", (DL_FUNC) &R_qv_count_exact, 4},
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 9},
-    {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 2},
+    {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 3},
     {nullptr, nullptr, 0},
 };
 

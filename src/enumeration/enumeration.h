@@ -41,11 +41,11 @@ SEXP R_qv_count_exact(SEXP ordered, SEXP n, SEXP k, SEXP freq);
 // (integer or double; with `rows` TRUE, its `ncol` rows of k columns) in
 // the listing of items 1 .. n (with `freq`, of that multiset) in that
 // order, NA for a column of no such listing; and `size` random positions
-// of a listing of `count` columns, as sample.int(count, size, replace =
-// size > count) draws them.
+// of a listing of `count` columns, as sample.int(count, size, replace)
+// draws them (with replacement also when size > count).
 SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol, SEXP freq,
                SEXP lexicographic, SEXP rows);
-SEXP R_qv_sample_positions(SEXP count, SEXP size);
+SEXP R_qv_sample_positions(SEXP count, SEXP size, SEXP replace);
 
 } // extern "C"
 

@@ -350,16 +350,18 @@ SEXP R_qv_rank(SEXP ordered, SEXP n, SEXP k, SEXP replace, SEXP x, SEXP ncol_arg
     return ranks;
 }
 
-SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg) {
+SEXP R_qv_sample_positions(SEXP count_arg, SEXP size_arg, SEXP replace_arg) {
     const double count = whole_arg(count_arg, "count", kMaxPosition);
     const double size = whole_arg(size_arg, "size", INT_MAX);
+    const bool replace = Rf_asLogical(replace_arg) == TRUE;
     if (count == 0 && size > 0)
         Rf_error("there is no column to draw");
     SEXP positions = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(size)));
-    void *scratch = R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size)) + 1, 1);
+    void *scratch =
+        R_alloc(sample_scratch_bytes(count, static_cast<size_t>(size), replace) + 1, 1);
     GetRNGstate();
-    sample_positions(count, static_cast<size_t>(size), scratch, REAL(positions), put_stream,
-                     nullptr);
+    sample_positions(count, static_cast<size_t>(size), replace, scratch, REAL(positions),
+                     put_stream, nullptr);
     PutRNGstate();
     UNPROTECT(1);
     return positions;

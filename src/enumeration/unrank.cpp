@@ -364,8 +364,8 @@ constexpr size_t kDrawsPerPoll = size_t(1) << 20;
 
 enum class Draw { repeats, shuffle, fresh };
 
-Draw draw_kind(double count, size_t size) {
-    if (static_cast<double>(size) > count || size < 2)
+Draw draw_kind(double count, size_t size, bool replace) {
+    if (replace || static_cast<double>(size) > count || size < 2)
         return Draw::repeats;
     if (count > kShuffleMost && static_cast<double>(size) <= count / 2)
         return Draw::fresh;
@@ -398,8 +398,8 @@ void poll_now_and_then(size_t i, void (*release)(void *), void *release_data) {
 
 } // namespace
 
-size_t sample_scratch_bytes(double count, size_t size) {
-    switch (draw_kind(count, size)) {
+size_t sample_scratch_bytes(double count, size_t size, bool replace) {
+    switch (draw_kind(count, size, replace)) {
     case Draw::repeats: return 0;
     case Draw::shuffle: return static_cast<size_t>(count) * sizeof(uint32_t);
     case Draw::fresh: return hash_slots(size) * sizeof(uint64_t);
@@ -407,9 +407,9 @@ size_t sample_scratch_bytes(double count, size_t size) {
     return 0;
 }
 
-void sample_positions(double count, size_t size, void *scratch, double *out,
+void sample_positions(double count, size_t size, bool replace, void *scratch, double *out,
                       void (*release)(void *), void *release_data) {
-    switch (draw_kind(count, size)) {
+    switch (draw_kind(count, size, replace)) {
     case Draw::repeats:
         for (size_t i = 0; i < size; i++) {
             out[i] = R_unif_index(count) + 1;

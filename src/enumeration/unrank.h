@@ -117,15 +117,15 @@ bool rank_lexicographic(std::uint64_t n, int k, int base, const double *column,
                         std::uint64_t *rank);
 
 // ---------------------------------------------------------------------------
-// Random positions, as R's sample.int(count, size, replace = size > count)
-// draws them from R's stream (the caller holds GetRNGstate): 1-based, in
-// the order drawn, distinct when size <= count.  `scratch` holds
-// sample_scratch_bytes(count, size) bytes.  Polls for Ctrl-C and time
+// Random positions, as R's sample.int(count, size, replace) draws them from
+// R's stream (the caller holds GetRNGstate): 1-based, in the order drawn,
+// distinct unless `replace` (or size > count, where they cannot be).
+// `scratch` holds sample_scratch_bytes(count, size, replace) bytes.  Polls for Ctrl-C and time
 // limits on the R thread (host/interrupt.h), with release(release_data) to give
 // back what the caller holds (the stream, at least) should R jump.
 
-std::size_t sample_scratch_bytes(double count, std::size_t size);
-void sample_positions(double count, std::size_t size, void *scratch, double *out,
+std::size_t sample_scratch_bytes(double count, std::size_t size, bool replace);
+void sample_positions(double count, std::size_t size, bool replace, void *scratch, double *out,
                       void (*release)(void *), void *release_data);
 
 #endif

@@ -9,7 +9,7 @@
 extern "C" {
 
 void R_qv_tieorder(double *x, int *index, int *n);
-SEXP R_qv_tie_order(SEXP x, SEXP tolerance);
+SEXP R_qv_tie_order(SEXP x, SEXP tolerance, SEXP decreasing);
 
 } // extern "C"
 

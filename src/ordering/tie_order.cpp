@@ -234,9 +234,11 @@ static int longest_run(const double *x, int len, const TieRule &rule) {
 static const int OUT_OF_MEMORY = -1;
 
 // Copies the values as doubles, without asking R to materialise an ALTREP
-// vector (integer and logical NA become NA), and numbers the labels 1 .. n.
-// Polls between chunks: nothing but R's vectors is held yet.
-static void read_values(SEXP x, double *values, int *labels, int len) {
+// vector (integer and logical NA become NA), negated for a decreasing order
+// (missing values stay as they are, so they still sort last), and numbers
+// the labels 1 .. n.  Polls between chunks: nothing but R's vectors is held
+// yet.
+static void read_values(SEXP x, double *values, int *labels, int len, bool negate) {
     const int type = TYPEOF(x);
     int chunk[512];
     for (int start = 0; start < len; start += 512) {
@@ -251,21 +253,36 @@ static void read_values(SEXP x, double *values, int *labels, int len) {
             for (int k = 0; k < count; k++)
                 values[start + k] = chunk[k] == NA_INTEGER ? NA_REAL : chunk[k];
         }
-        for (int k = start; k < start + count; k++)
+        for (int k = start; k < start + count; k++) {
+            if (negate && values[k] == values[k])
+                values[k] = -values[k];
             labels[k] = k + 1;
+        }
         if ((start + count) % POLL_CHUNK == 0)
             poll_interrupt();
     }
 }
 
+// The smallest value of the sorted x: the first or, when x holds the
+// values negated (a decreasing order), the last number negated; NaN when
+// there is no number.  Negation is exact, so both orders tie alike.
+static double smallest_value(const double *x, int len, bool negated) {
+    if (!negated)
+        return x[0];
+    int last = len - 1;
+    while (last > 0 && x[last] != x[last])
+        last--;
+    return -x[last];
+}
+
 // Sorts the values with their labels and shuffles the runs; false when
 // memory is short, with the stream as it was (nothing is stored back).
-static bool order_with_ties(double *x, int *labels, int len, SEXP tolerance) {
+static bool order_with_ties(double *x, int *labels, int len, SEXP tolerance, bool negated) {
     if (!sort_as_host(x, labels, len, false)) // nothing else is held yet
         return false;
     if (len < 2)
         return true;
-    const TieRule rule = Rf_isNull(tolerance) ? relative_rule(x[0])
+    const TieRule rule = Rf_isNull(tolerance) ? relative_rule(smallest_value(x, len, negated))
                                               : TieRule{Rf_asReal(tolerance), true};
     Runs runs = {nullptr, nullptr, longest_run(x, len, rule), false, false};
     const bool done = shuffle_runs(x, labels, len, rule, &runs);
@@ -276,9 +293,10 @@ static bool order_with_ties(double *x, int *labels, int len, SEXP tolerance) {
 }
 
 // The 1-based order of x (double, integer or logical, at most INT_MAX
-// elements), ties in random order; `tolerance` is NULL for the default rule
+// elements), ascending or with `decreasing` TRUE descending, ties in random
+// order and missing values last; `tolerance` is NULL for the default rule
 // or a number >= 0.  A single negative code when memory is short.
-extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance) {
+extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance, SEXP decreasing) {
     const int type = TYPEOF(x);
     if (type != REALSXP && type != INTSXP && type != LGLSXP)
         Rf_error("the values must be double, integer or logical");
@@ -288,8 +306,9 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance) {
     SEXP order = PROTECT(Rf_allocVector(INTSXP, len));
     SEXP values = PROTECT(Rf_allocVector(REALSXP, len));
     int *labels = INTEGER(order);
-    read_values(x, REAL(values), labels, len);
-    const bool done = order_with_ties(REAL(values), labels, len, tolerance);
+    const bool negate = Rf_asLogical(decreasing) == TRUE;
+    read_values(x, REAL(values), labels, len, negate);
+    const bool done = order_with_ties(REAL(values), labels, len, tolerance, negate);
     UNPROTECT(2);
     return done ? order : Rf_ScalarInteger(OUT_OF_MEMORY);
 }

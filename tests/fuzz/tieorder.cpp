@@ -92,7 +92,8 @@ Outcome run_face(const std::vector<double> &values, double tolerance, double *x,
     const Outcome outcome = run_call([&] {
         SEXP v = Rf_allocVector(REALSXP, n);
         std::copy(values.begin(), values.end(), REAL(v));
-        SEXP result = R_qv_tie_order(v, tolerance < 0 ? R_NilValue : Rf_ScalarReal(tolerance));
+        SEXP result = R_qv_tie_order(v, tolerance < 0 ? R_NilValue : Rf_ScalarReal(tolerance),
+                                     Rf_ScalarLogical(0));
         require(XLENGTH(result) == n, "the order is not of the vector's length");
         order.assign(INTEGER(result), INTEGER(result) + n);
     });

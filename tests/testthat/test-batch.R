@@ -248,3 +248,33 @@ test_that("a batch resumed after Ctrl-C is the one it would have been", {
   expect_true("resumed" %in% res$output, label = paste(res$output, collapse = "\n"))
   expect_true("same: TRUE " %in% res$output, label = paste(res$output, collapse = "\n"))
 })
+
+test_that("a long batch prints a header, a screenful and a count; an empty one its header", {
+  set.seed(1)
+  problems <- replicate(1000, matrix(runif(4), 2), simplify = FALSE)
+  batch <- solve_assignment(problems)
+  lines <- format(batch)
+  totals <- attr(batch, "cost")
+  expect_identical(lines[[1]], sprintf("1,000 assignments of 2 rows, totals %s to %s",
+                                       format(min(totals), digits = 7),
+                                       format(max(totals), digits = 7)))
+  expect_identical(lines[2:3], paste(c("[1]", "   "), format(solve_assignment(problems[[1]]))))
+  expect_identical(lines[[length(lines)]], "... and 990 more assignments")
+  expect_length(lines, 22)
+  # Long solutions: fewer of them, but always one.
+  wide <- solve_assignment(array(runif(200^2 * 3), c(200, 200, 3)))
+  expect_length(grep("^\\[", format(wide)), 2)
+  expect_length(grep("^\\[", format(wide, max_lines = 5)), 1)
+  two <- format(wide, max_lines = 100, max_solutions = 2)
+  expect_length(grep("^\\[", two), 2)
+  expect_identical(two[[length(two)]], "... and 1 more assignment")
+  empty <- solve_assignment(array(0, c(3, 3, 0)))
+  expect_identical(format(empty), "0 assignments of 3 rows")
+  expect_output(print(empty), "0 assignments of 3 rows", fixed = TRUE)
+  frame <- as.data.frame(empty)
+  expect_identical(names(frame), c("solution", "row", "col", "cost"))
+  expect_identical(vapply(frame, typeof, ""),
+                   c(solution = "integer", row = "integer", col = "integer", cost = "double"))
+  unassigned <- solve_assignment(array(c(9, 9, 9, 1), c(2, 1, 2)), unmatched = 5)
+  expect_match(format(unassigned)[[1]], "; 2 with rows unassigned$")
+})

@@ -419,7 +419,12 @@ test_that("bad positions, threads and items are refused by class", {
     quote(permutations(5, threads = Inf)), quote(permutations(5, threads = "2")),
     quote(combinations(3, 2, items = 1:4)), quote(combinations(k = 2, items = list(1, 2))),
     quote(combinations(k = 2, items = mean)), quote(count_permutations(-1)),
-    quote(count_permutations(3, 2, NA))
+    quote(count_permutations(3, 2, NA)),
+    # NA as the number of items, or items all NA, are slips, not listings.
+    quote(combinations(NA, 2)), quote(permutations(c(NA, NA))),
+    quote(combinations(k = 1, items = NA_character_)), quote(count_combinations(NA, 2)),
+    quote(rank_permutations(1, NA)), quote(sample_permutations(NA, size = 1)),
+    quote(combinations_apply(factor(NA), 1, ncol))
   )
   for (call in bad) {
     expect_error(eval(call), class = "quorvel_invalid_argument", label = deparse(call))

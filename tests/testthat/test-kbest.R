@@ -194,3 +194,21 @@ test_that("sparse input and unmatched give what the dense matrix they stand for 
   }
   expect_error(best_assignments(diag(2), 2, unmatched = NA), class = "quorvel_invalid_argument")
 })
+
+test_that("many solutions print as a head and a count; none as a header, with every column", {
+  got <- best_assignments(matrix(0, 9, 9), 1e5)
+  lines <- format(got)
+  expect_identical(lines[[1]], "100,000 assignments of 9 rows, total 0")
+  expect_identical(lines[[length(lines)]], sprintf("... and %s more assignments",
+                                                   format(1e5 - length(grep("^\\[", lines)),
+                                                          big.mark = ",")))
+  expect_lte(length(lines), 27)
+  frame <- as.data.frame(got)
+  expect_identical(dim(frame), c(9e5L, 4L))
+  expect_identical(frame$col[9 * 4 + 1:9], as.vector(got[, 5]))
+  none <- best_assignments(matrix(1:6, 2, dimnames = list(c("a", "b"), NULL)), 0)
+  expect_identical(format(none), "0 assignments of 2 rows")
+  expect_identical(as.data.frame(none),
+                   data.frame(solution = integer(0), row = character(0), col = integer(0),
+                              cost = numeric(0)))
+})

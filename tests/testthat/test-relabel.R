@@ -4,6 +4,7 @@ strip <- function(x) {
   attr(x, "mapping") <- NULL
   attr(x, "agreement") <- NULL
   attr(x, "agreement_rate") <- NULL
+  oldClass(x) <- setdiff(oldClass(x), "quorvel_relabelled")
   x
 }
 
@@ -210,4 +211,24 @@ test_that("Ctrl-C stops relabel() on many double labels within a second", {
   expect_false(is.na(res$latency), label = report)
   expect_lt(res$latency, 1)
   expect_identical(res$after, 55)
+})
+
+test_that("the relabelled labels print in a few lines: labels, mapping, agreement", {
+  got <- relabel(rep(3:1, c(40, 50, 60)), rep(c("a", "b", "c"), c(40, 50, 60)))
+  lines <- capture.output(print(got, width = 60))
+  expect_identical(lines, c(
+    "relabelled labels of 150 objects:",
+    "  a a a a a a a a a a a a a a a a a a a a a a a a a a a a a",
+    "  a a a a a a a a a a a b b b b b b b b b b b b b b b b b b",
+    "  ... and 92 more",
+    "mapping (objects agreeing): 1 => c (60), 2 => b (50),",
+    "  3 => a (40)",
+    "agreement: 150 of 150 objects (100%)"))
+  # Taken apart, the labels are plain: indexing, a data frame, a factor's comparisons.
+  expect_identical(got[1:2], c("a", "a"))
+  expect_identical(as.data.frame(got)$got, strip(got))
+  species <- relabel(as.integer(iris$Species) %% 3 + 1, iris$Species)
+  expect_identical(sum(species != iris$Species), 0L)
+  expect_identical(capture.output(print(relabel(integer(0), integer(0))))[[4]],
+                   "agreement: 0 of 0 objects")
 })

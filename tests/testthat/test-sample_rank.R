@@ -85,7 +85,10 @@ test_that("bad arguments to rank and sample are refused by class", {
     quote(sample_combinations(5, 2, size = -1)), quote(sample_combinations(5, 2, size = 1.5)),
     quote(sample_combinations(5, 2, size = NA)), quote(sample_permutations(5, size = "2")),
     quote(sample_combinations(2, 3, size = 1)), quote(sample_permutations(3, 2, 1, replace = 2)),
-    quote(sample_combinations(k = 2, size = 1, items = list(1, 2)))
+    quote(sample_combinations(k = 2, size = 1, items = list(1, 2))),
+    quote(sample_permutations(3, 2, size = 7)),              # more than there are
+    quote(sample_combinations(3e9, 0, size = 2)),            # more than the one empty column
+    quote(sample_combinations(5, 2, size = 1, resample = NA))
   )
   for (call in invalid) {
     expect_error(eval(call), class = "quorvel_invalid_argument", label = deparse(call))
@@ -111,32 +114,34 @@ test_that("bad arguments to rank and sample are refused by class", {
 
 test_that("samples are the columns at the positions sample.int() draws", {
   cases <- list(
-    list(listings$subsets, 10, 3, 7),        # a shuffle of all positions
-    list(listings$subsets, 10, 3, 120),      # every column once
-    list(listings$multisets, 60, 10, 500),   # fresh draws in a large listing
-    list(listings$sequences, 3, 2, 20),      # more than there are: repeats
-    list(listings$distinct, 2e4, 3, 100),
-    list(listings$subsets, 80, 15, 50)       # past 4.5e15, where sample.int() stops
+    list(listings$subsets, 10, 3, 7, FALSE),        # a shuffle of all positions
+    list(listings$subsets, 10, 3, 120, FALSE),      # every column once
+    list(listings$multisets, 60, 10, 500, FALSE),   # fresh draws in a large listing
+    list(listings$sequences, 3, 2, 20, TRUE),       # more than there are: repeats
+    list(listings$subsets, 10, 3, 7, TRUE),         # fewer, with replacement
+    list(listings$distinct, 2e4, 3, 100, FALSE),
+    list(listings$subsets, 80, 15, 50, FALSE)       # past 4.5e15, where sample.int() stops
   )
   for (case in cases) {
     l <- case[[1]]
     n <- case[[2]]
     k <- case[[3]]
     size <- case[[4]]
+    resample <- case[[5]]
     count <- l$count(n, k)
     set.seed(42)
-    got <- l$sample(n, k, size = size)
+    got <- l$sample(n, k, size = size, resample = resample)
     if (count <= 4.5e15) {
       set.seed(42)
       expect_identical(attr(got, "positions"),
-                       as.double(sample.int(count, size, replace = size > count)))
+                       as.double(sample.int(count, size, replace = resample)))
     }
     p <- attr(got, "positions")
     expect_identical(structure(got, positions = NULL), l$list(n, k, index = p))
-    expect_true(size > count || !anyDuplicated(p))
+    expect_true(resample || !anyDuplicated(p))
     # Reproducible, on any number of threads.
     set.seed(42)
-    expect_identical(l$sample(n, k, size = size, threads = 3), got)
+    expect_identical(l$sample(n, k, size = size, threads = 3, resample = resample), got)
   }
   set.seed(1)
   all <- sample_combinations(10, 3, size = 120)
@@ -149,7 +154,7 @@ test_that("samples take items and keep to the edges of their listings", {
   expect_identical(structure(got, positions = NULL),
                    permutations(k = 2, items = c("a", "b", "c"), index = attr(got, "positions")))
   expect_identical(attr(got, "positions"), { set.seed(5); as.double(sample.int(6, 4)) })
-  empty <- sample_combinations(3e9, 0, size = 2)
+  empty <- sample_combinations(3e9, 0, size = 2, resample = TRUE)
   expect_identical(dim(empty), c(0L, 2L))
   expect_identical(attr(empty, "positions"), c(1, 1))
   none <- sample_combinations(5, 2, size = 0)
@@ -163,7 +168,7 @@ test_that("samples take items and keep to the edges of their listings", {
 test_that("samples are uniform over the listing", {
   set.seed(2024)
   # With repeats: 12000 draws over the 12 sequences of 2 from 4.
-  p <- attr(sample_permutations(4, 2, size = 12000), "positions")
+  p <- attr(sample_permutations(4, 2, size = 12000, resample = TRUE), "positions")
   expect_gt(stats::chisq.test(tabulate(p, 12))$p.value, 1e-3)
   # Without: the first two of 3 distinct positions out of C(6, 3) = 20,
   # over 4000 samples, are uniform over the 380 ordered pairs.
@@ -176,7 +181,7 @@ test_that("samples are uniform over the listing", {
 })
 
 test_that("Ctrl-C stops a long draw within a second, R still usable", {
-  got <- interrupt_child("", "sample_permutations(2, 1, size = 2e8)", after = 0.5)
+  got <- interrupt_child("", "sample_permutations(2, 1, size = 2e8, resample = TRUE)", after = 0.5)
   expect_lt(got$latency, 1)
   expect_identical(got$after, 55, label = paste(got$output, collapse = "\n"))
 })
@@ -187,7 +192,7 @@ test_that("direct .Call misuse of rank and draws is refused, not obeyed", {
   expect_error(rank(5, 2, FALSE, c("1", "2"), 1))
   expect_error(rank(-1, 2, FALSE, c(1, 2), 1))
   expect_error(rank(200, 30, FALSE, as.double(1:30), 1)) # not numbered
-  draw <- function(...) .Call("R_qv_sample_positions", ..., PACKAGE = "quorvel")
+  draw <- function(...) .Call("R_qv_sample_positions", ..., FALSE, PACKAGE = "quorvel")
   expect_error(draw(2^60, 1))
   expect_error(draw(0, 1))
   expect_error(draw(10, -1))

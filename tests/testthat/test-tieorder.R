@@ -62,6 +62,34 @@ test_that("the tolerance is 0.00001 times the smallest value", {
   }
 })
 
+test_that("decreasing = TRUE ties what the ascending order ties, largest first", {
+  # x, the tolerance, the number of draws, the expected result from them.
+  cases <- list(
+    list(c(5, 5, 1), NULL, 2, function(u) c(c(1L, 2L)[order(u)], 3L)),
+    list(c(100000, 100001, 100002.5), NULL, 2, function(u) c(3L, c(2L, 1L)[order(u)])),
+    list(c(-1, -1, 5, 5), NULL, 0, function(u) c(3L, 4L, 1L, 2L)),
+    list(c(-1, -1, 5, 5), 0, 4, function(u) c(c(3L, 4L)[order(u[1:2])], c(1L, 2L)[order(u[3:4])])),
+    list(c(NA, 2, 7, NA), NULL, 2, function(u) c(3L, 2L, c(1L, 4L)[order(u)])),
+    list(c(Inf, 1, Inf), NULL, 0, function(u) c(1L, 3L, 2L)),
+    list(c(Inf, 1, Inf), 0, 2, function(u) c(c(1L, 3L)[order(u)], 2L)),
+    list(c(10.75, 10, 10.5, 12), 0.5, 3, function(u) c(4L, c(1L, 3L, 2L)[order(u)])),
+    list(c(TRUE, FALSE, TRUE), NULL, 2, function(u) c(c(1L, 3L)[order(u)], 2L))
+  )
+  for (case in cases) {
+    x <- case[[1]]
+    k <- case[[3]]
+    u <- draws(7, k)
+    set.seed(7)
+    p <- tie_order(x, case[[2]], decreasing = TRUE)
+    expect_identical(p, case[[4]](u), label = deparse(x))
+    expect_identical(.Random.seed, seed_after_draws(7, k), label = deparse(x))
+  }
+  set.seed(3)
+  x <- sample(c(sample(1000, 200) + 0.5, NA))
+  expect_identical(tie_order(x, decreasing = TRUE), order(x, decreasing = TRUE))
+  expect_error(tie_order(1:3, decreasing = NA), class = "quorvel_invalid_argument")
+})
+
 test_that("a call without a tie leaves a missing random seed missing", {
   for (x in list(numeric(0), NA_real_, c(3, 1, 2), c(-1, 2, 2), c(1, NA, NaN, NA))) {
     no_seed()

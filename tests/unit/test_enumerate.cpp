@@ -583,7 +583,7 @@ TEST_F(Enumerate, AJumpOutOfADrawStoresTheStreamBack) {
     const int draws = 1 << 20; // up to the first poll
     host_script(std::vector<double>(draws, 0.5));
     host_interrupt_at(0);
-    EXPECT_THROW(R_qv_sample_positions(number(2), number(4 * draws)), HostInterrupt);
+    EXPECT_THROW(R_qv_sample_positions(number(2), number(4 * draws), Rf_ScalarLogical(1)), HostInterrupt);
     EXPECT_EQ(host().draws, draws);
     EXPECT_EQ(host().events.back(), "put");
 }

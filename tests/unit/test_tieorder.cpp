@@ -389,7 +389,8 @@ SEXP doubles(const std::vector<double> &values) {
 // What the face did with x: its order and every host call but the sorts and
 // the vectors made.  `tolerance` < 0 stands for the default rule (NULL).
 FaceOutcome face_outcome(SEXP x, double tolerance = -1) {
-    SEXP order = R_qv_tie_order(x, tolerance < 0 ? R_NilValue : Rf_ScalarReal(tolerance));
+    SEXP order = R_qv_tie_order(x, tolerance < 0 ? R_NilValue : Rf_ScalarReal(tolerance),
+                                Rf_ScalarLogical(0));
     FaceOutcome o{std::vector<int>(INTEGER(order), INTEGER(order) + XLENGTH(order)), {}};
     for (const std::string &e : host().events)
         if (e != "alloc" && e != "sort")
@@ -485,7 +486,8 @@ const int LONG_RUN = 1 << 20;
 
 void order_long_run(bool face) {
     if (face) {
-        R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue);
+        R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue,
+                       Rf_ScalarLogical(0));
         return;
     }
     std::vector<double> values(LONG_RUN, 2.5);
@@ -539,7 +541,8 @@ TEST_F(TieOrder, AResumedInterruptWhileReorderingFinishesTheOrder) {
     host_script(draws);
     host_interrupt_at(check);
     host().resume_interrupts = true;
-    SEXP order = R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue);
+    SEXP order = R_qv_tie_order(doubles(std::vector<double>(LONG_RUN, 2.5)), R_NilValue,
+                                Rf_ScalarLogical(0));
     EXPECT_EQ(host().interrupts_raised, 1);
     EXPECT_EQ(std::vector<int>(INTEGER(order), INTEGER(order) + LONG_RUN), want.order);
     EXPECT_EQ(host().draws, LONG_RUN);

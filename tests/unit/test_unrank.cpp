@@ -249,10 +249,10 @@ TEST_F(Unrank, PositionsAreDrawnAsSampleIntDrawsThem) {
         host_reset();
         host_script(c.draws);
         const size_t size = c.positions.size();
-        std::vector<unsigned char> scratch(sample_scratch_bytes(c.count, size));
+        std::vector<unsigned char> scratch(sample_scratch_bytes(c.count, size, false));
         std::vector<double> out(size);
         GetRNGstate();
-        sample_positions(c.count, size, scratch.data(), out.data(), nullptr, nullptr);
+        sample_positions(c.count, size, false, scratch.data(), out.data(), nullptr, nullptr);
         PutRNGstate();
         EXPECT_EQ(out, c.positions) << c.count;
         EXPECT_EQ(host().draws, static_cast<int>(c.draws.size())) << c.count;
