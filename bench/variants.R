@@ -4,7 +4,7 @@
 # maximum matching) and against solve_assignment() on the same matrix;
 # capacities against lpSolve::lp.transport() and against scipy's
 # linear_sum_assignment on the replicated matrix; and a reviewer
-# assignment alone.  Writes bench/variants.md.  Run from the project root:
+# assignment alone; relabel() on many labels.  Writes bench/variants.md.  Run from the project root:
 # bash bench/run, or R_LIBS=.lib Rscript bench/variants.R
 source(file.path("bench", "common.R"))
 library(quorvel)
@@ -162,9 +162,26 @@ add(task = "capacities", case = "reviewers: 1000 papers x 300, 3 each, at most 1
     `quorvel ms` = ms(t[1]), reference = "", `reference ms` = "", ratio = "",
     goal = "< 1000 ms")
 
+# relabel() on many labels: only the pairs that occur are counted and
+# solved sparse (15,000 labels a side took 8.8 s and 7.1 GB as a dense
+# table; 40,000 failed).
+objects <- 1e6
+x <- sample(1e5, objects, TRUE)
+reference <- ifelse(runif(objects) < 0.7, x, sample(1e5, objects, TRUE))
+t <- rounds(list(function() relabel(x, reference),
+                 function() relabel(x, reference, method = "many-to-one"),
+                 function() relabel(1:15000, 1:15000)), count = 3)
+add(task = "relabel", case = "1e6 objects, 1e5 labels a side, optimal", `quorvel ms` = ms(t[1]),
+    reference = "", `reference ms` = "", ratio = "", goal = "seconds")
+add(task = "relabel", case = "1e6 objects, 1e5 labels a side, many-to-one",
+    `quorvel ms` = ms(t[2]), reference = "", `reference ms` = "", ratio = "", goal = "seconds")
+add(task = "relabel", case = "relabel(1:15000, 1:15000)", `quorvel ms` = ms(t[3]),
+    reference = "", `reference ms` = "", ratio = "", goal = "")
+
 write_table(do.call(rbind, rows), file.path("bench", "variants.md"),
-  "Assignment variants: duals, bottleneck, capacities",
+  "Assignment variants: duals, bottleneck, capacities; relabel() on many labels",
   c("Median seconds per call (time_per_call) over interleaved rounds, in one run; ratio = quorvel's time over the reference's.",
     "threshold search: bench/variants.R, a binary search over the sorted distinct costs, each step a maximum matching (Hopcroft-Karp through R_qv_assignable; for sparse input a sparse solve as the feasibility test).",
     "capacities: every row takes one column, columns have room for several; lp.transport solves the same transport problem, scipy the assignment problem on the matrix with each column repeated capacity times (its median of five, in its own process; the matrix is read before timing). Totals are checked equal in the run.",
+    "relabel: the issue's report of the dense table, 8.8 s and 7.1 GB for relabel(1:15000, 1:15000), is not re-run here (it needs the old code).",
     load_note()))

@@ -22,10 +22,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "index_heap.h"
+
 namespace {
 
 const double INF = std::numeric_limits<double>::infinity();
-const int UNREACHED = -1, SCANNED = -2;
 const long long ARCS_PER_POLL = 1LL << 20;
 
 // The solver's state over the caller's scratch.  Nodes are the rows
@@ -38,7 +39,7 @@ struct state {
     // The used arcs into column j, with their rows: slots
     // [slots[j], slots[j] + load[j]) of in_arc and in_row; where arc k sits.
     int *slots, *in_arc, *in_row, *where;
-    int *heap, *slot, heap_size;
+    index_heap queue; // of nodes, by dist
     int *pred_arc, *pred_node;
     int *settled, nsettled;
     int *touched, ntouched;
@@ -48,53 +49,14 @@ struct state {
     void *stop_data;
 };
 
-void place(state &s, int x, int position) {
-    s.heap[position] = x;
-    s.slot[x] = position;
-}
-
-void sift_up(state &s, int position) {
-    const int x = s.heap[position];
-    while (position > 0 && s.dist[x] < s.dist[s.heap[(position - 1) / 2]]) {
-        place(s, s.heap[(position - 1) / 2], position);
-        position = (position - 1) / 2;
-    }
-    place(s, x, position);
-}
-
-int pop_min(state &s) {
-    const int top = s.heap[0];
-    s.slot[top] = SCANNED;
-    const int last = s.heap[--s.heap_size];
-    if (s.heap_size == 0)
-        return top;
-    int position = 0;
-    for (;;) {
-        int child = 2 * position + 1;
-        if (child >= s.heap_size)
-            break;
-        if (child + 1 < s.heap_size && s.dist[s.heap[child + 1]] < s.dist[s.heap[child]])
-            child++;
-        if (!(s.dist[s.heap[child]] < s.dist[last]))
-            break;
-        place(s, s.heap[child], position);
-        position = child;
-    }
-    place(s, last, position);
-    return top;
-}
-
 void relax(state &s, int x, double length, int arc, int from) {
-    if (s.slot[x] == SCANNED || !(length < s.dist[x]))
+    if (s.queue.slot[x] == HEAP_SCANNED || !(length < s.dist[x]))
         return;
-    if (s.slot[x] == UNREACHED) {
-        s.touched[s.ntouched++] = x;
-        place(s, x, s.heap_size++);
-    }
     s.dist[x] = length;
     s.pred_arc[x] = arc;
     s.pred_node[x] = from;
-    sift_up(s, s.slot[x]);
+    if (heap_update(s.queue, x))
+        s.touched[s.ntouched++] = x;
 }
 
 void take(state &s, int k, int i, int j) {
@@ -150,12 +112,12 @@ void start(state &s) {
 int shortest_path(state &s, int root, double *length) {
     const capacity_problem &p = s.p;
     const int n = p.n;
-    s.heap_size = s.ntouched = s.nsettled = 0;
+    s.queue.size = s.ntouched = s.nsettled = 0;
     int end = -1;
     double best = INF;
     relax(s, root, 0.0, -1, -1);
-    while (s.heap_size > 0 && s.dist[s.heap[0]] < best) {
-        const int x = pop_min(s);
+    while (s.queue.size > 0 && s.dist[s.queue.heap[0]] < best) {
+        const int x = heap_pop(s.queue);
         s.settled[s.nsettled++] = x;
         const double d = s.dist[x];
         if (x >= n) {
@@ -225,7 +187,7 @@ void augment(state &s, int root, int end, double length) {
 void forget(state &s) {
     for (int t = 0; t < s.ntouched; t++) {
         s.dist[s.touched[t]] = INF;
-        s.slot[s.touched[t]] = UNREACHED;
+        s.queue.slot[s.touched[t]] = HEAP_UNREACHED;
     }
 }
 
@@ -273,9 +235,8 @@ long long capacity_solve(const capacity_problem &p, int *used, double *work_doub
     const std::size_t slots = slot_bound(p);
     s.in_arc = s.where + arcs;
     s.in_row = s.in_arc + slots;
-    s.heap = s.in_row + slots;
-    s.slot = s.heap + nodes;
-    s.pred_arc = s.slot + nodes;
+    s.queue = {s.dist, s.in_row + slots, s.in_row + slots + nodes, 0};
+    s.pred_arc = s.queue.slot + nodes;
     s.pred_node = s.pred_arc + nodes;
     s.settled = s.pred_node + nodes;
     s.touched = s.settled + nodes;
@@ -298,7 +259,7 @@ long long capacity_solve(const capacity_problem &p, int *used, double *work_doub
     }
     for (std::size_t x = 0; x < nodes; x++) {
         s.dist[x] = INF;
-        s.slot[x] = UNREACHED;
+        s.queue.slot[x] = HEAP_UNREACHED;
     }
     for (int k = 0; k < arcs; k++) {
         used[k] = 0;
