@@ -31,17 +31,10 @@ rounds <- function(fs, count = 5) {
 }
 
 # The plain threshold search: the least t among the sorted distinct costs
-# at which every row of the shorter side can be matched within t, each
-# step a maximum matching (the package's Hopcroft-Karp, through the count
-# an infeasible solve reports).
-threshold_search <- function(x) {
-  values <- sort(unique(as.vector(x[is.finite(x)])))
-  need <- min(dim(x))
-  matched <- function(t) {
-    y <- x
-    y[y > t] <- Inf
-    .Call("R_qv_assignable", y, nrow(y), ncol(y), FALSE, PACKAGE = "quorvel")
-  }
+# at which every row of the shorter side can be matched within t, by a
+# binary search whose every step is a maximum matching: `matched(t)` says
+# how many rows can be.
+threshold_search <- function(values, need, matched) {
   lo <- 1L
   hi <- length(values)
   while (lo < hi) {
@@ -51,25 +44,27 @@ threshold_search <- function(x) {
   values[lo]
 }
 
-threshold_search_sparse <- function(s) {
-  values <- sort(unique(s@x))
-  need <- min(dim(s))
-  matched <- function(t) {
+# Dense: Hopcroft-Karp on the pairs within t (the package's count of
+# assignable rows, which an infeasible solve reports).
+threshold_dense <- function(x) {
+  threshold_search(sort(unique(as.vector(x[is.finite(x)]))), min(dim(x)), function(t) {
+    y <- x
+    y[y > t] <- Inf
+    .Call("R_qv_assignable", y, nrow(y), ncol(y), FALSE, PACKAGE = "quorvel")
+  })
+}
+
+# Sparse: the pairs within t, and a sparse solve as the test.
+threshold_sparse <- function(s) {
+  columns <- rep(seq_len(ncol(s)), diff(s@p))
+  threshold_search(sort(unique(s@x)), min(dim(s)), function(t) {
     keep <- s@x <= t
-    y <- sparseMatrix(i = s@i[keep] + 1L, j = rep(seq_len(ncol(s)), diff(s@p))[keep],
-                      x = s@x[keep], dims = dim(s))
+    y <- sparseMatrix(i = s@i[keep] + 1L, j = columns[keep], x = s@x[keep], dims = dim(s))
     tryCatch({
       solve_assignment(y)
-      need
+      min(dim(s))
     }, quorvel_infeasible = function(e) 0)
-  }
-  lo <- 1L
-  hi <- length(values)
-  while (lo < hi) {
-    mid <- (lo + hi) %/% 2L
-    if (matched(values[mid]) >= need) hi <- mid else lo <- mid + 1L
-  }
-  values[lo]
+  })
 }
 
 ms <- function(t) sprintf("%.3g", t * 1e3)
@@ -94,7 +89,7 @@ for (case in list(list("dense 500 x 500", matrix(runif(500^2), 500)),
                   list("dense 2000 x 2000", dense),
                   list("sparse 1e5 x 1e5, 10 per row", sparse))) {
   x <- case[[2]]
-  plain <- if (is(x, "sparseMatrix")) threshold_search_sparse else threshold_search
+  plain <- if (is(x, "sparseMatrix")) threshold_sparse else threshold_dense
   stopifnot(attr(bottleneck_assignment(x), "bottleneck") == plain(x))
   t <- rounds(list(function() bottleneck_assignment(x), function() solve_assignment(x),
                    function() plain(x)), count = 3)

@@ -32,21 +32,15 @@ brute_capacitated <- function(x, demand, capacity, maximum = FALSE) {
 test_that("demands and capacities: the least total, against brute force", {
   for (seed in 1:120) {
     set.seed(seed)
-    nr <- sample(1:4, 1)
-    nc <- sample(1:4, 1)
-    x <- matrix(sample(0:9, nr * nc, TRUE), nr, nc)
-    x[sample(length(x), length(x) %/% 5)] <- Inf
     maximum <- seed %% 3 == 0
-    if (maximum) x[x == Inf] <- -Inf
+    x <- random_costs(4, 0:9, 0.2, maximum)
+    nr <- nrow(x)
+    nc <- ncol(x)
     demand <- sample(0:2, nr, TRUE)
     capacity <- sample(0:3, nc, TRUE)
     expected <- brute_capacitated(x, demand, capacity, maximum)
     inputs <- list(dense = x)
-    if (requireNamespace("Matrix", quietly = TRUE)) {
-      keep <- is.finite(x)
-      inputs$sparse <- Matrix::sparseMatrix(i = row(x)[keep], j = col(x)[keep], x = x[keep],
-                                            dims = dim(x))
-    }
+    if (requireNamespace("Matrix", quietly = TRUE)) inputs$sparse <- finite_sparse(x)
     for (kind in names(inputs)) {
       label <- sprintf("%s seed %d", kind, seed)
       if (is.na(expected)) {

@@ -171,12 +171,10 @@ test_that("sparse input and unmatched give what the dense matrix they stand for 
   skip_if_not_installed("Matrix")
   for (seed in 1:30) {
     set.seed(seed)
-    nr <- sample(1:4, 1)
-    nc <- sample(1:4, 1)
-    x <- matrix(sample(0:6, nr * nc, TRUE), nr, nc)
-    x[sample(length(x), length(x) %/% 4)] <- Inf
-    keep <- is.finite(x)
-    s <- Matrix::sparseMatrix(i = row(x)[keep], j = col(x)[keep], x = x[keep], dims = dim(x))
+    x <- random_costs(4, 0:6, 0.25)
+    nr <- nrow(x)
+    nc <- ncol(x)
+    s <- finite_sparse(x)
     dense <- tryCatch(best_assignments(x, 5), quorvel_infeasible = function(e) NULL)
     if (!is.null(dense)) expect_identical(best_assignments(s, 5), dense)
     # unmatched = price: the dense problem with a private column per row.
