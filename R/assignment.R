@@ -78,10 +78,10 @@ solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 
   # Plain arguments are checked, solved and wrapped in one compiled step
   # (NULL: not plain), so that a small problem costs little more than its
   # solve; others are explained or unclassed here first.
-  res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
+  res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL, threads)
   if (is.null(res)) {
     if (is_sparse_Matrix(cost)) {
-      return(solve_sparse(cost, maximum, unmatched, sys.call()))
+      return(solve_sparse(cost, maximum, unmatched, sys.call(), threads = threads))
     }
     if (is.list(cost) || length(attr(cost, "dim")) == 3L) {
       return(solve_batch(cost, maximum, threads, "lsap", sys.call(), unmatched))
@@ -89,7 +89,7 @@ solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 
     cost <- cost_matrix_arg(cost)
     maximum <- flag_arg(maximum, "maximum")
     unmatched <- unmatched_arg(unmatched)
-    res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL)
+    res <- .Call(R_qv_solve_assignment, cost, maximum, unmatched, NULL, threads)
   }
   if (is.double(res)) refuse_dense_cost(res, cost, maximum)
   res
@@ -157,7 +157,7 @@ unmatched_arg <- function(x, call = sys.call(-1)) {
 # The slots of the general sparse classes of doubles, logicals and patterns
 # go to the compiled code as they are; other sparse classes are converted
 # to one of them first, which needs Matrix.
-solve_sparse <- function(cost, maximum, unmatched, call, duals = FALSE) {
+solve_sparse <- function(cost, maximum, unmatched, call, duals = FALSE, threads = 1) {
   maximum <- flag_arg(maximum, "maximum", call)
   unmatched <- unmatched_arg(unmatched, call)
   cost <- general_sparse(cost, call)
@@ -167,7 +167,7 @@ solve_sparse <- function(cost, maximum, unmatched, call, duals = FALSE) {
   inner <- if (layout == 1L) cost@j else if (layout == 0L) cost@i else cost@j
   values <- if (startsWith(kind, "n")) NULL else cost@x
   res <- .Call("R_qv_solve_sparse", layout, outer, inner, values, cost@Dim, maximum,
-               unmatched, duals, PACKAGE = "quorvel")
+               unmatched, duals, threads, PACKAGE = "quorvel")
   if (is.list(res)) {
     a <- new_assignment(res[[1L]], res[[2L]], cost@Dimnames[[1L]], cost@Dimnames[[2L]])
     if (duals) {

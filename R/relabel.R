@@ -84,7 +84,7 @@ sparse_pairing <- function(a, b, nx, nr, method, call) {
   j <- pairs[[2L]][live]
   shared <- pairs[[3L]][live]
   if (method == "many-to-one") return(c(majority_partners(i, j, shared, nx), list(occurs = occurs)))
-  res <- .Call("R_qv_solve_sparse", 2L, i - 1L, j - 1L, shared, c(nx, nr), TRUE, 0, FALSE,
+  res <- .Call("R_qv_solve_sparse", 2L, i - 1L, j - 1L, shared, c(nx, nr), TRUE, 0, FALSE, NULL,
                PACKAGE = "quorvel")
   partner <- res[[1L]]
   paid <- res[[2L]]

@@ -27,7 +27,7 @@ for (kind in names(kinds)) for (shape in shapes) {
   x <- kinds[[kind]](shape[1], shape[2])
   # Rounds over the phase sets in turn, so that every set sees the same load.
   rounds <- replicate(3, sapply(phase_sets, function(p) {
-    system.time(.Call(face, x, FALSE, NULL, p))[["elapsed"]]
+    system.time(.Call(face, x, FALSE, NULL, p, NULL))[["elapsed"]]
   }))
   ms <- 1000 * apply(rounds, 1, stats::median)
   row <- data.frame(case = sprintf("%s %d x %d", kind, shape[1], shape[2]), check.names = FALSE)

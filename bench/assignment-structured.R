@@ -33,11 +33,11 @@ for (kind in names(structured_kinds)) for (n in sizes) {
   set.seed(n)
   x <- structured_kinds[[kind]](n, n)
   ours <- seconds_of(function() solve_assignment(x))
-  plain <- seconds_of(function() .Call(face, x, FALSE, NULL, 7L))
+  plain <- seconds_of(function() .Call(face, x, FALSE, NULL, 7L, NULL))
   theirs <- scipy_times(x)
   total <- total_of(x, solve_assignment(x))
   stopifnot(isTRUE(all.equal(total, theirs[2], tolerance = 1e-9)),
-            isTRUE(all.equal(total, total_of(x, .Call(face, x, FALSE, NULL, 7L)), tolerance = 1e-9)))
+            isTRUE(all.equal(total, total_of(x, .Call(face, x, FALSE, NULL, 7L, NULL)), tolerance = 1e-9)))
   structured[[length(structured) + 1L]] <- data.frame(
     case = sprintf("%s %d x %d", kind, n, n), "solve_assignment ms" = sprintf("%.1f", 1000 * ours),
     "without auction ms" = sprintf("%.1f", 1000 * plain), "scipy ms" = sprintf("%.1f", 1000 * theirs[1]),
@@ -54,7 +54,7 @@ for (kind in names(cost_kinds)) for (n in c(1000, 2000, 4096)[c(1000, 2000, 4096
   set.seed(n)
   x <- cost_kinds[[kind]](n, n)
   rounds <- replicate(5, c(default = seconds_of(function() solve_assignment(x)),
-                           plain = seconds_of(function() .Call(face, x, FALSE, NULL, 7L))))
+                           plain = seconds_of(function() .Call(face, x, FALSE, NULL, 7L, NULL))))
   ms <- 1000 * apply(rounds, 1, stats::median)
   others[[length(others) + 1L]] <- data.frame(
     case = sprintf("%s %d x %d", kind, n, n), "default ms" = sprintf("%.2f", ms[["default"]]),

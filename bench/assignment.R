@@ -218,7 +218,7 @@ if ("solve_assignment" %in% contestants) {
     set.seed(n)
     x <- matrix(runif(n * n), n)
     full <- time_per_call(function() solve_assignment(x), budget = 0.5)
-    bare <- time_per_call(function() .Call(face, x, FALSE, NULL, NULL), budget = 0.5)
+    bare <- time_per_call(function() .Call(face, x, FALSE, NULL, NULL, NULL), budget = 0.5)
     peer <- if ("clue" %in% contestants) {
       time_per_call(function() clue::solve_LSAP(x), budget = 0.5)
     } else NA_real_

@@ -32,9 +32,13 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
     unassigned, whatever the shape of \code{cost}; columns may stay unused
     as always, and no problem is infeasible. A pair that costs more than
     \eqn{c} is thus never worth making on its own.}
-  \item{threads}{for a batch, the number of threads that solve its
-    problems: a positive whole number, capped at the machine's cores (two
-    under \command{R CMD check}). A single matrix is solved on one thread.}
+  \item{threads}{the number of threads that share the work: a positive
+    whole number, capped at the machine's cores (two under
+    \command{R CMD check}). A batch spreads its problems over them; a
+    sparse matrix, its independent blocks (connected components); a dense
+    matrix of 4096 columns or more (2048 per thread), its passes over all
+    rows and, from 8192 columns on, each scan of one row; smaller ones are
+    solved on one thread. The result is the same whatever the number.}
   \item{duals}{\code{TRUE} to return the optimum's potentials too, as
     \code{attr(, "duals")} (see \sQuote{Duals}).}
   \item{demand, capacity}{\code{NULL} (1 for every row, every column), or
@@ -94,6 +98,12 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
   problem is checked and solved exactly as it would be alone, with the
   same \code{maximum} and \code{unmatched}, so the results are the same,
   whatever the number of threads. Batches take dense matrices only.
+
+  One large dense matrix gains from threads where its searches are long
+  (a few times faster on 8192 x 8192 costs at best); they wait for each
+  other after every row they scan, so a machine whose cores are busy with
+  other work gains little or loses. A sparse matrix made of many blocks
+  gains the most.
 
   Among several optimal assignments any one may come back, and which one
   may change between versions; use \code{\link{munkres}} when it must not.

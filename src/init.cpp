@@ -12,7 +12,7 @@
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
-    {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 4},
+    {"R_qv_solve_assignment", (DL_FUNC) &R_qv_solve_assignment, 5},
     {"R_qv_best_assignments", (DL_FUNC) &R_qv_best_assignments, 5},
     {"R_qv_pair_table", (DL_FUNC) &R_qv_pair_table, 4},
     {"R_qv_label_codes", (DL_FUNC) &R_qv_label_codes, 1},
@@ -21,7 +21,7 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_pair_counts", (DL_FUNC) &R_qv_pair_counts, 4},
     {"R_qv_batch_unread", (DL_FUNC) &R_qv_batch_unread, 1},
     {"R_qv_solve_batch", (DL_FUNC) &R_qv_solve_batch, 5},
-    {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 8},
+    {"R_qv_solve_sparse", (DL_FUNC) &R_qv_solve_sparse, 9},
     {"R_qv_solve_duals", (DL_FUNC) &R_qv_solve_duals, 3},
     {"R_qv_reduced_costs", (DL_FUNC) &R_qv_reduced_costs, 3},
     {"R_qv_bottleneck_dense", (DL_FUNC) &R_qv_bottleneck_dense, 2},

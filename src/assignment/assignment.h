@@ -13,9 +13,9 @@
 extern "C" {
 
 SEXP R_qv_munkres_assign(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
-SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
+SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases, SEXP threads);
 SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                       SEXP maximum, SEXP unmatched, SEXP duals);
+                       SEXP maximum, SEXP unmatched, SEXP duals, SEXP threads);
 SEXP R_qv_solve_duals(SEXP cost, SEXP maximum, SEXP unmatched);
 SEXP R_qv_reduced_costs(SEXP cost, SEXP u, SEXP v);
 SEXP R_qv_bottleneck_dense(SEXP cost, SEXP maximum);

@@ -66,6 +66,8 @@ enum {
         LSAP_COLUMN_REDUCTION | LSAP_REDUCTION_TRANSFER | LSAP_ROW_REDUCTION | LSAP_AUCTION
 };
 
+struct lsap_team; // threads for one solve (dense_team.h)
+
 struct lsap_problem {
     const double *cost;          // n x m, n <= m
     int n, m;
@@ -75,7 +77,14 @@ struct lsap_problem {
     bool (*stop)(void *data);    // polled every few milliseconds; may be null
     void *stop_data;
     bool check_costs = false;    // the kernel checks the costs (see above)
+    // Null, or a team whose threads share the row-major scans and passes
+    // (the result is the same whatever its size).
+    lsap_team *team = nullptr;
 };
+
+// How many of `threads` threads pay on a problem of m columns: 1 below a few
+// thousand columns, where splitting a scan costs more than it saves.
+int lsap_threads_worth(int m, int threads);
 
 // Scratch for lsap_solve on n rows and m columns, owned by the caller.
 std::size_t lsap_work_doubles(int n, int m);

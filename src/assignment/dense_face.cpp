@@ -40,6 +40,7 @@
 #include "../host/interrupt.h"
 #include "assignment.h"
 #include "dense.h"
+#include "dense_team.h"
 #include "problem.h"
 
 namespace {
@@ -51,15 +52,19 @@ const double INF = std::numeric_limits<double>::infinity();
 enum { INVALID_COST = -1, RANGE_TOO_WIDE = -2, NO_ASSIGNMENT = -3, NO_MEMORY = -4 };
 
 // What a solve holds outside R: given back when it ends, or first thing
-// should R jump out of a poll.
+// should R jump out of a poll, the team's threads stopped before anything.
 struct dense_scratch {
     double *block, *copy;
+    void *team_memory;
+    lsap_team *team;
 };
 
 void release_scratch(void *data) {
     const dense_scratch *held = static_cast<const dense_scratch *>(data);
+    lsap_team_stop(held->team);
     std::free(held->block);
     std::free(held->copy);
+    std::free(held->team_memory);
 }
 
 // Room for `count` doubles, from std::malloc; where the system takes the
@@ -94,6 +99,7 @@ struct dense_call {
     double sign;       // -1 for a maximisation
     double unmatched;  // as the solver sees it: +Inf for none
     int phases;
+    int threads;       // asked for; lsap_threads_worth() says how many run
 };
 
 // Why the kernel could not solve, as the R function's code (0: it did).
@@ -139,7 +145,7 @@ std::size_t kernel_block_doubles(const kernel_shape &k) {
 // kernel's status: LSAP_NEEDS_ROWS asks for the same again with a copy.
 template <class T>
 int solve_read(const T *x, bool in_place, const dense_call &c, double *copy, double *block,
-               int *column, stop_check stop, lsap_status *status) {
+               int *column, stop_check stop, lsap_team *team, lsap_status *status) {
     const kernel_shape k = shape_of(c.nr, c.nc);
     double *u = block, *v = u + k.n, *work = v + k.m;
     int *col4row = reinterpret_cast<int *>(block + kernel_doubles(k)), *work_ints = col4row + k.n;
@@ -153,7 +159,7 @@ int solve_read(const T *x, bool in_place, const dense_call &c, double *copy, dou
     }
     const double *a = in_place ? reinterpret_cast<const double *>(x) : copy;
     const lsap_problem p{a, k.n, k.m, in_place && !k.tall, c.unmatched, c.phases,
-                         stop.stop, stop.data, in_place};
+                         stop.stop, stop.data, in_place, team};
     *status = lsap_solve(p, col4row, u, v, work, work_ints);
     if (*status != LSAP_SOLVED)
         return refusal(*status);
@@ -176,20 +182,25 @@ template <class T>
 int solve_dense(const T *x, bool in_place, const dense_call &c, int *column) {
     const kernel_shape k = shape_of(c.nr, c.nc);
     const std::size_t copy_doubles = std::size_t(c.nr) * std::size_t(c.nc);
+    const int threads = lsap_threads_worth(k.m, c.threads);
     dense_scratch held{static_cast<double *>(std::malloc(kernel_block_doubles(k) * sizeof(double))),
-                       in_place ? nullptr : fresh_doubles(copy_doubles)};
-    if (held.block == nullptr || (!in_place && held.copy == nullptr)) {
+                       in_place ? nullptr : fresh_doubles(copy_doubles),
+                       threads > 1 ? std::malloc(lsap_team_bytes(threads)) : nullptr, nullptr};
+    if (held.block == nullptr || (!in_place && held.copy == nullptr) ||
+        (threads > 1 && held.team_memory == nullptr)) {
         release_scratch(&held);
         return NO_MEMORY;
     }
+    if (threads > 1)
+        held.team = lsap_team_start(held.team_memory, threads);
     const stop_check stop = {poll_r, &held};
     lsap_status status;
-    int why = solve_read(x, in_place, c, held.copy, held.block, column, stop, &status);
+    int why = solve_read(x, in_place, c, held.copy, held.block, column, stop, held.team, &status);
     if (status == LSAP_NEEDS_ROWS) {
         held.copy = fresh_doubles(copy_doubles);
-        why = held.copy == nullptr
-                  ? NO_MEMORY
-                  : solve_read(x, false, c, held.copy, held.block, column, stop, &status);
+        why = held.copy == nullptr ? NO_MEMORY
+                                   : solve_read(x, false, c, held.copy, held.block, column, stop,
+                                                held.team, &status);
     }
     release_scratch(&held);
     return why;
@@ -253,7 +264,7 @@ problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double u
     }
     const double sign = maximise ? -1.0 : 1.0;
     const dense_call c{x.nr, x.nc, sign, unmatched == INF ? INF : sign * unmatched,
-                       LSAP_DEFAULT_PHASES};
+                       LSAP_DEFAULT_PHASES, 1};
     const bool in_place = solved_in_place(x, maximise);
     double *copy = static_cast<double *>(scratch);
     double *block = copy + (may_copy(x, maximise) ? std::size_t(x.nr) * x.nc : 0);
@@ -261,12 +272,12 @@ problem_status solve_dense_problem(const cost_matrix &x, bool maximise, double u
     int why;
     if (x.type == REALSXP) {
         const double *values = static_cast<const double *>(x.values);
-        why = solve_read(values, in_place, c, copy, block, column, stop, &status);
+        why = solve_read(values, in_place, c, copy, block, column, stop, nullptr, &status);
         if (status == LSAP_NEEDS_ROWS)
-            why = solve_read(values, false, c, copy, block, column, stop, &status);
+            why = solve_read(values, false, c, copy, block, column, stop, nullptr, &status);
     } else {
         why = solve_read(static_cast<const int *>(x.values), false, c, copy, block, column, stop,
-                         &status);
+                         nullptr, &status);
     }
     if (why == 0 && status == LSAP_SOLVED && row_duals)
         user_duals(block, shape_of(x.nr, x.nc), sign, c.unmatched, row_duals, col_duals);
@@ -353,18 +364,22 @@ void make_assignment(SEXP columns, SEXP cost, int nr, bool priced, double price)
 // a forbidden pair, or -Inf when `maximum` is TRUE, which maximises
 // instead; `unmatched` is NULL or the price of leaving a row unassigned (a
 // gain with `maximum`); `phases` NULL, or the kernel's initialisation
-// phases for measuring them.  NULL when the arguments are not plain (see
-// plain_flag()), and a negative code, as a double, when the costs have no
-// solution (see above).
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases) {
+// phases for measuring them; `threads` NULL or how many threads may share
+// the solve (checked and capped by the R face).  NULL when the arguments
+// are not plain (see plain_flag()), and a negative code, as a double, when
+// the costs have no solution (see above).
+extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases,
+                                      SEXP threads) {
     int nr, nc, maximise;
     double price;
     if (!plain_cost_matrix(cost, &nr, &nc) || !plain_flag(maximum, &maximise) ||
         !plain_price(unmatched, &price))
         return R_NilValue;
     const double sign = maximise ? -1.0 : 1.0;
+    const int team = threads == R_NilValue ? 1 : Rf_asInteger(threads);
     const dense_call c{nr, nc, sign, price == INF ? INF : sign * price,
-                       phases == R_NilValue ? LSAP_DEFAULT_PHASES : Rf_asInteger(phases)};
+                       phases == R_NilValue ? LSAP_DEFAULT_PHASES : Rf_asInteger(phases),
+                       team == NA_INTEGER || team < 1 ? 1 : team};
 
     SEXP result = PROTECT(Rf_allocVector(INTSXP, nr));
     int *column = INTEGER(result);

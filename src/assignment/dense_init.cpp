@@ -37,9 +37,11 @@ const int PRIVATE = -2;
 lsap_status column_minima(lsap_state &s, double *cheapest) {
     std::fill(s.v, s.v + s.m, LSAP_INF);
     std::fill(cheapest, cheapest + s.m, -1.0);
-    for (int i = 0; i < s.n; i++) {
-        lsap_take_minima(s, i, cheapest);
-        if (lsap_poll(s, s.m))
+    const int step = int(std::max(1LL, LSAP_CELLS_PER_POLL / s.m));
+    for (int first = 0; first < s.n; first += step) {
+        const int last = std::min(s.n, first + step);
+        lsap_take_minima(s, first, last, cheapest);
+        if (lsap_poll(s, (long long)(last - first) * s.m))
             return LSAP_INTERRUPTED;
     }
     // A column no row may take leaves a square problem without a solution.

@@ -5,15 +5,21 @@
 #ifndef QUORVEL_LSAP_INTERNAL_H
 #define QUORVEL_LSAP_INTERNAL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
 #include "dense.h"
+#include "dense_team.h"
 
 const double LSAP_INF = std::numeric_limits<double>::infinity();
 
 // Scanning about this many cells takes a few milliseconds: poll that often.
 const long long LSAP_CELLS_PER_POLL = 1LL << 22;
+
+// A team splits the scan of each single row from this many columns on;
+// passes over many rows at once, wherever it runs.
+const int LSAP_SPLIT_ROW_COLUMNS = 8192;
 
 // Scans keep the smallest length of each block of this many columns, so
 // that the columns at the smallest are found without another full pass.
@@ -43,6 +49,15 @@ struct lsap_state {
     double *blockmin; // by block of columns: the smallest dist after the last scan
     int nblocks;
     bool wide;       // the scans run on four lanes (lsap_wide_lanes())
+    // Row-major scans and passes split into `parts` ranges of blocks of
+    // columns (rows, for the check of the costs), one per thread of the
+    // team; 1: all on the caller's thread, with no team.
+    lsap_team *team;
+    int parts;
+    // Whether the scans of single rows are split too: they wait for the
+    // team after every row, which pays only on rows this long.
+    bool split_rows;
+    double part_lowest[LSAP_MOST_THREADS]; // with a team: each part's smallest in the last scan
     int *rows;       // the rows scanned by the current search, in order
     int *settled;    // the columns settled by the current search, in order
     bool by_columns; // the costs are column-major (lsap_problem)
@@ -59,6 +74,12 @@ struct lsap_state {
         return by_columns ? a[i + std::size_t(j) * n] : a[std::size_t(i) * m + j];
     }
 };
+
+// The first block of a team's part `part` (of s.parts); part s.parts: the
+// end.
+inline int lsap_first_block(const lsap_state &s, int part) {
+    return int((long long)s.nblocks * part / s.parts);
+}
 
 // The columns [start, end) of block b.
 struct block_span {
@@ -99,6 +120,12 @@ struct two_lowest {
     double lowest, second;
 };
 
+// Takes x into the two lowest so far.
+inline void lsap_take_lowest(two_lowest &t, double x) {
+    t.second = std::min(t.second, std::max(t.lowest, x));
+    t.lowest = std::min(t.lowest, x);
+}
+
 // The row scans of dense_scan.cpp, over row i's columns in either layout
 // (vectorised on row-major costs).  lsap_scan_row() updates dist and pred
 // from row i reached at `reached` and returns the smallest dist left (each
@@ -116,9 +143,9 @@ void lsap_count_cheapest(lsap_state &s, int i);
 int lsap_find(lsap_state &s, int i, double value, int from);
 int lsap_free_at(lsap_state &s, int i, double value, int from);
 
-// Row-major column reduction's pass over row i: lowers v to its costs where
-// smaller, noting i in `cheapest`.
-void lsap_take_minima(const lsap_state &s, int i, double *cheapest);
+// Row-major column reduction's pass over rows [first, last): lowers v to
+// their costs where smaller, noting the row in `cheapest`.
+void lsap_take_minima(lsap_state &s, int first, int last, double *cheapest);
 
 // Column-major, v = 0: every row's cheapest columns (cheap_cost) in one
 // pass down the columns, which also takes the range of the costs.  True

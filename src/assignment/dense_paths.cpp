@@ -89,8 +89,8 @@ struct path_end {
 // Settles every unsettled column at `length` and queues it; returns a free
 // one among them (which ends the search), or -1.  Called right after a
 // scan, so only the blocks whose smallest is `length` need a look.
-int settle_level(lsap_state &s, double length, int &nsettled) {
-    for (int b = 0; b < s.nblocks; b++) {
+int settle_blocks(lsap_state &s, double length, int &nsettled, int first, int last) {
+    for (int b = first; b < last; b++) {
         if (s.blockmin[b] != length)
             continue;
         const block_span span = block_of(s, b);
@@ -104,6 +104,23 @@ int settle_level(lsap_state &s, double length, int &nsettled) {
             s.dist[j] = LSAP_INF;
             s.vscan[j] = -LSAP_INF;
         }
+    }
+    return -1;
+}
+
+// A team's scan leaves each part's smallest: the blocks of a part whose
+// smallest lies above `length`, on other threads' cache lines, need no
+// look.
+int settle_level(lsap_state &s, double length, int &nsettled) {
+    if (!s.split_rows)
+        return settle_blocks(s, length, nsettled, 0, s.nblocks);
+    for (int part = 0; part < s.parts; part++) {
+        if (s.part_lowest[part] != length)
+            continue;
+        const int first = lsap_first_block(s, part), last = lsap_first_block(s, part + 1);
+        const int sink = settle_blocks(s, length, nsettled, first, last);
+        if (sink >= 0)
+            return sink;
     }
     return -1;
 }
@@ -222,6 +239,9 @@ lsap_status lsap_solve(const lsap_problem &p, int *col4row, double *u, double *v
     s.cells = 0;
     s.wide = lsap_wide_lanes();
     s.by_columns = p.by_columns;
+    s.team = p.team;
+    s.parts = p.by_columns ? 1 : lsap_team_size(p.team);
+    s.split_rows = s.parts > 1 && p.m >= LSAP_SPLIT_ROW_COLUMNS;
     // Past this many scans along column-major rows a copy to row-major costs
     // less (each scan reads a cache line per column; the copy reads the
     // matrix once and writes it once).

@@ -41,11 +41,12 @@ inline lanes relax(const double *row, const double *vscan, double *dist, double 
     return shorter;
 }
 
-// Runs block(start, end) over each block of columns, which gives the
-// block's smallest dist; keeps those in blockmin and returns the smallest.
-template <class F> double over_blocks(lsap_state &s, F block) {
+// Runs block(start, end) over each block of columns in [first, last),
+// which gives the block's smallest dist; keeps those in blockmin and
+// returns the smallest.
+template <class F> double over_blocks(lsap_state &s, int first, int last, F block) {
     double lowest = LSAP_INF;
-    for (int b = 0; b < s.nblocks; b++) {
+    for (int b = first; b < last; b++) {
         const block_span span = block_of(s, b);
         const double block_lowest = block(span.start, span.end);
         s.blockmin[b] = block_lowest;
@@ -54,12 +55,13 @@ template <class F> double over_blocks(lsap_state &s, F block) {
     return lowest;
 }
 
-double scan_row(lsap_state &s, int i, double reached) {
+// Row i's scans over the blocks [first, last) (see lsap_scan_row()).
+double scan_row(lsap_state &s, int i, double reached, int first, int last) {
     const double *row = s.row(i), *vscan = s.vscan;
     double *dist = s.dist, *pred = s.pred;
     const double h = reached - s.u[i];
     const lanes hh = splat(h), from = splat(double(i));
-    return over_blocks(s, [&](int start, int end) {
+    return over_blocks(s, first, last, [&](int start, int end) {
         lanes low0 = splat(LSAP_INF), low1 = low0;
         int j = start;
         for (; j + 2 * LANES <= end; j += 2 * LANES) {
@@ -79,12 +81,12 @@ double scan_row(lsap_state &s, int i, double reached) {
     });
 }
 
-double scan_root(lsap_state &s, int root) {
+double scan_root(lsap_state &s, int root, int first, int last) {
     const double *row = s.row(root), *vscan = s.vscan;
     double *dist = s.dist, *pred = s.pred;
     const double h = -s.u[root];
     const lanes hh = splat(h), from = splat(double(root));
-    return over_blocks(s, [&](int start, int end) {
+    return over_blocks(s, first, last, [&](int start, int end) {
         lanes low0 = splat(LSAP_INF), low1 = low0;
         int j = start;
         for (; j + 2 * LANES <= end; j += 2 * LANES) {
@@ -107,12 +109,13 @@ double scan_root(lsap_state &s, int root) {
     });
 }
 
-// Each lane keeps its own two lowest: a new x makes the second
-// min(second, max(lowest, x)), whichever of the two it displaces.
-two_lowest two_lowest_of(const double *row, const double *v, int m) {
+// The two lowest over columns [from, to).  Each lane keeps its own: a new x
+// makes the second min(second, max(lowest, x)), whichever of the two it
+// displaces; the two lowest of several parts are those of the whole.
+two_lowest two_lowest_of(const double *row, const double *v, int from, int to) {
     lanes low0 = splat(LSAP_INF), second0 = low0, low1 = low0, second1 = low0;
-    int j = 0;
-    for (; j + 2 * LANES <= m; j += 2 * LANES) {
+    int j = from;
+    for (; j + 2 * LANES <= to; j += 2 * LANES) {
         const lanes x0 = load_lanes(row + j) - load_lanes(v + j);
         const lanes x1 = load_lanes(row + j + LANES) - load_lanes(v + j + LANES);
         second0 = lower(second0, higher(low0, x0));
@@ -121,32 +124,29 @@ two_lowest two_lowest_of(const double *row, const double *v, int m) {
         low1 = lower(low1, x1);
     }
     two_lowest t{LSAP_INF, LSAP_INF};
-    auto take = [&t](double x) {
-        t.second = std::min(t.second, std::max(t.lowest, x));
-        t.lowest = std::min(t.lowest, x);
-    };
     for (int k = 0; k < LANES; k++) {
-        take(low0[k]);
-        take(second0[k]);
-        take(low1[k]);
-        take(second1[k]);
+        lsap_take_lowest(t, low0[k]);
+        lsap_take_lowest(t, second0[k]);
+        lsap_take_lowest(t, low1[k]);
+        lsap_take_lowest(t, second1[k]);
     }
-    for (; j < m; j++)
-        take(row[j] - v[j]);
+    for (; j < to; j++)
+        lsap_take_lowest(t, row[j] - v[j]);
     return t;
 }
 
-// Lowers v[j] to row[j] where that is smaller, noting the row in cheapest.
-void take_minima(const double *row, double row_index, double *v, double *cheapest, int m) {
+// Lowers v[j] to row[j] where that is smaller over columns [first, to),
+// noting the row in cheapest.
+void take_minima(const double *row, double row_index, double *v, double *cheapest, int first, int to) {
     const lanes from = splat(row_index);
-    int j = 0;
-    for (; j + LANES <= m; j += LANES) {
+    int j = first;
+    for (; j + LANES <= to; j += LANES) {
         const lanes x = load_lanes(row + j), low = load_lanes(v + j);
         const auto below = x < low;
         store_lanes(v + j, below ? x : low);
         store_lanes(cheapest + j, below ? from : load_lanes(cheapest + j));
     }
-    for (; j < m; j++) {
+    for (; j < to; j++) {
         if (row[j] < v[j]) {
             v[j] = row[j];
             cheapest[j] = row_index;

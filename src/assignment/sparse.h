@@ -42,4 +42,16 @@ enum sparse_status { SPARSE_SOLVED, SPARSE_INFEASIBLE, SPARSE_STOPPED };
 sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
                                 int *work_ints, bool (*stop)(void *), void *stop_data);
 
+// The same with the components solved on up to `threads` threads at once,
+// the result the same whatever their number.  `memory` holds
+// lsap_sparse_threads_bytes() of the caller's; stop(stop_data) is polled
+// on the caller's thread only, and lsap_sparse_threads_stop(memory) joins
+// the workers for a release that runs as that poll jumps out (and does
+// nothing once the solve has returned).
+std::size_t lsap_sparse_threads_bytes(int n, int m, int threads);
+sparse_status lsap_sparse_solve_threads(const sparse_costs &costs, int *arc4row,
+                                        double *work_doubles, int *work_ints, int threads,
+                                        void *memory, bool (*stop)(void *), void *stop_data);
+void lsap_sparse_threads_stop(void *memory);
+
 #endif

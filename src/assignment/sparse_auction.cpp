@@ -24,8 +24,9 @@ const long long AUCTION_BUDGET = 400;
 // columns (an infeasible problem, most likely): the auction stops there.
 const double AUCTION_FLOOR = 64;
 
-// Lists the arcs entering each column (a counting sort, `cursor` m ints of
-// scratch).
+} // namespace
+
+// A counting sort of the arcs by the column they enter.
 void index_entering_arcs(solver &s, int *cursor) {
     const int n = s.c.n, m = s.c.m;
     for (int j = 0; j <= m; j++)
@@ -45,6 +46,8 @@ void index_entering_arcs(solver &s, int *cursor) {
     }
     s.entering_indexed = true;
 }
+
+namespace {
 
 // Where a search from a free column ends: the column it frees (that free
 // column itself when its v can simply rise to 0), or a row that leaves its

@@ -230,13 +230,25 @@ int to_costs(solver_rows &s, double sign, bool has_unmatched, double unmatched, 
     return 0;
 }
 
-void free_block(void *block) { R_chk_free(block); }
+// What a solve holds outside R: the block, at whose end lies the memory of
+// the threads that solve components (null on one thread), whose workers
+// are joined before it goes.
+struct sparse_held {
+    double *block;
+    void *threads;
+};
+
+void release_held(void *data) {
+    const sparse_held *held = static_cast<const sparse_held *>(data);
+    lsap_sparse_threads_stop(held->threads);
+    R_chk_free(held->block);
+}
 
 // The solver's stop callback on R's thread: polls for Ctrl-C and time
-// limits, and should R jump out, the block goes first.  It never asks the
-// solver to stop: after a handler resumes, the solve goes on.
-bool poll_r(void *block) {
-    poll_interrupt(free_block, block);
+// limits, and should R jump out, what it holds goes first.  It never asks
+// the solver to stop: after a handler resumes, the solve goes on.
+bool poll_r(void *held) {
+    poll_interrupt(release_held, held);
     return false;
 }
 
@@ -260,9 +272,10 @@ SEXP failure(int code, int detail) {
 // the detail of NO_ASSIGNMENT is how many rows, or columns of a tall
 // matrix, can be assigned at most).  With `duals` TRUE the list holds the
 // potentials of the rows and the columns too, in the matrix's numbers (see
-// sparse.h).
+// sparse.h).  `threads` (NULL: one) solve its components at once, to the
+// same result.
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched, SEXP duals) {
+                                  SEXP maximum, SEXP unmatched, SEXP duals, SEXP threads) {
     sparse_input in;
     const int maximise = Rf_asLogical(maximum);
     const bool has_unmatched = !Rf_isNull(unmatched);
@@ -299,8 +312,13 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         scratch = matching_work_ints(n, m);
     const std::size_t pair_ints = in_place ? 0 : std::size_t(n) + 1 + entries;
     const std::size_t ints = pair_ints + std::size_t(n) + scratch;
-    double *block =
-        static_cast<double *>(R_chk_calloc(doubles + (ints + 1) / 2 + 1, sizeof(double)));
+    const int asked = Rf_isNull(threads) ? 1 : Rf_asInteger(threads);
+    const int team = asked == NA_INTEGER || asked < 1 ? 1 : asked;
+    const std::size_t block_doubles = doubles + (ints + 1) / 2 + 1;
+    const std::size_t team_doubles =
+        team > 1 ? lsap_sparse_threads_bytes(n, m, team) / sizeof(double) + 1 : 0;
+    double *block = static_cast<double *>(R_chk_calloc(block_doubles + team_doubles, sizeof(double)));
+    sparse_held held{block, team > 1 ? block + block_doubles : nullptr};
     double *work_doubles = block + cost_doubles;
     int *arc4row = reinterpret_cast<int *>(block + doubles) + pair_ints;
     int *work_ints = arc4row + n;
@@ -325,10 +343,10 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         costs.column = s.column;
     }
     int assignable = 0;
-    if (why == 0 && lsap_sparse_solve(costs, arc4row, work_doubles, work_ints, poll_r, block) ==
-                        SPARSE_INFEASIBLE) {
+    if (why == 0 && lsap_sparse_solve_threads(costs, arc4row, work_doubles, work_ints, team,
+                                              held.threads, poll_r, &held) == SPARSE_INFEASIBLE) {
         why = NO_ASSIGNMENT;
-        assignable = max_matching_sparse(n, m, costs.start, costs.column, work_ints, poll_r, block);
+        assignable = max_matching_sparse(n, m, costs.start, costs.column, work_ints, poll_r, &held);
     }
     if (why == 0) {
         int *column = INTEGER(columns);
@@ -361,7 +379,7 @@ extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP valu
         for (int j = 0; j < m; j++)
             cols[j] = sign * v[j];
     }
-    R_chk_free(block);
+    release_held(&held);
     if (why) {
         UNPROTECT(4);
         return failure(why, assignable);

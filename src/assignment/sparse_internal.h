@@ -184,6 +184,26 @@ bool auction_prices(solver &s, const int *rows, int count, long long arcs, doubl
 sparse_status settle_free_columns(solver &s, const int *rows, int count, int *queue, int *left,
                                   double spread, long long arcs);
 
+// Whether a problem starts every component from auction prices.
+bool auction_first(int n, int m, bool may_stay_unmatched);
+
+// Solves the component of `rows` (count of them); queue and left have
+// count ints of scratch each (sparse_paths.cpp).  A component touches only
+// its own rows and columns, so components may be solved at once on
+// solvers that share those arrays and have scratch of their own.
+sparse_status solve_component(solver &s, const int *rows, int count, bool priced_first, int *queue,
+                              int *left);
+
+// Lays the solver over the caller's scratch (lsap_sparse_work_*), every row
+// free and every column unreached, and groups the rows by component:
+// component c is (*order)[(*first)[c], (*first)[c + 1]).  Returns the count.
+int prepare_solver(solver &s, const sparse_costs &costs, int *arc4row, double *work_doubles,
+                   int *work_ints, bool (*stop)(void *), void *stop_data, int **order, int **first);
+
+// Lists the arcs entering each column (sparse_auction.cpp), `cursor` m
+// ints of scratch.
+void index_entering_arcs(solver &s, int *cursor);
+
 } // namespace lsap_sparse_internal
 
 #endif

@@ -257,8 +257,6 @@ search_result reduce_and_search(solver &s, const int *rows, int count, long long
     return search_free_rows(s, rows, count);
 }
 
-namespace {
-
 // A square problem whose rows cannot stay unmatched has no spare column:
 // its rows fight over every one, auction prices pay at once, and they
 // leave no column free.
@@ -324,7 +322,49 @@ sparse_status solve_component(solver &s, const int *rows, int count, bool priced
     return settle_free_columns(s, rows, count, queue, left, spread, arcs);
 }
 
-} // namespace
+int prepare_solver(solver &s, const sparse_costs &costs, int *arc4row, double *work_doubles,
+                   int *work_ints, bool (*stop)(void *), void *stop_data, int **order, int **first) {
+    const int n = costs.n, m = costs.m;
+    s.c = costs;
+    s.u = work_doubles;
+    s.v = s.u + n;
+    s.dist = s.v + m;
+    s.rowdist = s.dist + m;
+    s.arc4row = arc4row;
+    s.row4col = work_ints;
+    s.predarc = s.row4col + m;
+    s.predrow = s.predarc + m;
+    s.slot = s.predrow + m;
+    s.touched = s.slot + m;
+    // rows (2n) and heap (m) lie together: the components' scratch.
+    s.rows = s.touched + m;
+    s.heap = s.rows + 2 * std::size_t(n);
+    *order = s.heap + m;
+    *first = *order + n;
+    s.enter_start = *first + n + 1;
+    s.enter_arc = s.enter_start + m + 1;
+    s.enter_row = s.enter_arc + costs.start[n];
+    s.entering_indexed = false;
+    s.columns = s.enter_row + costs.start[n];
+    s.heap_size = s.ntouched = s.nrows = 0;
+    s.arcs = 0;
+    s.next_poll = ARCS_PER_POLL;
+    s.search_end = NO_LIMIT;
+    s.stop = stop;
+    s.stop_data = stop_data;
+    const int components = group_components(n, m, costs.start, costs.column, *order, *first, s.rows);
+    for (int i = 0; i < n; i++) {
+        s.arc4row[i] = FREE_ROW;
+        s.u[i] = 0.0;
+    }
+    for (int j = 0; j < m; j++) {
+        s.v[j] = 0.0;
+        s.dist[j] = INF;
+        s.row4col[j] = -1;
+        s.slot[j] = UNREACHED;
+    }
+    return components;
+}
 
 } // namespace lsap_sparse_internal
 
@@ -343,50 +383,14 @@ std::size_t lsap_sparse_work_ints(int n, int m, int arcs, bool may_stay_unmatche
 
 sparse_status lsap_sparse_solve(const sparse_costs &costs, int *arc4row, double *work_doubles,
                                 int *work_ints, bool (*stop)(void *), void *stop_data) {
-    const int n = costs.n, m = costs.m;
     solver s;
-    s.c = costs;
-    s.u = work_doubles;
-    s.v = s.u + n;
-    s.dist = s.v + m;
-    s.rowdist = s.dist + m;
-    s.arc4row = arc4row;
-    s.row4col = work_ints;
-    s.predarc = s.row4col + m;
-    s.predrow = s.predarc + m;
-    s.slot = s.predrow + m;
-    s.touched = s.slot + m;
-    // rows (2n) and heap (m) lie together: the components' scratch.
-    s.rows = s.touched + m;
-    s.heap = s.rows + 2 * std::size_t(n);
-    int *order = s.heap + m, *first = order + n;
-    s.enter_start = first + n + 1;
-    s.enter_arc = s.enter_start + m + 1;
-    s.enter_row = s.enter_arc + costs.start[n];
-    s.entering_indexed = false;
-    s.columns = s.enter_row + costs.start[n];
-    s.heap_size = s.ntouched = s.nrows = 0;
-    s.arcs = 0;
-    s.next_poll = ARCS_PER_POLL;
-    s.search_end = NO_LIMIT;
-    s.stop = stop;
-    s.stop_data = stop_data;
+    int *order, *first;
     const int components =
-        group_components(n, m, costs.start, costs.column, order, first, s.rows);
-    for (int i = 0; i < n; i++) {
-        s.arc4row[i] = FREE_ROW;
-        s.u[i] = 0.0;
-    }
-    for (int j = 0; j < m; j++) {
-        s.v[j] = 0.0;
-        s.dist[j] = INF;
-        s.row4col[j] = -1;
-        s.slot[j] = UNREACHED;
-    }
-    const bool priced_first = auction_first(n, m, costs.may_stay_unmatched);
+        prepare_solver(s, costs, arc4row, work_doubles, work_ints, stop, stop_data, &order, &first);
+    const bool priced_first = auction_first(costs.n, costs.m, costs.may_stay_unmatched);
     for (int c = 0; c < components; c++) {
         const sparse_status status = solve_component(
-            s, order + first[c], first[c + 1] - first[c], priced_first, s.rows, s.rows + n);
+            s, order + first[c], first[c + 1] - first[c], priced_first, s.rows, s.rows + costs.n);
         if (status != SPARSE_SOLVED)
             return status;
     }

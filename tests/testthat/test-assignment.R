@@ -257,6 +257,24 @@ test_that("Ctrl-C stops a long solve_assignment() promptly and R carries on", {
   }
 })
 
+test_that("threads share a large dense solve and give the one-thread assignment", {
+  set.seed(12)
+  # Kernel rows of 4100 columns: two threads share each scan.
+  cases <- list(matrix(runif(4100 * 300), 4100), outer(1:4100, 1:300) + 0,
+                matrix(sample(0:9, 4100 * 200, TRUE), 4100))
+  for (x in cases) {
+    expect_identical(solve_assignment(x, threads = 2), solve_assignment(x))
+  }
+})
+
+test_that("Ctrl-C stops a solve_assignment() on two threads promptly and R carries on", {
+  skip_on_os("windows")
+  res <- interrupt_child("x <- outer(1:4000, 1:4000) + 0", "solve_assignment(x, threads = 2)")
+  expect_false(is.na(res$latency), label = paste(res$output, collapse = "\n"))
+  expect_lt(res$latency, 2)
+  expect_identical(res$after, 55)
+})
+
 test_that("Ctrl-C stops a long munkres() promptly and R carries on", {
   skip_on_os("windows")
   res <- interrupt_child(
@@ -369,7 +387,7 @@ test_that("every set of initialisation phases finds the optimum on classic cases
   )
   # Column reduction, reduction transfer, augmenting row reduction (bits).
   for (cost in cases) for (phases in c(0L, 1L, 3L, 4L, 5L, 7L)) {
-    a <- .Call(face, cost, FALSE, NULL, phases)
+    a <- .Call(face, cost, FALSE, NULL, phases, NULL)
     expect_optimal(cost, columns(a), sprintf("phases %d on %s", phases, deparse1(cost)))
   }
 })

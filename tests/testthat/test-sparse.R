@@ -127,6 +127,8 @@ test_that("many components, spare columns and unmatched rows agree with dense in
       dense <- if (is.null(price)) d else padded(d, price)
       expect_equal(attr(a, "cost"), attr(solve_assignment(dense), "cost"), tolerance = 1e-12,
                    label = label)
+      # The blocks on two threads: the very same assignment.
+      expect_identical(solve_assignment(s, unmatched = price, threads = 2), a, label = label)
     }
   }
 })

@@ -17,7 +17,8 @@
 #include "host.h"
 #include "assignment/dense.h"
 
-extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases);
+extern "C" SEXP R_qv_solve_assignment(SEXP cost, SEXP maximum, SEXP unmatched, SEXP phases,
+                                      SEXP threads);
 
 namespace {
 
@@ -298,7 +299,7 @@ call_args face_args(SEXPTYPE type, int nr, int nc, const std::vector<double> &co
 }
 
 SEXP call_face(const call_args &args) {
-    return R_qv_solve_assignment(args.cost, args.maximum, args.unmatched, R_NilValue);
+    return R_qv_solve_assignment(args.cost, args.maximum, args.unmatched, R_NilValue, R_NilValue);
 }
 
 std::vector<int> columns_of(SEXP res) {

@@ -19,7 +19,8 @@
 #include "assignment/sparse.h"
 
 extern "C" SEXP R_qv_solve_sparse(SEXP layout, SEXP outer, SEXP inner, SEXP values, SEXP dim,
-                                  SEXP maximum, SEXP unmatched, SEXP duals);
+                                  SEXP maximum, SEXP unmatched, SEXP duals,
+                                  SEXP threads);
 extern "C" SEXP R_qv_assignable(SEXP cost, SEXP nrow, SEXP ncol, SEXP maximum);
 
 namespace {
@@ -369,7 +370,7 @@ face_result call_face(int layout, const std::vector<int> &outer, const std::vect
                       SEXP unmatched = R_NilValue) {
     SEXP res = R_qv_solve_sparse(Rf_ScalarInteger(layout), ints(outer), ints(inner), values,
                                  ints({nr, nc}), Rf_ScalarLogical(maximum), unmatched,
-                                 Rf_ScalarLogical(0));
+                                 Rf_ScalarLogical(0), R_NilValue);
     face_result out;
     if (TYPEOF(res) == INTSXP) {
         out.failure.assign(INTEGER(res), INTEGER(res) + XLENGTH(res));
