@@ -1,12 +1,13 @@
 # The project's commands.  `make run` and `make test` are the two the README
 # documents; the others are their parts.  Steps print one line each and keep
 # their output in .build/logs (shown when a step fails); `make V=1 ...`
-# shows everything.
+# shows everything.  Everything they build goes to .build (the tarball, the
+# check, the unit and fuzz builds, the site), which `make clean` removes.
 R       ?= R
 RSCRIPT ?= Rscript
 LIB     ?= $(CURDIR)/.lib
 BUILD   ?= $(CURDIR)/.build
-UNIT    ?= $(CURDIR)/build/unit
+UNIT    ?= $(BUILD)/unit
 # Parallel jobs: the cores, at most 4.
 JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 V       ?= 0
@@ -34,7 +35,7 @@ step = @bash tools/quiet '$(1)' '$(LOGS)/$(1).log' '$(2)' '$(3)'
 endif
 
 .PHONY: run test deps install rtest unit unit-plain unit-sanitized check \
-        fuzz fuzz-smoke valgrind bench clean
+        fuzz fuzz-smoke valgrind bench site clean
 
 run: install
 	@R_LIBS=$(LIB) $(RSCRIPT) examples/tour.R
@@ -66,11 +67,11 @@ unit-plain unit-sanitized: unit-%:
 
 # libFuzzer on every .C entry point, FUZZ_SECONDS per target, FUZZ_JOBS at a time.
 fuzz:
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz
+	@FUZZ_BUILD=$(BUILD)/fuzz FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz
 
 # The short run that `make test` (and so CI) includes.
 fuzz-smoke:
-	@FUZZ_SECONDS=$(SMOKE_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz
+	@FUZZ_BUILD=$(BUILD)/fuzz FUZZ_SECONDS=$(SMOKE_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash tools/fuzz
 
 # The R tests under valgrind; about half an hour, so not part of `make test`.
 valgrind: deps install
@@ -83,5 +84,10 @@ check: $(TARBALL)
 bench: install
 	bash bench/run
 
+# The website (pkgdown) of the installed package into .build/site; not part
+# of `make test`.
+site: deps install
+	$(call step,site,R_LIBS=$(LIB) $(RSCRIPT) tools/build-site.R,Writing to:)
+
 clean:
-	rm -rf $(LIB) $(BUILD) build
+	rm -rf $(LIB) $(BUILD)

@@ -23,7 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-kernels=build/bench-kernels
+kernels=.build/bench-kernels
 cmake -S bench/kernels -B "$kernels" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$kernels" -j "$(nproc 2>/dev/null || echo 2)"
 "$kernels/enumeration_kernels" --benchmark_repetitions=5 \

@@ -127,4 +127,5 @@ if (requireNamespace("Matrix", quietly = TRUE)) {
   best_assignments(s, 2)
 }
 }
+\concept{assignment}
 \keyword{optimize}

@@ -84,4 +84,5 @@ if (requireNamespace("Matrix", quietly = TRUE)) {
   attr(bottleneck_assignment(s), "bottleneck")   # 7: row 2 has only column 1
 }
 }
+\concept{assignment}
 \keyword{optimize}

@@ -87,4 +87,5 @@ reduced_costs(cost, a)[1, 3]
 # Another assignment does not pass with these potentials
 certify_assignment(cost, c(1L, 2L, 3L), attr(a, "duals"))
 }
+\concept{assignment}
 \keyword{optimize}

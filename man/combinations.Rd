@@ -204,4 +204,5 @@ combinations(k = 3, items = cards)
 # Refused before anything is allocated
 tryCatch(combinations(100, 50), quorvel_too_large = conditionMessage)
 }
+\concept{enumeration}
 \keyword{math}

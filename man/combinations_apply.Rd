@@ -176,5 +176,6 @@ if (requireNamespace("future.apply", quietly = TRUE) &&
   at_most
 }
 }
+\concept{enumeration}
 \keyword{math}
 \keyword{iteration}

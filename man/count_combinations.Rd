@@ -93,4 +93,5 @@ if (requireNamespace("gmp", quietly = TRUE)) {
   count_combinations(k = 40, freq = rep(2, 60), exact = TRUE)  # 84 bits, past a double
 }
 }
+\concept{enumeration}
 \keyword{math}

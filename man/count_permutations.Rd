@@ -91,4 +91,5 @@ if (requireNamespace("gmp", quietly = TRUE)) {
   count_permutations(freq = rep(20, 12), exact = TRUE)  # 240 letters, 20 of each
 }
 }
+\concept{enumeration}
 \keyword{math}

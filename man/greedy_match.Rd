@@ -135,4 +135,5 @@ tab <- matrix(c(30, 20,  0,
 greedy_match(tab)                       # total count 48
 solve_assignment(tab, maximum = TRUE)   # total 60
 }
+\concept{matching}
 \keyword{manip}

@@ -109,4 +109,5 @@ munkres(rbind(c(1, 9), c(9, 1), c(5, 5)))
 # A batch of three problems as a 3-d array, a column per problem
 munkres(array(c(cost, t(cost), 10 - cost), c(3, 3, 3)), threads = 2)
 }
+\concept{assignment}
 \keyword{optimize}

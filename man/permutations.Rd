@@ -203,4 +203,5 @@ permutations(2, 3, replace = TRUE)
 # Refused before anything is allocated
 tryCatch(permutations(20), quorvel_too_large = conditionMessage)
 }
+\concept{enumeration}
 \keyword{math}

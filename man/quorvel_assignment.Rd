@@ -85,4 +85,5 @@ batch <- solve_assignment(replicate(500, matrix(runif(9), 3), simplify = FALSE))
 batch
 best_assignments(cost, 0)
 }
+\concept{assignment}
 \keyword{optimize}

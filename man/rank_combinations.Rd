@@ -102,4 +102,5 @@ rank_permutations(match(word, names(letters_of)), freq = letters_of)
 tryCatch(rank_combinations(c(3, 1), 5),
          quorvel_not_in_listing = conditionMessage)
 }
+\concept{enumeration}
 \keyword{math}

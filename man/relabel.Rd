@@ -134,4 +134,5 @@ a <- c(1, 1, 2, 2, 3, 3, NA)
 b <- c(5, 5, 7, 7, 7, 9, 9)
 relabel(a, b)
 }
+\concept{matching}
 \keyword{cluster}

@@ -94,5 +94,6 @@ apply(words, 2, paste, collapse = "")
 sample_combinations(3, 2, size = 5, resample = TRUE)
 tryCatch(sample_combinations(3, 2, size = 5), quorvel_invalid_argument = conditionMessage)
 }
+\concept{enumeration}
 \keyword{math}
 \keyword{distribution}

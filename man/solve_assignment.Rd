@@ -335,4 +335,5 @@ attr(a, "duals")
 reduced_costs(shifts, a)
 certify_assignment(shifts, a)
 }
+\concept{assignment}
 \keyword{optimize}

@@ -156,5 +156,6 @@ tie_order(at, tolerance = as.difftime(1, units = "hours"))
 # Missing values come last; adjacent NAs are shuffled among themselves
 tie_order(c(NA, 4, NA, NaN, 1))
 }
+\concept{ordering}
 \keyword{manip}
 \keyword{distribution}

@@ -457,7 +457,7 @@ extern "C" SEXP R_qv_solve_batch(SEXP problems, SEXP maximum, SEXP unmatched, SE
     if (!(std::isfinite(price) || (price == R_PosInf && Rf_isNull(unmatched))) ||
         (use_munkres && !Rf_isNull(unmatched)))
         Rf_error("`unmatched` must be NULL or a finite number, and NULL for munkres()");
-    int count, first_unread;
+    int count = 0, first_unread = 0;
     const cost_matrix *x = read_problems(problems, &count, &first_unread);
     if (x == nullptr)
         return unsolved(first_unread, 0);

@@ -377,7 +377,7 @@ std::size_t kbest_work_doubles(int n, int m, int k) {
     return std::size_t(k) * node_doubles(n, m) + 2 * queue_capacity(k) + 2 * std::size_t(m);
 }
 
-std::size_t kbest_work_ints(int n, int m, int k) {
+std::size_t kbest_work_ints([[maybe_unused]] int n, int m, int k) {
     return NODE_INTS * std::size_t(k) + 6 * std::size_t(m);
 }
 

@@ -13,7 +13,8 @@ void HostTest::TearDown() {
     EXPECT_EQ(host_calls_off_r_thread(), 0) << "R's API called from a thread other than R's";
     // R resets the PROTECT stack when it unwinds, so only a call that
     // returned must balance it.
-    if (!host().jumped)
+    if (!host().jumped) {
         EXPECT_EQ(host().protect_depth, 0) << "PROTECT and UNPROTECT do not balance";
+    }
     host_sexp_reset(); // as R would, once the call has returned
 }

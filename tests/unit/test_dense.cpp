@@ -94,13 +94,16 @@ void expect_solution(const std::vector<double> &a, int n, int m, double unmatche
     EXPECT_EQ(total, best) << label;
     const bool every_column_used = n == m && unmatched == INF;
     for (int j = 0; j < m; j++) {
-        if (!every_column_used)
+        if (!every_column_used) {
             EXPECT_LE(s.v[j], 0.0) << label;
-        if (!used[j])
+        }
+        if (!used[j]) {
             EXPECT_EQ(s.v[j], 0.0) << "unused column " << j << ", " << label;
+        }
         for (int i = 0; i < n; i++)
-            if (a[i * m + j] != INF)
+            if (a[i * m + j] != INF) {
                 EXPECT_GE((a[i * m + j] - s.v[j]) - s.u[i], 0.0) << label;
+            }
     }
     for (int i = 0; i < n; i++)
         EXPECT_LE(s.u[i], unmatched) << label;

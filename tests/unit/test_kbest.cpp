@@ -124,8 +124,9 @@ TEST_F(Kbest, TheKBestAreTheKLeastTotalsEachOnceAndTheirNumberIsCapped) {
             totals.push_back(total(p, col));
         }
         EXPECT_EQ(got.solutions[0], p.col4row);
-        if (kind != 0) // whole numbers: the order is exact
+        if (kind != 0) { // whole numbers: the order is exact
             EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end())) << "trial " << trial;
+        }
         std::sort(totals.begin(), totals.end());
         for (std::size_t s = 0; s < totals.size(); s++)
             EXPECT_NEAR(totals[s], want[s], 1e-12) << "trial " << trial << ", solution " << s;
