@@ -106,16 +106,19 @@ TEST_F(Capacity, MatchesBruteForceOnTheMostPairsAndTheLeastTotal) {
         long long wanted = 0;
         for (int d : x.demand)
             wanted += d;
-        if (got.made == wanted)
+        if (got.made == wanted) {
             ASSERT_EQ(got.total, expected.second) << "trial " << trial;
+        }
         const double *u = got.doubles.data(), *v = u + x.n;
-        for (int i = 0; i < x.n; i++)
+        for (int i = 0; i < x.n; i++) {
             for (int k = x.start[i]; k < x.start[i + 1]; k++) {
                 const double reduced = x.cost[k] - u[i] - v[x.column[k]];
                 EXPECT_TRUE(got.used[k] ? reduced <= 0 : reduced >= 0) << "trial " << trial;
             }
-        for (int j = 0; j < x.m; j++)
+        }
+        for (int j = 0; j < x.m; j++) {
             EXPECT_LE(v[j], 0.0);
+        }
     }
 }
 
