@@ -10,7 +10,7 @@
 source(file.path("bench", "common.R"))
 library(quorvel)
 use_peer("RcppAlgos")
-stopifnot(requireNamespace("future.apply", quietly = TRUE))
+stopifnot(requireNamespace("future", quietly = TRUE))
 
 ms <- function(t) sprintf("%.0f", 1000 * t)
 verdict <- function(r, goal, op = `<=`) if (op(r, goal)) "met" else "not met"
@@ -116,9 +116,9 @@ peak_mb <- function(pid) {
 
 # R 4.2's sockets send without TCP_NODELAY unless asked: then every message
 # of more than about 4 KB to a worker waits some 40 ms for the worker's
-# delayed acknowledgement, and a future takes three such messages (its
-# positions, their seeds and the chunk function).  "no-delay" is the
-# session's option socketOptions = "no-delay", set before the workers start.
+# delayed acknowledgement, and the future package sends one such message per
+# future (its evaluation code, about 45 KB).  "no-delay" is the session's
+# option socketOptions = "no-delay", set before the workers start.
 setups <- data.frame(socket = c(rep("default", 4), "no-delay"), workers = c(1, 2, 4, 8, 8))
 runs <- as.integer(Sys.getenv("BENCH_APPLY_RUNS", "3"))
 load_b <- c(before = load_average())
@@ -181,17 +181,16 @@ rows_b$`s (median)` <- sprintf("%.1f", rows_b$`s (median)`)
 lines <- c(
   "# Chunked apply: combinations_apply()",
   "",
-  sprintf("Measured %s on %s, R %s, %d cores (shared), future %s, future.apply %s.",
+  sprintf("Measured %s on %s, R %s, %d cores (shared), future %s.",
           format(Sys.Date()), Sys.info()[["machine"]], getRversion(),
-          parallel::detectCores(), utils::packageVersion("future"),
-          utils::packageVersion("future.apply")),
+          parallel::detectCores(), utils::packageVersion("future")),
   "",
   "## (a) Sums of C(50, 6) at most 100",
   "",
   paste0("The sum of each of the 15,890,700 combinations, kept where it is at most ",
          limit, ", the same values from each contestant. combinations_apply() runs ",
-         "its ", chunks(50, 6), " chunks of 174,762 columns (the default, 2^20 elements) through ",
-         "future_lapply() on the default plan; the in-memory path lists all 95 ",
+         "its ", chunks(50, 6), " chunks of 174,762 columns (the default, 2^20 elements) ",
+         "on the default (sequential) plan; the in-memory path lists all 95 ",
          "million elements first; comboGeneral() calls `sum` on every combination. ",
          "Median times; the peak memory is that of a fresh R session making one ",
          "call (VmHWM), of which the session with quorvel loaded takes ",

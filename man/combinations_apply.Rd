@@ -8,7 +8,7 @@
   \code{FUN} on each, without ever holding the whole listing: each chunk is
   built where it runs, in this R session or on the workers of whatever
   \code{future::plan()} is set (several R sessions, a cluster, a batch
-  system) when \pkg{future.apply} is installed.
+  system) when \pkg{future} is installed.
 }
 \usage{
 combinations_apply(n, k, FUN, ..., replace = FALSE, items = NULL,
@@ -28,15 +28,15 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
     as often as \code{freq} says; one per column or one per row
     (\code{layout}), in lexicographic order (the default) or the
     library's own (\code{order = "library"}).}
-  \item{FUN}{a function called as \code{FUN(block, ...)}, where
+  \item{FUN}{a function, or the name of one (found from the caller as
+    \code{\link{match.fun}} finds it, so \code{"sum"} works as in
+    \code{lapply()}), called as \code{FUN(block, ...)}, where
     \code{block} is a chunk of the listing, as \code{\link{combinations}}
     would give it with the same \code{layout} and \code{order}: a matrix
     of \code{k} rows and up to \code{chunk} columns (with \code{layout =
     "rows"}, up to \code{chunk} rows and \code{k} columns), holding the
     elements of \code{items} when they are given. It may return anything.}
-  \item{\dots}{further arguments for \code{FUN}. As in
-    \code{future.apply::future_lapply()}, none may be named \code{X} or
-    start with \code{future.}.}
+  \item{\dots}{further arguments for \code{FUN}.}
   \item{chunk}{the number of columns (or rows) per chunk: \code{NULL}, or a single
     positive whole number. \code{NULL} (the default) takes
     \code{floor(2^20 / k)} columns (\code{2^20} when \code{k = 0}), about a
@@ -46,8 +46,10 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   \item{FUN.VALUE}{\code{NULL}, or a template vector that each chunk's value
     must match, as in \code{\link{vapply}}: the same length, and the same
     type or one that \code{vapply()} promotes to it (logical to integer to
-    double to complex). The value is converted to the type of
-    \code{FUN.VALUE}; a mismatch is an error.}
+    double to complex). The value comes back as \code{vapply()} would give
+    it: a plain vector of the type of \code{FUN.VALUE}, with its names and
+    dimensions but no class or other attributes (a factor gives its integer
+    codes); a mismatch is an error.}
   \item{combine}{\code{NULL}, or a function of two arguments that reduces
     the chunks' values in listing order, for instance \code{c},
     \code{rbind} or \code{`+`}.}
@@ -63,11 +65,40 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   first positions travels to a worker, together with \code{FUN}, its
   arguments and the items; a worker holds one chunk at a time.
 
-  When \pkg{future.apply} is installed, the chunks run through
-  \code{future.apply::future_lapply()} under the plan the user set
-  (sequential by default); \code{FUN}'s globals and packages are found and
-  sent to the workers as \code{future_lapply()} does for its own
-  \code{FUN}. Otherwise they run one after the other in this session.
+  When \pkg{future} is installed and the plan set with
+  \code{future::plan()} has workers (\code{multisession}, \code{cluster},
+  \code{multicore}, ...), the chunks run there; under the default
+  sequential plan, or without \pkg{future}, they run one after the other in
+  this session. \code{FUN}'s globals and packages are found once and sent
+  as \code{future.apply::future_lapply()} sends its own \code{FUN}'s.
+
+  \strong{On workers.} Consecutive chunks go out in batches, one future per
+  batch and at most one batch per worker at a time: at first an equal
+  share of the chunks for each worker, which a worker runs until done or
+  until a time budget has passed; what it did not reach is shared out
+  again. The budget is twenty times the round trip of a future measured
+  during the call (from 0.2 to 2 seconds), so that the round trips cost
+  about 5\% of the work, and a fast worker takes over the chunks of a slow
+  one. Each future carries its batch (two chunk numbers, a seed and the
+  budget), the listing's arguments (with \code{items}), \code{FUN} with its
+  own globals and the arguments in \code{\dots}: about 1 KB beyond
+  \code{FUN}'s own, never the chunks' data; a worker finds this package's
+  code in its own installation, which must be the same version.
+
+  \strong{When workers pay.} With R's default socket options a future
+  takes about 45 ms to reach a \code{multisession} or \code{cluster}
+  worker, as the future package sends some 45 KB per future and the
+  operating system holds the last piece of such a message until the worker
+  acknowledges the first (TCP's Nagle algorithm against delayed
+  acknowledgements); \code{options(socketOptions = "no-delay")}, set
+  before the workers are started by \code{plan()}, turns that off for the
+  connections R opens from then on, and a future then takes about 4 ms. So
+  a job of less than about 0.1 s of work (the 3.8 million columns of
+  \code{combinations(40, 6)} summed take 0.06 s) is as fast or faster here,
+  and workers pay from a few tenths of a second on: on 4 local workers
+  \code{combinations(50, 6)} (0.23 s here) runs about 2 times faster with
+  the default sockets and 3.5 times with \code{"no-delay"}, and a job of
+  half a minute about as many times faster as there are free cores.
 
   \strong{Random numbers.} Every chunk draws from its own L'Ecuyer-CMRG
   stream (\code{\link{RNGkind}}), the form of \code{future_lapply()}'s
@@ -75,13 +106,14 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   stream in the calling session. A \code{FUN} that draws random numbers
   therefore gives the same values after the same \code{\link{set.seed}()}
   on every backend, with any number of workers, and also without
-  \pkg{future.apply}: the plain loop sets the very same streams, so that
+  \pkg{future}: the plain loop sets the very same streams, so that
   results do not depend on which packages happen to be installed. Each call
   takes that one draw from the calling session's stream, whatever
   \code{FUN} does, and leaves it as it was after that draw.
 
   \strong{Progress.} When \pkg{progressr} is installed, every finished
-  chunk signals one step of progress, from whichever process ran it: wrap
+  chunk is a step of progress, signalled in this session (one signal per
+  chunk here, one per batch from workers, nothing relayed from them): wrap
   the call in \code{progressr::with_progress()}, or set
   \code{progressr::handlers(global = TRUE)}, to see a progress bar.
 
@@ -122,11 +154,38 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   \code{quorvel_missing_argument}, a listing or chunk too large class
   \code{quorvel_too_large}. The call of every such condition is the call as
   it was written.
+
+  A worker that dies, or whose connection is lost, while it runs a batch
+  stops the call with a condition of class \code{c("quorvel_worker_error",
+  "quorvel_chunk_error", "quorvel_error", "error")}: its \code{position} is
+  the first position of the batch it was running (the message names it),
+  its \code{parent} the error of the future package (class
+  \code{FutureError}). The plan's other workers live on, but the lost one
+  is not replaced: set the plan again as it was set, for instance
+  \code{future::plan(future::multisession, workers = 4)}, which stops the
+  old workers and starts new ones, and run the call again (or the chunks
+  from \code{position} on, with \code{\link{combinations}(from =)} for a
+  first look).
+
+  With more than one error, the one reported is always that of the first
+  failing chunk in listing order, whatever the number of workers.
+}
+\section{Stopping a call}{
+  An interrupt (Ctrl-C, or Esc in a GUI) or a time limit
+  (\code{\link{setTimeLimit}}) stops the call at once in this session,
+  with no result. Chunks running here stop with it. On workers, the batch
+  each worker holds runs on to its end, \code{FUN}'s side effects
+  included: at most one batch per worker, which ends within its time
+  budget (at most 2 seconds, about 1 second with R's default socket
+  options) plus the chunk it is in; no further batch is handed out. The
+  next call on the plan waits for those batches before its own futures
+  start. The future package (1.31) has no way to cancel a future that is
+  running.
 }
 \seealso{
   \code{\link{combinations}} and \code{\link{permutations}} for the
   listings and their slices; \code{future::plan()},
-  \code{future.apply::future_lapply()} and \code{progressr::with_progress()}.
+  \code{progressr::with_progress()}.
 }
 \examples{
 # The sums of the 2-subsets of 1..5, one chunk of 4 columns at a time
@@ -165,7 +224,7 @@ conditionMessage(e)
 e$position
 
 # In parallel on two worker R sessions, with a progress bar
-if (requireNamespace("future.apply", quietly = TRUE) &&
+if (requireNamespace("future", quietly = TRUE) &&
     requireNamespace("progressr", quietly = TRUE)) {
   old <- future::plan(future::multisession, workers = 2)
   progressr::with_progress(

@@ -88,16 +88,29 @@ tie_order(x, tolerance = NULL, decreasing = FALSE, ...)
   Missing values, under either rule: adjacent \code{NA}s always tie; a
   \code{NaN} that is not \code{NA} ties with nothing, nor does an \code{NA}
   next to a number. The order among missing values otherwise is the one R's
-  sort leaves.
+  sort leaves under the default rule, and the order they came in under a
+  tolerance you give.
 
   Randomness comes from R's random number stream: one uniform draw per
   member of each run, in ascending position order of the sorted vector
-  (ascending or descending), and none when there is no tie (the stream is then left untouched). \code{\link{set.seed}}
-  therefore reproduces a result.
+  (ascending or descending), and none when there is no tie (the stream is
+  then left untouched). \code{\link{set.seed}}
+  therefore reproduces a result. Each run stands in the order of its
+  members' draws. Under the default rule an ascending order's draws and result are
+  those of the library's \code{.C} entry point \code{R_qv_tieorder}, which
+  arranges equal values as R's own sort (\code{rsort_with_index}) leaves
+  them before it draws. Under a tolerance you give nothing depends on R's
+  sort: the values are sorted by a stable radix sort (equal values, and
+  \code{-0} before \code{0}, in the order they came) and each run is then
+  put in the order of its draws, as \code{order(x, runif(n))} orders ties,
+  which is the fastest way (about half the time of that call on 10^7 values
+  with 1000 distinct ones).
 
   A long call stops at a user interrupt (Ctrl-C) within a fraction of a
   second. Besides the result the work needs scratch of about 12 bytes per
-  element for the sort, and 12 bytes per member of the longest run.
+  element for the sort (8 under a tolerance you give, for a double, integer
+  or logical vector), and 12 bytes per member of the longest run (8 to 20
+  under a tolerance you give).
 }
 \value{
   An integer vector of length \code{length(x)}: the (1-based) positions of

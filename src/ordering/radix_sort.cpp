@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "sort_internal.h"
 
@@ -114,12 +115,19 @@ static void sort_range(Arrays in, Arrays other, std::size_t n, int top, bool to_
             sort_range(at(other, offset), at(in, offset), counts[b], shift, !to_other, poll);
 }
 
+// The key of an input value: a double's own, an int's that of the same
+// number, with R's NA (INT_MIN) among the NaNs.
+static inline Key input_key(double v) { return key_of(v); }
+static inline Key input_key(int v) {
+    return v == std::numeric_limits<int>::min() ? NAN_KEY : key_of(static_cast<double>(v));
+}
+
 // Sorts the keys of x with their positions into the scratch.
-Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
+template <class T> static Outcome radix_sort_of(const T *x, int n, Scratch *s, Poll *poll) {
     Key any = 0, all = ~Key(0);
     in_chunks(n, poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
-            const Key key = key_of(x[i]);
+            const Key key = input_key(x[i]);
             any |= key;
             all &= key;
         }
@@ -133,7 +141,7 @@ Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     std::uint32_t counts[BUCKETS] = {0};
     in_chunks(n, poll, [&](int start, int end) {
         for (int i = start; i < end; i++)
-            counts[(key_of(x[i]) >> shift) & mask]++;
+            counts[(input_key(x[i]) >> shift) & mask]++;
     });
     const std::uint32_t largest = *std::max_element(counts, counts + (1 << bits));
     void *spare_block = std::malloc(largest * (sizeof(Key) + sizeof(Pos)));
@@ -148,7 +156,7 @@ Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     starts_of(counts, 1 << bits, next);
     in_chunks(n, poll, [&](int start, int end) {
         for (int i = start; i < end; i++) {
-            const Key key = key_of(x[i]);
+            const Key key = input_key(x[i]);
             const std::uint32_t dst = next[(key >> shift) & mask]++;
             sorted.keys[dst] = key;
             sorted.pos[dst] = static_cast<Pos>(i);
@@ -160,6 +168,14 @@ Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
     std::free(spare_block);
     poll->extra = nullptr;
     return SORTED;
+}
+
+Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll) {
+    return radix_sort_of(x, n, s, poll);
+}
+
+Outcome radix_sort(const int *x, int n, Scratch *s, Poll *poll) {
+    return radix_sort_of(x, n, s, poll);
 }
 
 } // namespace tiesort_internal

@@ -78,9 +78,12 @@ template <class Body> static void in_chunks(int n, Poll *poll, Body body) {
 
 enum Outcome { SORTED, LEFT_TO_HOST };
 
-// Sorts the keys of x with their positions into the scratch; leaves the job
-// to the host without memory for its spare buffer.
+// Sorts the keys of x with their positions into the scratch, stably (equal
+// keys by position); leaves the job to the host without memory for its
+// spare buffer.  The keys of ints (R's integers and logicals) are those of
+// the same numbers as doubles, with NA (INT_MIN) at NAN_KEY.
 Outcome radix_sort(const double *x, int n, Scratch *s, Poll *poll);
+Outcome radix_sort(const int *x, int n, Scratch *s, Poll *poll);
 
 } // namespace tiesort_internal
 

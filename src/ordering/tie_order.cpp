@@ -2,12 +2,12 @@
 // put every run of tied neighbours into random order.
 //
 // Two neighbours of the sorted vector tie when both are NA, or when the later
-// exceeds the earlier by at most the tolerance: by default 0.00001 times the
-// first (smallest) value, or a tolerance the caller gives, under which equal
-// values always tie.  The draws are what R code reproduces from a seed, so
+// exceeds the earlier by at most the tolerance, 0.00001 times the first
+// (smallest) value.  The draws are what R code reproduces from a seed, so
 // their number and order are fixed: one unif_rand per run member, in
 // ascending position order, and a run is reordered before the next run takes
-// its first draw.
+// its first draw.  (Under a tolerance of its own, tie_order() takes the
+// faster way of order_absolute.h, which need not replay the host's sort.)
 //
 // Both sorts, of the values and of a run's draws, leave their elements as the
 // host's rsort_with_index does (see sort.h), which is what fixes the order
@@ -26,8 +26,10 @@
 #include <Rinternals.h>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "../host/interrupt.h"
+#include "order_absolute.h"
 #include "ordering.h"
 #include "sort.h"
 
@@ -39,15 +41,9 @@ static const double TIE_FRACTION = 0.00001;
 // Elements between two polls for Ctrl-C: a few milliseconds.
 static const int POLL_CHUNK = 1 << 21;
 
-// When two numbers tie: the later exceeds the earlier by at most
-// `tolerance`, or, with `equal_tie`, they are equal (which is how two equal
-// infinities tie, whose difference is NaN).
-struct TieRule {
-    double tolerance;
-    bool equal_tie;
-};
-
-static TieRule relative_rule(double smallest) { return TieRule{smallest * TIE_FRACTION, false}; }
+// Two numbers tie when the later exceeds the earlier by at most the
+// tolerance, TIE_FRACTION times the smallest value.
+static double relative_tolerance(double smallest) { return smallest * TIE_FRACTION; }
 
 // Whether the pair (i - 1, i) of the sorted vector ties.  Missing values have
 // no difference, so two NAs tie by rule.  Everything else goes through
@@ -55,10 +51,10 @@ static TieRule relative_rule(double smallest) { return TieRule{smallest * TIE_FR
 // keeps a lone NA and any NaN that is not NA out of every run, and a NaN
 // tolerance ties numbers with nothing.
 static inline bool is_tie(const double *x, int i, bool prev_na, bool cur_na,
-                          const TieRule &rule) {
+                          double tolerance) {
     if (prev_na && cur_na)
         return true;
-    return x[i] - x[i - 1] <= rule.tolerance || (rule.equal_tie && x[i] == x[i - 1]);
+    return x[i] - x[i - 1] <= tolerance;
 }
 
 // Only a NaN can be NA; asking the host about numbers would change nothing.
@@ -66,7 +62,10 @@ static inline bool is_na(double v) { return v != v && R_IsNA(v); }
 
 // What reordering the runs holds: the draw and position buffers, room for
 // how many members, whether the random stream is loaded, and whose way the
-// scratch is taken: the host's (the .C entry point), or malloc's.
+// scratch is taken: the host's (the .C entry point, whose caller gets x
+// back, so the values move with their labels), or malloc's (the .Call face,
+// which returns the labels alone: the scan never reads a closed run again,
+// so its values can stay where the sort put them).
 struct Runs {
     double *draws;
     int *positions;
@@ -145,6 +144,18 @@ static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
     int *positions = r->positions;
     if (!sort_as_host(draws, positions, m, r->host_scratch, release_runs, r))
         return false;
+    if (!r->host_scratch) {
+        // The labels alone, staged in the position buffer.
+        in_chunks(0, m, r, [=](int start, int stop) {
+            for (int k = start; k < stop; k++)
+                positions[k] = index[positions[k]];
+            return true;
+        });
+        return in_chunks(0, m, r, [=](int start, int stop) {
+            std::memcpy(index + s + start, positions + start, sizeof(int) * (stop - start));
+            return true;
+        });
+    }
     in_chunks(0, m, r, [=](int start, int stop) {
         for (int k = start; k < stop; k++) {
             const int from = positions[k];
@@ -165,14 +176,14 @@ static bool reorder_run(double *x, int *index, int s, int m, Runs *r) {
 // Puts every run of tied neighbours of the sorted x (len >= 2) into random
 // order.  False when memory ran short (malloc's way only), with no run
 // reordered if it was the buffers.
-static bool shuffle_runs(double *x, int *index, int len, const TieRule &rule, Runs *r) {
+static bool shuffle_runs(double *x, int *index, int len, double tolerance, Runs *r) {
     bool prev_na = is_na(x[0]);
     int m = 0; // members of the open run, 0 when none is open
     const bool scanned = in_chunks(1, len, r, [&](int start, int stop) {
         for (int i = start; i < stop; i++) {
             // Each element is tested for NA once; its status carries to the next pair.
             const bool cur_na = is_na(x[i]);
-            if (is_tie(x, i, prev_na, cur_na, rule)) {
+            if (is_tie(x, i, prev_na, cur_na, tolerance)) {
                 if (m == 0) {
                     if (!r->rng_loaded && !take_runs(r))
                         return false;
@@ -202,7 +213,7 @@ extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
 
     // The host's buffers hold the longest possible run and serve every run.
     Runs runs = {nullptr, nullptr, len, false, true};
-    shuffle_runs(x, index, len, relative_rule(x[0]), &runs);
+    shuffle_runs(x, index, len, relative_tolerance(x[0]), &runs);
     if (runs.rng_loaded) {
         PutRNGstate();
         free_runs(&runs);
@@ -213,14 +224,14 @@ extern "C" void R_qv_tieorder(double *x, int *index, int *n) {
 
 // The most members of any run of the sorted x (1 when nothing ties).  Polls
 // between chunks: nothing but R's vectors is held yet.
-static int longest_run(const double *x, int len, const TieRule &rule) {
+static int longest_run(const double *x, int len, double tolerance) {
     int longest = 1, run = 1;
     bool prev_na = is_na(x[0]);
     for (int start = 1; start < len; start += POLL_CHUNK) {
         const int stop = len - start > POLL_CHUNK ? start + POLL_CHUNK : len;
         for (int i = start; i < stop; i++) {
             const bool cur_na = is_na(x[i]);
-            run = is_tie(x, i, prev_na, cur_na, rule) ? run + 1 : 1;
+            run = is_tie(x, i, prev_na, cur_na, tolerance) ? run + 1 : 1;
             if (run > longest)
                 longest = run;
             prev_na = cur_na;
@@ -275,17 +286,17 @@ static double smallest_value(const double *x, int len, bool negated) {
     return -x[last];
 }
 
-// Sorts the values with their labels and shuffles the runs; false when
-// memory is short, with the stream as it was (nothing is stored back).
-static bool order_with_ties(double *x, int *labels, int len, SEXP tolerance, bool negated) {
+// Sorts the values with their labels and shuffles the runs under the
+// default rule, as the .C entry point does; false when memory is short,
+// with the stream as it was (nothing is stored back).
+static bool order_default_rule(double *x, int *labels, int len, bool negated) {
     if (!sort_as_host(x, labels, len, false)) // nothing else is held yet
         return false;
     if (len < 2)
         return true;
-    const TieRule rule = Rf_isNull(tolerance) ? relative_rule(smallest_value(x, len, negated))
-                                              : TieRule{Rf_asReal(tolerance), true};
-    Runs runs = {nullptr, nullptr, longest_run(x, len, rule), false, false};
-    const bool done = shuffle_runs(x, labels, len, rule, &runs);
+    const double tolerance = relative_tolerance(smallest_value(x, len, negated));
+    Runs runs = {nullptr, nullptr, longest_run(x, len, tolerance), false, false};
+    const bool done = shuffle_runs(x, labels, len, tolerance, &runs);
     free_runs(&runs);
     if (done && runs.rng_loaded)
         PutRNGstate();
@@ -304,11 +315,25 @@ extern "C" SEXP R_qv_tie_order(SEXP x, SEXP tolerance, SEXP decreasing) {
         Rf_error("the values are too many: at most INT_MAX");
     const int len = static_cast<int>(XLENGTH(x));
     SEXP order = PROTECT(Rf_allocVector(INTSXP, len));
-    SEXP values = PROTECT(Rf_allocVector(REALSXP, len));
     int *labels = INTEGER(order);
     const bool negate = Rf_asLogical(decreasing) == TRUE;
-    read_values(x, REAL(values), labels, len, negate);
-    const bool done = order_with_ties(REAL(values), labels, len, tolerance, negate);
-    UNPROTECT(2);
+    bool done;
+    if (!Rf_isNull(tolerance) && !negate && !ALTREP(x)) {
+        // Under an absolute tolerance nothing needs the host's order of equal
+        // values: the sort reads x where it lies and writes the labels.
+        const double tol = Rf_asReal(tolerance);
+        if (type == REALSXP)
+            done = order_absolute(REAL(x), labels, len, tol);
+        else
+            done = order_absolute(type == INTSXP ? INTEGER(x) : LOGICAL(x), labels, len, tol);
+    } else {
+        SEXP values = PROTECT(Rf_allocVector(REALSXP, len));
+        read_values(x, REAL(values), labels, len, negate);
+        done = Rf_isNull(tolerance)
+                   ? order_default_rule(REAL(values), labels, len, negate)
+                   : order_absolute(REAL(values), labels, len, Rf_asReal(tolerance));
+        UNPROTECT(1);
+    }
+    UNPROTECT(1);
     return done ? order : Rf_ScalarInteger(OUT_OF_MEMORY);
 }

@@ -5,13 +5,15 @@
 // Some inputs go to the .Call face behind tie_order() instead, with the
 // default rule or an absolute tolerance.
 //
-// The result must be the host sort's, except that every run of tied
-// neighbours holds its own members in some order, each value still with its
-// label; and exactly one draw per run member.
+// The result must be the host sort's (under an absolute tolerance, a stable
+// sort's), except that every run of tied neighbours holds its own members in
+// some order, each value still with its label; and exactly one draw per run
+// member.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <R.h>
 #include <Rinternals.h>
@@ -84,6 +86,30 @@ std::vector<double> long_vector(FuzzedDataProvider &in) {
     return values;
 }
 
+// Sorts values by value, -0 before 0, NA and NaN last, and equal ones in
+// the order they came, moving the labels with them.
+void stable_sort_by_value(std::vector<double> &values, std::vector<int> &labels) {
+    auto key = [](double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const std::uint64_t sign = std::uint64_t(1) << 63;
+        return v != v ? ~std::uint64_t(0) : (bits & sign) ? ~bits : bits | sign;
+    };
+    std::vector<std::pair<std::uint64_t, int>> keyed(values.size());
+    for (std::size_t i = 0; i < values.size(); i++)
+        keyed[i] = {key(values[i]), static_cast<int>(i)};
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<double> v(values.size());
+    std::vector<int> l(values.size());
+    for (std::size_t i = 0; i < keyed.size(); i++) {
+        v[i] = values[keyed[i].second];
+        l[i] = labels[keyed[i].second];
+    }
+    values.swap(v);
+    labels.swap(l);
+}
+
 // Runs the face on `values` and leaves its order in `index`, and the values
 // in that order in `x`, as the entry point leaves both.
 Outcome run_face(const std::vector<double> &values, double tolerance, double *x, int *index) {
@@ -120,18 +146,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     int n = static_cast<int>(values.size());
 
-    // The host sort alone, on a copy: what the call must equal outside runs.
-    std::vector<double> sorted = values;
-    std::vector<int> sorted_labels(n);
-    for (int i = 0; i < n; i++)
-        sorted_labels[i] = i + 1;
-    rsort_with_index(sorted.data(), sorted_labels.data(), n);
-
     begin_call(in);
     script_draws(in, n);
     // The face: its tolerance < 0 for the default rule, else absolute.
     const bool face = in.ConsumeBool();
     const double tolerance = in.ConsumeBool() ? -1 : std::fabs(fuzz_double(in, false));
+
+    // What the call must equal outside runs, on a copy: the host sort, or
+    // under an absolute tolerance a stable sort by value.
+    std::vector<double> sorted = values;
+    std::vector<int> sorted_labels(n);
+    for (int i = 0; i < n; i++)
+        sorted_labels[i] = i + 1;
+    if (face && tolerance >= 0)
+        stable_sort_by_value(sorted, sorted_labels);
+    else
+        rsort_with_index(sorted.data(), sorted_labels.data(), n);
     auto x = exact_vector<double>(n);
     auto index = exact_vector<int>(n);
     for (int i = 0; i < n; i++) {

@@ -127,6 +127,14 @@ test_that("FUN.VALUE checks each chunk's value as vapply() does", {
                                       chunk = 2, FUN.VALUE = c(0, 0), combine = c,
                                       order = "library"),
                    c(4, 3, 2, 1))
+  # Plain values, as vapply() gives them: no class, no levels, but names
+  # and dimensions.
+  expect_identical(combinations_apply(4, 1, function(b) factor(b[1, 1], levels = 1:4),
+                                      chunk = 1, FUN.VALUE = integer(1)),
+                   list(1L, 2L, 3L, 4L))
+  expect_identical(combinations_apply(4, 1, function(b) structure(b, class = "x", note = 1),
+                                      chunk = 2, FUN.VALUE = matrix(0L, 1, 2)),
+                   list(matrix(1:2, 1), matrix(3:4, 1)))
   expect_identical(combinations_apply(5, 2, function(b) list(ncol(b)), chunk = 5,
                                       FUN.VALUE = list(0)),
                    list(list(5L), list(5L)))
@@ -181,13 +189,13 @@ test_that("arguments are checked before any chunk runs", {
       permutations_apply(4), combinations_apply(k = 2, FUN = fun)
     ),
     quorvel_invalid_argument = alist(
-      combinations_apply(4, 2, "sum"), permutations_apply(4, 2, FUN = NULL),
+      combinations_apply(4, 2, "no_such_function_anywhere"), combinations_apply(4, 2, 3),
+      combinations_apply(4, 2, NA_character_), permutations_apply(4, 2, FUN = NULL),
       combinations_apply(4, 2, fun, chunk = 0), combinations_apply(4, 2, fun, chunk = 1.5),
       combinations_apply(4, 2, fun, chunk = NA), combinations_apply(4, 2, fun, chunk = c(1, 2)),
       combinations_apply(4, 2, fun, chunk = "2"), combinations_apply(4, 2, fun, chunk = Inf),
       combinations_apply(4, 2, fun, combine = "c"),
       combinations_apply(4, 2, fun, FUN.VALUE = mean),
-      combinations_apply(4, 2, fun, X = 1), combinations_apply(4, 2, fun, future.seed = 1),
       combinations_apply(4, 2, fun, replace = NA), permutations_apply(-1, FUN = fun),
       combinations_apply(3, 2, fun, items = 1:4), permutations_apply(items = list(1), FUN = fun),
       combinations_apply(k = 2, FUN = fun, freq = c(1, 2), replace = TRUE),
@@ -208,6 +216,17 @@ test_that("arguments are checked before any chunk runs", {
     expect_identical(conditionCall(e), call, label = deparse1(call))
   }
   expect_false(ran)
+})
+
+test_that("FUN may be a function's name, found from the caller as match.fun() finds it", {
+  expect_identical(combinations_apply(5, 2, "sum", combine = c, chunk = 4),
+                   combinations_apply(5, 2, sum, combine = c, chunk = 4))
+  local({
+    width <- function(b) ncol(b)
+    expect_identical(combinations_apply(5, 2, "width", chunk = 4, combine = c), c(4L, 4L, 2L))
+    expect_identical(combinations_apply(5, 2, quote(width), chunk = 4, combine = c),
+                     c(4L, 4L, 2L))
+  })
 })
 
 test_that("k = 0 gives one empty chunk and permutations_apply() takes k = n", {
@@ -234,13 +253,13 @@ test_that("a FUN that draws is reproduced by set.seed(); a call takes one draw",
 })
 
 # Runs `code` in a child R process whose libraries hold quorvel alone, so
-# that future.apply and progressr are missing there; returns what it saved.
+# that future and progressr are missing there; returns what it saved.
 without_future <- function(code) {
   empty <- tempfile("empty-lib-")
   dir.create(empty)
   out <- tempfile(fileext = ".rds")
   script <- child_script(c(
-    "stopifnot(!requireNamespace('future.apply', quietly = TRUE))",
+    "stopifnot(!requireNamespace('future', quietly = TRUE))",
     sprintf("saveRDS({%s}, %s)", paste(code, collapse = "\n"), deparse(out))
   ))
   log <- suppressWarnings(system2(rscript(), c("--vanilla", script), stdout = TRUE,
@@ -257,7 +276,7 @@ with_plan <- function(strategy, code, ...) {
 }
 
 test_that("the same values, draws and errors under sequential, multisession and the plain loop", {
-  skip_if_not_installed("future.apply")
+  skip_if_not_installed("future")
   run <- quote({
     set.seed(2024)
     # Products, not sums: R sums in long double, which valgrind's emulation
@@ -287,8 +306,8 @@ test_that("the same values, draws and errors under sequential, multisession and 
   expect_identical(without_future(deparse(run)), sequential)
 })
 
-test_that("FUN's globals reach the workers, and nothing travels but positions and FUN", {
-  skip_if_not_installed("future.apply")
+test_that("FUN's globals reach the workers, and little travels but positions and FUN", {
+  skip_if_not_installed("future")
   # A FUN written at the top level, as users do, refers to a global variable.
   assign("quorvel_test_limit", 40, envir = globalenv())
   on.exit(rm("quorvel_test_limit", envir = globalenv()))
@@ -303,25 +322,92 @@ test_that("FUN's globals reach the workers, and nothing travels but positions an
   }
   old <- options(future.globals.maxSize = 2^20)
   on.exit(options(old), add = TRUE)
+  # What future itself counts for each future it makes, against what it
+  # counts for FUN and its own globals.
+  own <- attr(future::getGlobalsAndPackages(quote(at_most), globals = TRUE)$globals,
+              "total_size")
+  seen <- new.env()
+  seen$sizes <- numeric(0)
+  suppressMessages(trace("future", where = asNamespace("future"), print = FALSE,
+    exit = substitute(assign("sizes", c(seen$sizes, attr(returnValue()$globals, "total_size")),
+                             envir = seen), list(seen = seen))))
+  on.exit(untrace("future", where = asNamespace("future")), add = TRUE)
   expect_identical(with_plan("multisession", caller(), workers = 2), expected)
+  expect_gt(length(seen$sizes), 0)
+  expect_lte(max(seen$sizes), own + 2048)
   expect_identical(with_plan("sequential", caller()), expected)
 })
 
-test_that("each chunk signals progress through progressr, from any process", {
+test_that("each chunk signals progress through progressr, on any plan", {
   skip_if_not_installed("progressr")
   old <- options(progressr.enable = TRUE)
   on.exit(options(old))
   progress <- function() {
-    seen <- character(0)
+    seen <- list()
     withCallingHandlers(
       combinations_apply(10, 3, ncol, chunk = 30),
-      progression = function(p) seen <<- c(seen, p$type)
+      progression = function(p) seen[[length(seen) + 1]] <<- p
     )
-    seen
+    types <- vapply(seen, function(p) p$type, "")
+    steps <- vapply(seen[types == "update"], function(p) p$amount, 0)
+    list(first = types[1], last = types[length(types)], steps = sum(steps))
   }
-  # 120 columns in 4 chunks: one update each, between the start and the end.
-  expected <- c("initiate", rep("update", 4), "finish")
+  # 120 columns in 4 chunks: 4 steps between the start and the end, one per
+  # chunk here, one per batch of chunks on workers.
+  expected <- list(first = "initiate", last = "finish", steps = 4)
   expect_identical(progress(), expected)
-  skip_if_not_installed("future.apply")
+  skip_if_not_installed("future")
   expect_identical(with_plan("multisession", progress(), workers = 2), expected)
+})
+
+test_that("a worker that dies gives a classed error naming its first position", {
+  skip_if_not_installed("future")
+  # 15 columns in chunks of 8 on two workers: one chunk each.  The second
+  # kills its own worker.
+  die <- function(b) {
+    if (ncol(b) < 8) tools::pskill(Sys.getpid(), tools::SIGKILL)
+    ncol(b)
+  }
+  call <- quote(combinations_apply(6, 2, die, chunk = 8))
+  old <- future::plan("multisession", workers = 2)
+  on.exit(future::plan(old))
+  e <- tryCatch(eval(call), error = identity)
+  expect_s3_class(e, "quorvel_worker_error")
+  expect_s3_class(e, "quorvel_chunk_error")
+  expect_identical(conditionCall(e), call)
+  expect_identical(e$position, 9)
+  expect_match(conditionMessage(e), "from column 9 on", fixed = TRUE)
+  expect_s3_class(e$parent, "FutureError")
+  # Setting the plan again starts fresh workers, as the help says.
+  future::plan("multisession", workers = 2)
+  expect_identical(combinations_apply(6, 2, ncol, chunk = 8), list(8L, 7L))
+})
+
+test_that("an interrupt leaves at most a batch per worker running", {
+  skip_if_not_installed("future")
+  skip_on_os("windows")
+  log <- tempfile("chunks-")
+  setup <- c(
+    "future::plan('multisession', workers = 2)",
+    # Warm workers: the interrupt must find the chunks running.
+    "invisible(combinations_apply(4, 1, ncol, chunk = 1))",
+    sprintf("log <- %s", deparse(log)),
+    "slow <- function(b) { Sys.sleep(0.25); cat(b[1, 1], '\n', file = log, append = TRUE) }"
+  )
+  call <- paste(
+    "{ tryCatch(combinations_apply(60, 1, slow, chunk = 1), interrupt = function(e) NULL);",
+    "at_interrupt <- length(readLines(log)); t <- proc.time()[[3]];",
+    "combinations_apply(4, 1, ncol, chunk = 1); waited <- proc.time()[[3]] - t;",
+    "Sys.sleep(1); saveRDS(c(at_interrupt, length(readLines(log)), waited),",
+    sprintf("%s) }", deparse(paste0(log, ".rds")))
+  )
+  # The call catches the interrupt itself, so the helper sees none (NA).
+  suppressWarnings(interrupt_child(setup, call, after = 2, timeout = 60))
+  counts <- readRDS(paste0(log, ".rds"))
+  # 60 chunks of 0.25 s would take 7.5 s on two workers; after the
+  # interrupt each worker ends its batch: at most its time budget (2 s at
+  # most) plus the chunk in hand.
+  expect_lt(counts[2], 60)
+  expect_lte(counts[2] - counts[1], 2 * (2 / 0.25 + 1))
+  expect_lt(counts[3], 3)
 })

@@ -296,33 +296,45 @@ shell_sort_with_index <- function(x, index) {
   list(x = x, index = index)
 }
 
-# With a `tolerance`, equal values tie too.
-tie_order_today <- function(x, tolerance = NULL) {
+tie_order_today <- function(x) {
   sorted <- shell_sort_with_index(as.double(x), seq_along(x))
-  x <- sorted$x
-  index <- sorted$index
+  shuffle_runs(sorted$x, sorted$index, function(x, n) x[-1L] - x[-n] <= x[1L] * 0.00001,
+               function(u, at) shell_sort_with_index(u, at)$index)
+}
+
+# With a `tolerance` of its own, a call need not replay the host's sort: the
+# values in order with equal ones by position (-0 before 0, NA and NaN last),
+# then each run in order of one draw per member, drawn in that order, as
+# order(x, runif(n)) orders them.  Equal values always tie.
+tie_order_absolute <- function(x, tolerance) {
+  x <- as.double(x)
+  by_value <- order(is.na(x), x, !(x == 0 & 1 / x < 0), method = "radix")
+  shuffle_runs(x[by_value], by_value, function(x, n) {
+    x[-1L] - x[-n] <= tolerance | x[-1L] == x[-n]
+  }, function(u, at) at[order(u, method = "radix")])
+}
+
+# Puts the runs of the sorted x (with labels `index`) in random order: `near`
+# says which neighbours are near enough, `by_draw` orders a run's positions
+# by their draws.  Two NAs always tie.
+shuffle_runs <- function(x, index, near, by_draw) {
   n <- length(x)
   if (n < 2L) return(index)
   na <- is.na(x) & !is.nan(x)
-  near <- if (is.null(tolerance)) {
-    x[-1L] - x[-n] <= x[1L] * 0.00001
-  } else {
-    x[-1L] - x[-n] <= tolerance | x[-1L] == x[-n]
-  }
-  tied <- c(FALSE, (na[-1L] & na[-n]) | near %in% TRUE)
+  tied <- c(FALSE, (na[-1L] & na[-n]) | near(x, n) %in% TRUE)
   run <- cumsum(!tied)
   members <- which(tabulate(run)[run] >= 2L)
   u <- stats::runif(length(members)) # one draw per member, in position order
   for (r in unique(run[members])) {
     at <- members[run[members] == r]
-    by_draw <- shell_sort_with_index(u[members %in% at], at)$index
-    index[at] <- index[by_draw]
-    x[at] <- x[by_draw]
+    ordered <- by_draw(u[members %in% at], at)
+    index[at] <- index[ordered]
+    x[at] <- x[ordered]
   }
   index
 }
 
-test_that("results and draws are today's on every kind of input", {
+test_that("results and draws are the references' on every kind of input", {
   set.seed(31)
   n <- 900
   # Sizes past the point where the fast sorts take over; equal keys, sparse
@@ -346,7 +358,7 @@ test_that("results and draws are today's on every kind of input", {
     x <- inputs[[name]]
     label <- paste(name, "with tolerance", format(tolerance))
     set.seed(8)
-    want <- tie_order_today(x, tolerance)
+    want <- if (is.null(tolerance)) tie_order_today(x) else tie_order_absolute(x, tolerance)
     seed <- .Random.seed
     set.seed(8)
     expect_identical(tie_order(x, tolerance), want, label = label)

@@ -272,7 +272,7 @@ refused_calls <- list(
     permutations(4, index = 1, to = 2), permutations(4, threads = 0),
     count_combinations(4, 2, NA), count_permutations(-4), combinations(4, 2, layout = "row_major"),
     permutations(4, order = NA), count_combinations(letters, 2, items = letters),
-    combinations_apply(4, 2, sum, chunk = 0), permutations_apply(4, FUN = "sum")
+    combinations_apply(4, 2, sum, chunk = 0), permutations_apply(4, FUN = "no_such_function_here")
   ),
   quorvel_too_large = alist(combinations(100, 50), permutations(21, from = 1, to = 2),
                             permutations_apply(2, 60, ncol, replace = TRUE))

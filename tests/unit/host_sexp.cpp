@@ -93,6 +93,7 @@ SEXP Rf_install(const char *name) {
 }
 
 int(OBJECT)(SEXP x) { return x->attributes.count(R_ClassSymbol) ? 1 : 0; }
+int(ALTREP)(SEXP) { return 0; } // the stand-in makes no ALTREP vectors
 
 SEXP(STRING_ELT)(SEXP x, R_xlen_t i) { return static_cast<SEXP *>(x->data)[i]; }
 void SET_STRING_ELT(SEXP x, R_xlen_t i, SEXP v) { static_cast<SEXP *>(x->data)[i] = v; }
