@@ -26,6 +26,12 @@
       carries its total cost. \code{\link{best_assignments}()}: the
       \code{k} best assignments, best first, to see how the runners-up
       differ.}
+    \item{Move masses from rows to columns at the least total cost}{
+      \code{\link{solve_transport}()}: the transportation problem, with
+      forbidden pairs, sparse matrices, partial plans and batches; its
+      plan lists the flows with their total. \code{\link{wasserstein_distance}()}:
+      the earth mover's distance between two weighted samples, on the line
+      or between point sets.}
     \item{Name one clustering's clusters after another's}{
       \code{\link{relabel}()}: \code{x} in the labels of
       \code{reference}, paired for the largest number of objects that
@@ -74,6 +80,13 @@
     \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
       \code{k} assignments with the smallest totals, best first, by Murty's
       method.}
+    \item{\code{\link{solve_transport}(cost, supply, demand, maximum = FALSE,
+      partial = FALSE, duals = FALSE)}}{the least-cost plan that moves each
+      row's supply to the columns' demands, by the network simplex method;
+      also sparse, and in batches on \code{threads} threads.}
+    \item{\code{\link{wasserstein_distance}(x, y, p = 1, x_weights = NULL,
+      y_weights = NULL)}}{the p-Wasserstein distance between two weighted
+      samples on the line (by sorting) or two sets of points.}
     \item{\code{\link{relabel}(x, reference, method = c("optimal",
       "greedy", "many-to-one"))}}{the labels of one labeling (a clustering)
       renamed after another's, for the largest agreement, or each after its

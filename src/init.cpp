@@ -9,6 +9,7 @@
 #include "enumeration/enumeration.h"
 #include "matching/matching.h"
 #include "ordering/ordering.h"
+#include "transport/transport.h"
 
 static const R_CallMethodDef call_methods[] = {
     {"R_qv_munkres_assign", (DL_FUNC) &R_qv_munkres_assign, 4},
@@ -34,6 +35,9 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_count_exact", (DL_FUNC) &R_qv_count_exact, 4},
     {"R_qv_rank", (DL_FUNC) &R_qv_rank, 9},
     {"R_qv_sample_positions", (DL_FUNC) &R_qv_sample_positions, 3},
+    {"R_qv_solve_transport", (DL_FUNC) &R_qv_solve_transport, 6},
+    {"R_qv_solve_transport_batch", (DL_FUNC) &R_qv_solve_transport_batch, 5},
+    {"R_qv_wasserstein_line", (DL_FUNC) &R_qv_wasserstein_line, 5},
     {nullptr, nullptr, 0},
 };
 

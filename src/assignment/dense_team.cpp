@@ -1,7 +1,10 @@
 // The dense solve's team of threads (dense_team.h).  A task is published
-// by bumping a generation counter, which each worker waits on; a counter of
-// parts still running tells the caller when all are done.  Waits spin with
-// the processor's pause, then yield, so that a loaded machine still runs
+// by bumping a generation counter, which each worker waits on.  Each part
+// is claimed once, by its worker or, once done with its own, by the
+// caller: a worker that the system has not woken yet costs the caller a
+// part of the work, not a wait for it.  The caller waits only for the
+// parts that workers have claimed and are running.  Waits spin with the
+// processor's pause, then yield, so that a loaded machine still runs
 // everyone.
 
 #include "dense_team.h"
@@ -33,13 +36,14 @@ inline void pause_briefly() {
 // what it found, on a cache line of its own: no two threads write the same
 // line, and the caller reads both in one transfer.
 struct alignas(64) lsap_done {
-    std::atomic<unsigned> generation;
+    std::atomic<unsigned long long> claimed;    // the last generation whose part was claimed
+    std::atomic<unsigned long long> generation; // the last one done by its worker
     double slot[LSAP_SLOT_DOUBLES];
 };
 
 struct lsap_team {
     // The task and its generation on one line, read by the workers at once.
-    alignas(64) std::atomic<unsigned> generation; // one more per task
+    alignas(64) std::atomic<unsigned long long> generation; // one more per task
     void (*task)(void *, int, int);
     void *data;
     bool quit;
@@ -51,7 +55,7 @@ struct lsap_team {
 
 namespace {
 
-void wait_while_equal(const std::atomic<unsigned> &value, unsigned seen) {
+void wait_while_equal(const std::atomic<unsigned long long> &value, unsigned long long seen) {
     for (int spins = 0; value.load(std::memory_order_acquire) == seen; spins++) {
         if (spins < SPINS_BEFORE_YIELD)
             pause_briefly();
@@ -60,7 +64,7 @@ void wait_while_equal(const std::atomic<unsigned> &value, unsigned seen) {
     }
 }
 
-void wait_until(const std::atomic<unsigned> &value, unsigned wanted) {
+void wait_until(const std::atomic<unsigned long long> &value, unsigned long long wanted) {
     for (int spins = 0; value.load(std::memory_order_acquire) != wanted; spins++) {
         if (spins < SPINS_BEFORE_YIELD)
             pause_briefly();
@@ -69,13 +73,26 @@ void wait_until(const std::atomic<unsigned> &value, unsigned wanted) {
     }
 }
 
+// Claims a part of task `generation` unless it is claimed already.  A
+// worker may look late, once the caller has claimed its part of a later
+// task: claims only ever rise, so it finds that one taken too.
+bool claim(lsap_done &done, unsigned long long generation) {
+    unsigned long long claimed = done.claimed.load(std::memory_order_acquire);
+    while (claimed < generation &&
+           !done.claimed.compare_exchange_weak(claimed, generation, std::memory_order_acq_rel)) {
+    }
+    return claimed < generation;
+}
+
 void work(lsap_team *team, int part) {
-    unsigned seen = 0;
+    unsigned long long seen = 0;
     for (;;) {
         wait_while_equal(team->generation, seen);
         seen = team->generation.load(std::memory_order_acquire);
         if (team->quit)
             return;
+        if (!claim(team->done[part], seen))
+            continue; // the caller took it
         team->task(team->data, part, team->size);
         team->done[part].generation.store(seen, std::memory_order_release);
     }
@@ -92,8 +109,10 @@ lsap_team *lsap_team_start(void *memory, int threads) {
     const std::size_t offset = (64 - reinterpret_cast<std::size_t>(base) % 64) % 64;
     lsap_team *team = new (base + offset) lsap_team;
     team->generation.store(0);
-    for (int t = 0; t < LSAP_MOST_THREADS; t++)
+    for (int t = 0; t < LSAP_MOST_THREADS; t++) {
+        team->done[t].claimed.store(0);
         team->done[t].generation.store(0);
+    }
     team->task = nullptr;
     team->data = nullptr;
     team->quit = false;
@@ -125,11 +144,15 @@ void lsap_team_run(lsap_team *team, void (*task)(void *, int, int), void *data) 
     }
     team->task = task;
     team->data = data;
-    const unsigned generation = team->generation.load(std::memory_order_relaxed) + 1;
+    const unsigned long long generation = team->generation.load(std::memory_order_relaxed) + 1;
     team->generation.store(generation, std::memory_order_release);
     task(data, 0, team->size);
-    for (int part = 1; part < team->size; part++)
-        wait_until(team->done[part].generation, generation);
+    for (int part = 1; part < team->size; part++) {
+        if (claim(team->done[part], generation))
+            task(data, part, team->size);
+        else
+            wait_until(team->done[part].generation, generation);
+    }
 }
 
 void lsap_team_stop(lsap_team *team) {

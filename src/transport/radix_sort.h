@@ -1,0 +1,23 @@
+// Sorting doubles by the bits of their keys, least significant digit
+// first: eight passes of a byte over keys that order as the doubles do,
+// each pass skipped where every key shares its digit.  O(n), and several
+// times faster than a comparison sort on a million numbers.
+#ifndef QUORVEL_TRANSPORT_RADIX_SORT_H
+#define QUORVEL_TRANSPORT_RADIX_SORT_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A value and its weight, sorted together.
+struct weighted_value {
+    double value, weight;
+};
+
+// Sorts x[0, n) ascending, in place, with `spare` (room for n) for
+// scratch.  No NaN; -0 sorts before +0.
+void radix_sort_values(double *x, double *spare, std::size_t n);
+
+// The same for values with weights, by value.
+void radix_sort_weighted(weighted_value *x, weighted_value *spare, std::size_t n);
+
+#endif
