@@ -69,8 +69,9 @@ solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
   if (!missing(threads)) threads <- threads_arg(threads)
-  if (!identical(duals, FALSE)) {
-    if (flag_arg(duals, "duals")) return(solve_with_duals(cost, maximum, unmatched, sys.call()))
+  # missing() costs less than identical() on the small calls' path.
+  if (!missing(duals) && flag_arg(duals, "duals")) {
+    return(solve_with_duals(cost, maximum, unmatched, sys.call()))
   }
   # Plain arguments are checked, solved and wrapped in one compiled step
   # (NULL: not plain), so that a small problem costs little more than its
