@@ -1,6 +1,7 @@
 // See radix_sort.h.
 #include "radix_sort.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,15 +25,46 @@ int digit(std::uint64_t key, int d) { return int(key >> (d * DIGIT_BITS)) & (BUC
 double value_of(double x) { return x; }
 double value_of(const weighted_value &x) { return x.value; }
 
+// The passes skip the two lowest bytes: the array comes out ordered by the
+// keys' top 48 bits, and runs that share those, rare on measured values,
+// are finished by their whole keys, by insertion when short.  Six passes
+// and a look at each neighbour instead of eight passes.
+const int LOW_DIGITS = 2;
+const std::size_t SHORT_RUN = 32;
+
+template <class T> bool key_less(const T &a, const T &b) {
+    return key_of(value_of(a)) < key_of(value_of(b));
+}
+
+template <class T> void finish_runs(T *x, std::size_t n) {
+    const int low_bits = LOW_DIGITS * DIGIT_BITS;
+    for (std::size_t start = 0; start < n;) {
+        const std::uint64_t top = key_of(value_of(x[start])) >> low_bits;
+        std::size_t end = start + 1;
+        while (end < n && key_of(value_of(x[end])) >> low_bits == top)
+            end++;
+        if (end - start > SHORT_RUN) {
+            std::sort(x + start, x + end, key_less<T>);
+        } else {
+            for (std::size_t k = start + 1; k < end; k++) {
+                const T v = x[k];
+                std::size_t q = k;
+                for (; q > start && key_less(v, x[q - 1]); q--)
+                    x[q] = x[q - 1];
+                x[q] = v;
+            }
+        }
+        start = end;
+    }
+}
+
 template <class T> void radix_sort(T *x, T *spare, std::size_t n) {
     static_assert(DIGIT_BITS * DIGITS == 64 && DIGITS == 8, "the digits cover the key");
-    // Every digit's histogram in one pass, on the stack: 16 KB.
+    // The histograms of the digits sorted on, in one pass, on the stack.
     std::size_t count[DIGITS][BUCKETS];
     std::memset(count, 0, sizeof count);
     for (std::size_t k = 0; k < n; k++) {
         const std::uint64_t key = key_of(value_of(x[k]));
-        count[0][digit(key, 0)]++;
-        count[1][digit(key, 1)]++;
         count[2][digit(key, 2)]++;
         count[3][digit(key, 3)]++;
         count[4][digit(key, 4)]++;
@@ -41,7 +73,7 @@ template <class T> void radix_sort(T *x, T *spare, std::size_t n) {
         count[7][digit(key, 7)]++;
     }
     T *from = x, *to = spare;
-    for (int d = 0; d < DIGITS; d++) {
+    for (int d = LOW_DIGITS; d < DIGITS; d++) {
         std::size_t *c = count[d];
         if (n == 0 || c[digit(key_of(value_of(from[0])), d)] == n)
             continue; // every key shares this digit
@@ -59,6 +91,7 @@ template <class T> void radix_sort(T *x, T *spare, std::size_t n) {
     }
     if (from != x)
         std::memcpy(x, from, n * sizeof(T));
+    finish_runs(x, n);
 }
 
 } // namespace

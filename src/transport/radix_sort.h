@@ -1,7 +1,9 @@
 // Sorting doubles by the bits of their keys, least significant digit
-// first: eight passes of a byte over keys that order as the doubles do,
-// each pass skipped where every key shares its digit.  O(n), and several
-// times faster than a comparison sort on a million numbers.
+// first: passes of a byte over keys that order as the doubles do, each
+// skipped where every key shares its digit, and a last look at runs that
+// share all but the lowest bytes.  Linear time on measured values (a run
+// that long is rare; it is sorted by comparisons), and several times faster
+// than a comparison sort on a million numbers.
 #ifndef QUORVEL_TRANSPORT_RADIX_SORT_H
 #define QUORVEL_TRANSPORT_RADIX_SORT_H
 
