@@ -8,13 +8,16 @@
 combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
                                freq = NULL, layout = c("columns", "rows"),
                                order = c("lexicographic", "library"), chunk = NULL,
-                               FUN.VALUE = NULL, combine = NULL) {
+                               FUN.VALUE = NULL, combine = NULL, constraint = NULL,
+                               compare = NULL, limit = NULL, tolerance = NULL) {
   if (missing(k)) missing_argument("k")
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   FUN <- chunk_fun(FUN, parent.frame(), call)
   args <- listing_args(items, n, missing(n), k, FALSE, replace, 1, call, freq,
                        missing(replace), layout, order)
+  args$constraint <- constraint_args(constraint, compare, limit, tolerance, FALSE,
+                                     args$values, args$n, call)
   apply_listing("combinations", args, FUN, ..., chunk = chunk, FUN.VALUE = FUN.VALUE,
                 combine = combine, call = call)
 }
@@ -22,17 +25,20 @@ combinations_apply <- function(n, k, FUN, ..., replace = FALSE, items = NULL,
 permutations_apply <- function(n, k = n, FUN, ..., replace = FALSE, items = NULL,
                                freq = NULL, layout = c("columns", "rows"),
                                order = c("lexicographic", "library"), chunk = NULL,
-                               FUN.VALUE = NULL, combine = NULL) {
+                               FUN.VALUE = NULL, combine = NULL, constraint = NULL,
+                               compare = NULL, limit = NULL, tolerance = NULL) {
   if (missing(FUN)) missing_argument("FUN")
   call <- sys.call()
   FUN <- chunk_fun(FUN, parent.frame(), call)
   args <- listing_args(items, n, missing(n), k, missing(k), replace, 1, call, freq,
                        missing(replace), layout, order)
+  args$constraint <- constraint_args(constraint, compare, limit, tolerance, FALSE,
+                                     args$values, args$n, call)
   apply_listing("permutations", args, FUN, ..., chunk = chunk, FUN.VALUE = FUN.VALUE,
                 combine = combine, call = call)
 }
 
-# The apply of any listing `what` that list_columns() builds from checked
+# The apply of any listing `what` that job_columns() builds from checked
 # `args`: a new family needs only its own front function, as above.  The
 # progressor (when progressr is installed) finishes when `envir`, the
 # front function's frame, exits.
@@ -78,8 +84,7 @@ chunk_job <- function(what, args, chunk, FUN.VALUE, combine, call, envir) {
     quorvel_error("`FUN.VALUE` must be NULL or a vector.", "quorvel_invalid_argument",
                   call)
   }
-  count <- listing_count(what == "permutations", args$n, args$k, args$replace, args$freq,
-                         call)
+  count <- job_count(what, args, call)
   chunk <- if (is.null(chunk)) {
     max(1, floor(chunk_elements / max(args$k, 1)))
   } else {
@@ -171,8 +176,7 @@ run_batch <- function(batch, job, FUN, ..., progress = NULL) {
 # applies FUN to it.
 run_chunk <- function(position, job, FUN, ...) {
   to <- min(position + job$chunk - 1, job$count)
-  block <- list_columns(job$what, job$args, job$count, position, to, NULL, FALSE,
-                        FALSE, NULL)
+  block <- job_columns(job$what, job$args, job$count, position, to)
   value <- tryCatch(FUN(block, ...), error = function(e) {
     chunk_error(sprintf("`FUN` failed on the chunk of columns %.15g to %.15g: %s",
                         position, to, conditionMessage(e)),

@@ -6,12 +6,19 @@
 combinations <- function(n, k, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
-                         order = c("lexicographic", "library"), ...) {
+                         order = c("lexicographic", "library"), constraint = NULL,
+                         compare = NULL, limit = NULL, tolerance = NULL, values = FALSE,
+                         ...) {
   if (...length()) unknown_arguments(...)
   if (missing(k)) missing_argument("k")
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, FALSE, replace, threads, call,
                        freq, missing(replace), layout, order)
+  args$constraint <- constraint_args(constraint, compare, limit, tolerance, values,
+                                     args$values, args$n, call)
+  if (!is.null(args$constraint)) {
+    return(constrained_columns("combinations", args, from, if (!missing(to)) to, index, call))
+  }
   count <- listing_count(FALSE, args$n, args$k, args$replace, args$freq, call)
   list_columns("combinations", args, count, from, to, index, missing(from),
                missing(to), call)
@@ -20,31 +27,50 @@ combinations <- function(n, k, replace = FALSE, from = 1, to = count,
 permutations <- function(n, k = n, replace = FALSE, from = 1, to = count,
                          index = NULL, items = NULL, freq = NULL, threads = 1,
                          layout = c("columns", "rows"),
-                         order = c("lexicographic", "library"), ...) {
+                         order = c("lexicographic", "library"), constraint = NULL,
+                         compare = NULL, limit = NULL, tolerance = NULL, values = FALSE,
+                         ...) {
   if (...length()) unknown_arguments(...)
   call <- sys.call()
   args <- listing_args(items, n, missing(n), k, missing(k), replace, threads, call,
                        freq, missing(replace), layout, order)
+  args$constraint <- constraint_args(constraint, compare, limit, tolerance, values,
+                                     args$values, args$n, call)
+  if (!is.null(args$constraint)) {
+    return(constrained_columns("permutations", args, from, if (!missing(to)) to, index, call))
+  }
   count <- listing_count(TRUE, args$n, args$k, args$replace, args$freq, call)
   list_columns("permutations", args, count, from, to, index, missing(from),
                missing(to), call)
 }
 
 count_combinations <- function(n, k, replace = FALSE, items = NULL, freq = NULL,
-                               exact = FALSE, ...) {
+                               exact = FALSE, constraint = NULL, compare = NULL,
+                               limit = NULL, tolerance = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(n) && is.null(items) && is.null(freq)) missing_argument("n")
   if (missing(k)) missing_argument("k")
   call <- sys.call()
+  if (!is.null(constraint) || !is.null(compare) || !is.null(limit) || !is.null(tolerance)) {
+    return(count_constrained("combinations", items, n, missing(n), k, FALSE, replace,
+                             missing(replace), freq, exact, constraint, compare, limit,
+                             tolerance, threads, call))
+  }
   args <- count_args(items, n, missing(n), k, FALSE, replace, missing(replace), freq, call)
   count_value("combinations", args, flag_arg(exact, "exact", call), call)
 }
 
 count_permutations <- function(n, k = n, replace = FALSE, items = NULL, freq = NULL,
-                               exact = FALSE, ...) {
+                               exact = FALSE, constraint = NULL, compare = NULL,
+                               limit = NULL, tolerance = NULL, threads = 1, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(n) && is.null(items) && is.null(freq)) missing_argument("n")
   call <- sys.call()
+  if (!is.null(constraint) || !is.null(compare) || !is.null(limit) || !is.null(tolerance)) {
+    return(count_constrained("permutations", items, n, missing(n), k, missing(k), replace,
+                             missing(replace), freq, exact, constraint, compare, limit,
+                             tolerance, threads, call))
+  }
   args <- count_args(items, n, missing(n), k, missing(k), replace, missing(replace), freq,
                      call)
   count_value("permutations", args, flag_arg(exact, "exact", call), call)

@@ -14,7 +14,8 @@
 combinations(n, k, replace = FALSE, from = 1, to = count,
              index = NULL, items = NULL, freq = NULL, threads = 1,
              layout = c("columns", "rows"),
-             order = c("lexicographic", "library"), ...)
+             order = c("lexicographic", "library"), constraint = NULL,
+             compare = NULL, limit = NULL, tolerance = NULL, values = FALSE, ...)
 }
 \arguments{
   \item{n}{the number of items, a single non-negative whole number; or the
@@ -59,6 +60,11 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
     order, that of \code{combn()}, or \code{"library"} for this package's
     own order, described below. Positions (\code{from}, \code{to}, \code{index}) count in the
     order asked for; the number of combinations is the same in both.}
+  \item{constraint, compare, limit, tolerance, values}{a constraint on each
+    column's items: \code{NULL} (the default) for none, or \code{"sum"},
+    \code{"prod"}, \code{"mean"}, \code{"min"} or \code{"max"}, with a
+    comparison and its limit (or a range), a tolerance for \code{"=="} and
+    whether the values come back; see \link{constraints}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -166,6 +172,11 @@ combinations(n, k, replace = FALSE, from = 1, to = count,
   \code{\link[utils]{combn}} and \code{\link{choose}}.
 }
 \examples{
+# The subsets of six of 1:20 that sum to exactly 60 (see ?constraints).
+sixes <- combinations(20, 6, order = "lexicographic", constraint = "sum",
+                      compare = "==", limit = 60)
+ncol(sixes)
+
 combinations(4, 2)
 combinations(4, 2, replace = TRUE)
 ncol(combinations(10, 3)) == choose(10, 3)

@@ -14,13 +14,19 @@
 combinations_apply(n, k, FUN, ..., replace = FALSE, items = NULL,
                    freq = NULL, layout = c("columns", "rows"),
                    order = c("lexicographic", "library"), chunk = NULL,
-                   FUN.VALUE = NULL, combine = NULL)
+                   FUN.VALUE = NULL, combine = NULL, constraint = NULL,
+                   compare = NULL, limit = NULL, tolerance = NULL)
 permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
                    freq = NULL, layout = c("columns", "rows"),
                    order = c("lexicographic", "library"), chunk = NULL,
-                   FUN.VALUE = NULL, combine = NULL)
+                   FUN.VALUE = NULL, combine = NULL, constraint = NULL,
+                   compare = NULL, limit = NULL, tolerance = NULL)
 }
 \arguments{
+  \item{constraint, compare, limit, tolerance}{a constraint, as for the
+    listings (\link{constraints}): the chunks are then those of the columns
+    that pass, each found on its worker by the pruned search from its first
+    position.}
   \item{n, k, replace, items, freq, layout, order}{the listing, as in
     \code{\link{combinations}} and \code{\link{permutations}}: \code{k} of
     the items \code{1, \dots, n} (or of the elements of \code{items}),

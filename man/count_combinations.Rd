@@ -11,7 +11,8 @@
 }
 \usage{
 count_combinations(n, k, replace = FALSE, items = NULL, freq = NULL,
-                   exact = FALSE, ...)
+                   exact = FALSE, constraint = NULL,
+                   compare = NULL, limit = NULL, tolerance = NULL, threads = 1, ...)
 }
 \arguments{
   \item{n}{the number of items, a single non-negative whole number; or the
@@ -31,6 +32,10 @@ count_combinations(n, k, replace = FALSE, items = NULL, freq = NULL,
   \item{exact}{\code{FALSE} for the count as a double, \code{TRUE} for the
     exact count as a big integer of the \pkg{gmp} package (class
     \code{"bigz"}), which must then be installed.}
+  \item{constraint, compare, limit, tolerance}{a constraint, as for the
+    listing: the count is then that of the columns that pass, found by the
+    same pruned search without listing them; see \link{constraints}.}
+  \item{threads}{the threads that count a constrained listing.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }

@@ -13,7 +13,8 @@
 permutations(n, k = n, replace = FALSE, from = 1, to = count,
              index = NULL, items = NULL, freq = NULL, threads = 1,
              layout = c("columns", "rows"),
-             order = c("lexicographic", "library"), ...)
+             order = c("lexicographic", "library"), constraint = NULL,
+             compare = NULL, limit = NULL, tolerance = NULL, values = FALSE, ...)
 }
 \arguments{
   \item{n}{the number of items, a single non-negative whole number; or the
@@ -57,6 +58,9 @@ permutations(n, k = n, replace = FALSE, from = 1, to = count,
     order, that of arrangements and RcppAlgos, or \code{"library"} for
     this package's own order, described below. Positions (\code{from}, \code{to}, \code{index}) count in the
     order asked for; the number of sequences is the same in both.}
+  \item{constraint, compare, limit, tolerance, values}{a constraint on each
+    sequence's items, as for \code{\link{combinations}}; see
+    \link{constraints}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }

@@ -57,7 +57,13 @@
       \code{\link{sample_combinations}()} and
       \code{\link{sample_permutations}()} draw some at random;
       \code{\link{rank_combinations}()} and
-      \code{\link{rank_permutations}()} find where given ones are.}
+      \code{\link{rank_permutations}()} find where given ones are; a
+      \link{constraints} on a column's sum, product, mean, minimum or
+      maximum lists only the columns that pass, by a pruned search.}
+    \item{Split a number into parts}{
+      \code{\link{partitions}()} and \code{\link{compositions}()} list
+      integer partitions and compositions, with their counts, ranks,
+      samples and chunked apply.}
   }
 }
 \section{Functions}{

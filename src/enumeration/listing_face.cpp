@@ -18,6 +18,7 @@
 
 #include "counts.h"
 #include "enumeration.h"
+#include "face_args.h"
 #include "kernels.h"
 #include "../host/interrupt.h"
 #include "listing_fill.h"
@@ -43,13 +44,6 @@ double whole_arg(SEXP x, const char *what, double most) {
     if (!(v >= 0 && v <= most && v == std::floor(v)))
         Rf_error("`%s` must be a whole number from 0 to %.0f", what, most);
     return v;
-}
-
-bool flag_arg(SEXP x, const char *what) {
-    const int v = XLENGTH(x) == 1 ? Rf_asLogical(x) : NA_LOGICAL;
-    if (v == NA_LOGICAL)
-        Rf_error("`%s` must be TRUE or FALSE", what);
-    return v != 0;
 }
 
 bool is_position(double p, double most) { return p >= 1 && p <= most && p == std::floor(p); }

@@ -13,18 +13,15 @@
 #include <Rinternals.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <new>
-#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
+#include "crew.h"
 #include "kernels.h"
 #include "../host/interrupt.h"
 #include "kernel_rows.h"
@@ -80,8 +77,6 @@ struct Job {
     bool mirrored;        // stored with items i as n + 1 - i and rows reversed
     size_t chunk;         // columns per chunk
     size_t chunks;
-    std::atomic<size_t> next{0};   // the next chunk to claim
-    std::atomic<bool> stop{false}; // set when R jumps out of a poll
 };
 
 // Combinations of n items are k-subsets of this many, see unrank.h.
@@ -260,65 +255,22 @@ void fill_chunk(const Job &job, const ListingScratch &s, size_t chunk) {
     }
 }
 
-// The workers of a job.  The threads live in R_alloc'd room rather than in
-// a std::vector, whose destructor R's jump would skip; threads[0, started)
-// are running until joined.
-struct Crew {
-    Job *job;
-    std::thread *threads;
-    int started;
+// Chunk `chunk` with the scratch of thread `thread`, for the crew.
+struct ChunkWork {
+    const Job *job;
+    const ListingScratch *scratch;
 };
 
-void join_crew(Crew &crew) {
-    for (int t = 0; t < crew.started; t++) {
-        crew.threads[t].join();
-        crew.threads[t].~thread();
-    }
-    crew.started = 0;
+void fill_claimed(void *context, size_t chunk, int thread) {
+    const ChunkWork &w = *static_cast<ChunkWork *>(context);
+    fill_chunk(*w.job, w.scratch[thread], chunk);
 }
-
-// Should R jump out of a poll: every worker stops after its chunk and is
-// joined before the jump goes on (their scratch and the result are R's).
-void stop_crew(void *data) {
-    Crew &crew = *static_cast<Crew *>(data);
-    crew.job->stop.store(true);
-    join_crew(crew);
-}
-
-// Writes `chunk` and every chunk it can claim after it, until none is left
-// or the job is stopped.  Only the R thread, which has the crew, polls.
-void work(Job &job, ListingScratch s, Crew *crew, size_t chunk) {
-    while (chunk < job.chunks && !job.stop.load(std::memory_order_relaxed)) {
-        fill_chunk(job, s, chunk);
-        if (crew)
-            poll_interrupt(stop_crew, crew);
-        chunk = job.next.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-void worker(Job &job, ListingScratch s) { work(job, s, nullptr, job.next.fetch_add(1)); }
 
 // Runs the job on the R thread and up to `threads` - 1 workers, which never
-// call R.  Every worker has been joined when it returns, and when R jumps
-// out of it.
-void run(Job &job, const ListingScratch *scratch, int threads) {
-    // The R thread claims the first chunk before any worker exists, so it
-    // always polls at least once.
-    const size_t first = job.next.fetch_add(1);
-    void *room = R_alloc(static_cast<size_t>(threads), sizeof(std::thread));
-    Crew crew = {&job, static_cast<std::thread *>(room), 0};
-    for (int t = 1; t < threads; t++) {
-        try {
-            new (&crew.threads[crew.started]) std::thread(worker, std::ref(job), scratch[t]);
-        } catch (...) {
-            // The system gave fewer threads than asked: the chunks of the
-            // missing ones go to the others.
-            break;
-        }
-        crew.started++;
-    }
-    work(job, scratch[0], &crew, first);
-    join_crew(crew);
+// call R (crew.h).
+void run(const Job &job, const ListingScratch *scratch, int threads) {
+    ChunkWork w{&job, scratch};
+    run_crew(job.chunks, threads, fill_claimed, &w);
 }
 
 // Rows first .. first+rows-1 of the listing's column c, held in `block`,

@@ -244,8 +244,9 @@ refused_calls <- list(
   quorvel_unknown_argument = alist(
     munkres(diag(2), FALSE, 1, 3), solve_assignment(diag(2), max_cost = TRUE),
     combinations(4, 2, replacement = TRUE),
-    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, "rows", "library", 9),
-    count_combinations(4, 2, FALSE, NULL, NULL, FALSE, TRUE), count_permutations(4, n = 3, m = 1),
+    permutations(4, 2, FALSE, 1, 2, NULL, NULL, NULL, 1, "rows", "library", NULL, NULL, NULL,
+                 NULL, FALSE, 9),
+    count_combinations(4, 2, FALSE, NULL, NULL, FALSE, NULL, NULL, NULL, NULL, 1, TRUE), count_permutations(4, n = 3, m = 1),
     greedy_match(diag(2), 1), tie_order(1:3, descending = TRUE),
     best_assignments(diag(2), 1, FALSE, 2), relabel(1:2, 1:2, "optimal", TRUE)
   ),
