@@ -65,11 +65,15 @@ refuse_cost <- function(x) {
 }
 
 solve_assignment <- function(cost, maximum = FALSE, unmatched = NULL, threads = 1,
-                             duals = FALSE, ...) {
+                             duals = FALSE, demand = NULL, capacity = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
   if (!missing(threads)) threads <- threads_arg(threads)
-  # missing() costs less than identical() on the small calls' path.
+  # missing() costs less than is.null() or identical() on the small calls'
+  # path.
+  if ((!missing(demand) || !missing(capacity)) && !(is.null(demand) && is.null(capacity))) {
+    return(solve_capacitated(cost, demand, capacity, maximum, unmatched, duals, sys.call()))
+  }
   if (!missing(duals) && flag_arg(duals, "duals")) {
     return(solve_with_duals(cost, maximum, unmatched, sys.call()))
   }

@@ -1,14 +1,19 @@
 # The k best assignments of a cost matrix, by Murty's partitioning over the
 # shortest-path solver (src/kbest.cpp).
 
-best_assignments <- function(cost, k, maximum = FALSE, ...) {
+best_assignments <- function(cost, k, maximum = FALSE, unmatched = NULL, ...) {
   if (...length()) unknown_arguments(...)
   if (missing(cost)) missing_argument("cost")
   if (missing(k)) missing_argument("k")
   call <- sys.call()
-  x <- cost_matrix_arg(cost, call)
+  maximum <- flag_arg(maximum, "maximum", call)
+  unmatched <- unmatched_arg(unmatched, call)
+  x <- if (is_sparse_Matrix(cost)) dense_of_sparse(cost, maximum, call) else
+    cost_matrix_arg(cost, call)
   k <- count_arg(k, "k", call)
-  maximum <- flag_arg(maximum, "maximum")
+  if (!is.null(unmatched)) {
+    return(best_unmatched(x, k, maximum, unmatched, call))
+  }
   nr <- dim(x)[1L]
   nc <- dim(x)[2L]
   k <- min(k, assignment_count(nr, nc))
@@ -35,6 +40,49 @@ best_assignments <- function(cost, k, maximum = FALSE, ...) {
     refuse_dense_cost(res, x, maximum, call)
   }
   in_order(res, x, maximum)
+}
+
+# The k best with rows free to stay unassigned at `unmatched`: each row
+# gets a private column at that price (forbidden to the others), so that
+# an assignment of the widened matrix is one of the original, once, and
+# those columns then read as NA.
+best_unmatched <- function(x, k, maximum, unmatched, call) {
+  nr <- nrow(x)
+  nc <- ncol(x)
+  if (as.double(nr) * (nc + nr) > dense_cells_limit) {
+    quorvel_error(sprintf(
+      "a %d x %d `cost` with `unmatched` is solved with %d more columns, too many cells (%.0f) for best_assignments().",
+      nr, nc, nr, as.double(nr) * (nc + nr)), "quorvel_too_large", call)
+  }
+  private <- matrix(if (maximum) -Inf else Inf, nr, nr)
+  diag(private) <- unmatched
+  if (!is.double(x)) storage.mode(x) <- "double"
+  wide <- cbind(unname(x), private)
+  best <- best_assignments(wide, k, maximum)
+  columns <- unclass(best)
+  pair_cost <- attr(best, "pair_cost")
+  attributes(columns) <- list(dim = dim(columns))
+  columns[!is.na(columns) & columns > nc] <- NA_integer_
+  new_assignment(columns, pair_cost, rownames(x), colnames(x))
+}
+
+# The most cells of the dense matrix best_assignments() works on when it
+# builds one itself (2 GB of doubles).
+dense_cells_limit <- 2^28
+
+# A sparse matrix as the dense one it stands for: every absent pair
+# forbidden, while it has at most dense_cells_limit cells.
+dense_of_sparse <- function(cost, maximum, call) {
+  pairs <- stored_pairs(cost, call)
+  d <- pairs$dim
+  if (as.double(d[[1L]]) * d[[2L]] > dense_cells_limit) {
+    quorvel_error(sprintf(
+      "`cost` is a %d x %d sparse matrix: best_assignments() works on the dense matrix it stands for, which has too many cells.",
+      d[[1L]], d[[2L]]), "quorvel_too_large", call)
+  }
+  x <- matrix(if (maximum) -Inf else Inf, d[[1L]], d[[2L]], dimnames = pairs$dimnames)
+  x[cbind(pairs$i, pairs$j)] <- pairs$x
+  x
 }
 
 # How many ways there are to give each row of the shorter side a column

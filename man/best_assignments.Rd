@@ -9,16 +9,23 @@
   \code{\link{solve_assignment}}.
 }
 \usage{
-best_assignments(cost, k, maximum = FALSE, ...)
+best_assignments(cost, k, maximum = FALSE, unmatched = NULL, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix, as for
     \code{\link{solve_assignment}}: \code{Inf} marks a pair that must never
     be assigned (\code{-Inf} when \code{maximum = TRUE}); every other cost
-    must be finite, and not \code{NA} or \code{NaN}.}
+    must be finite, and not \code{NA} or \code{NaN}. Or a matrix of the
+    \pkg{Matrix} package: a sparse one allows only its stored pairs (it is
+    solved as the dense matrix it stands for, every absent pair forbidden,
+    up to \eqn{2^{28}}{2^28} cells), a dense one is read as its values.}
   \item{k}{how many assignments to list: a non-negative whole number.}
   \item{maximum}{\code{TRUE} to list the largest totals instead of the
     smallest.}
+  \item{unmatched}{\code{NULL}, or the price of leaving a row unassigned,
+    as in \code{\link{solve_assignment}}: each row may then stay unassigned
+    (\code{NA}) at that price, which its \code{"pair_cost"} shows, and two
+    solutions differ in the pairs they make.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -110,6 +117,15 @@ head(as.data.frame(hypotheses))
 # The largest totals, on a tall matrix: one row is left over each time
 profit <- rbind(c(7, 1), c(6, 8), c(2, 9))
 best_assignments(profit, 4, maximum = TRUE)
+
+# A track may also go unmatched (a missed detection) at a price of 3
+best_assignments(distance2, 3, unmatched = 3)
+
+# Sparse: only the stored pairs
+if (requireNamespace("Matrix", quietly = TRUE)) {
+  s <- Matrix::sparseMatrix(i = c(1, 1, 2, 2), j = c(1, 2, 1, 2), x = c(1, 2, 2, 5))
+  best_assignments(s, 2)
+}
 }
 \concept{assignment}
 \keyword{optimize}

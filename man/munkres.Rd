@@ -52,6 +52,13 @@ munkres(cost, maximum = FALSE, threads = 1, ...)
   \code{munkres()} takes time that grows with about the cube of the size:
   a 1000 x 1000 matrix of random costs takes about half a second, a
   2000 x 2000 one several seconds.
+
+  \strong{Duals.} \code{munkres()} returns no potentials: its step machine
+  keeps only the reduced matrix, whose row and column offsets it does not
+  record. Any optimal potentials prove every optimal assignment, so
+  \code{\link{certify_assignment}(cost, munkres(cost),
+  attr(solve_assignment(cost, duals = TRUE), "duals"))} proves
+  \code{munkres()}'s choice, at the price of one fast solve.
 }
 \value{
   An assignment: an integer vector of class \code{"quorvel_assignment"}

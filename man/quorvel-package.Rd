@@ -83,6 +83,9 @@
       checked from the costs alone; how much each pair must gain to enter.}
     \item{\code{\link{bottleneck_assignment}(cost, maximum = FALSE)}}{the
       assignment whose largest cost is least.}
+    \item{\code{\link{solve_assignment}(cost, demand = , capacity = )}}{each
+      row given several distinct columns, each column room for several
+      rows, at the least total.}
     \item{\code{\link{best_assignments}(cost, k, maximum = FALSE)}}{the
       \code{k} assignments with the smallest totals, best first, by Murty's
       method.}

@@ -12,7 +12,7 @@
 }
 \usage{
 solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
-                 duals = FALSE, ...)
+                 duals = FALSE, demand = NULL, capacity = NULL, ...)
 }
 \arguments{
   \item{cost}{a numeric (double, integer or logical) matrix. \code{Inf}
@@ -41,6 +41,11 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
     solved on one thread. The result is the same whatever the number.}
   \item{duals}{\code{TRUE} to return the optimum's potentials too, as
     \code{attr(, "duals")} (see \sQuote{Duals}).}
+  \item{demand, capacity}{\code{NULL} (1 for every row, every column), or
+    whole numbers \eqn{\ge 0}{>= 0}, one for all or one per row (column):
+    row \eqn{i} is then given \code{demand[i]} distinct columns, and
+    column \eqn{j} serves at most \code{capacity[j]} rows (\code{Inf}: no
+    limit); see \sQuote{Demands and capacities}.}
   \item{\dots}{not used: any other argument is an error of class
     \code{quorvel_unknown_argument}.}
 }
@@ -156,6 +161,30 @@ solve_assignment(cost, maximum = FALSE, unmatched = NULL, threads = 1,
   \code{v} have a column per problem (problems of different shapes give a
   list of results, each with its own), and the problems are solved one by
   one on R's thread. The duals cost little: the solver holds them anyway.
+}
+
+\section{Demands and capacities}{
+  With \code{demand} or \code{capacity} given, each row \eqn{i} takes
+  \code{demand[i]} distinct columns and each column \eqn{j} at most
+  \code{capacity[j]} rows, each pair at most once, at the least total cost
+  (the largest with \code{maximum = TRUE}); forbidden pairs work as always,
+  for dense and sparse matrices alike. Papers that need three reviewers,
+  reviewers who take at most twelve papers; schools with places and
+  students who each need one. The solver runs successive shortest paths
+  over rows and columns with the potentials of the plain solver, from a
+  start where each row takes its cheapest columns while they have room;
+  no matrix with repeated columns is built, and the answer is exact in
+  the sense of \sQuote{Precision}. When every demand is 1 the result is
+  an assignment as usual (a column per row); otherwise a set of pairs of
+  class \code{"quorvel_pairs"}: an integer matrix with columns \code{row}
+  and \code{col}, one line per pair by row and then column, with each
+  pair's cost in \code{attr(, "pair_cost")} and their total in
+  \code{attr(, "cost")}; it prints each row with its columns, and
+  \code{as.data.frame()} gives \code{row}, \code{col} and \code{cost}, by
+  name where the matrix has names. Demands that cannot all be met raise
+  \code{"quorvel_infeasible"}, whose message says how many pairs can be
+  made at most. \code{unmatched} and \code{duals} do not go with them,
+  and a batch takes neither.
 }
 
 \section{Rows that stay unmatched}{
@@ -287,6 +316,16 @@ solve_assignment(list(diag(2), matrix(1:6, 2)))
 # The problem that fails is named
 tryCatch(solve_assignment(list(diag(2), matrix(Inf, 2, 2))),
          quorvel_infeasible = function(e) e$problem)
+
+# Reviewers: each of 8 papers needs 3 of 5 reviewers, who take at most 5
+# papers each; maximise the total affinity
+set.seed(2)
+affinity <- matrix(round(runif(40), 2), 8, 5,
+                   dimnames = list(paste0("paper", 1:8), paste0("rev", LETTERS[1:5])))
+affinity["paper3", "revB"] <- -Inf            # a conflict of interest
+reviews <- solve_assignment(affinity, maximum = TRUE, demand = 3, capacity = 5)
+reviews
+table(as.data.frame(reviews)$col)             # no reviewer over 5
 
 # Sensitivity: the duals, and how much each pair's cost must fall before
 # the pair is worth taking (0 on the assigned pairs)

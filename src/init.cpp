@@ -27,6 +27,8 @@ static const R_CallMethodDef call_methods[] = {
     {"R_qv_reduced_costs", (DL_FUNC) &R_qv_reduced_costs, 3},
     {"R_qv_bottleneck_dense", (DL_FUNC) &R_qv_bottleneck_dense, 2},
     {"R_qv_bottleneck_sparse", (DL_FUNC) &R_qv_bottleneck_sparse, 5},
+    {"R_qv_solve_capacity", (DL_FUNC) &R_qv_solve_capacity, 4},
+    {"R_qv_solve_capacity_sparse", (DL_FUNC) &R_qv_solve_capacity_sparse, 7},
     {"R_qv_assignable", (DL_FUNC) &R_qv_assignable, 4},
     {"R_qv_greedy_match", (DL_FUNC) &R_qv_greedy_match, 3},
     {"R_qv_tie_order", (DL_FUNC) &R_qv_tie_order, 3},

@@ -27,6 +27,7 @@
 #include "../host/interrupt.h"
 #include "assignment.h"
 #include "bipartite_matching.h"
+#include "index_heap.h"
 
 namespace {
 
@@ -117,45 +118,10 @@ struct search_state {
     int *col4row, *row4col;
     double *label;  // by column: the least largest cost of a path to it
     int *pred;      // by column: the row the best path enters it from
-    int *heap, *slot, heap_size;
+    index_heap queue; // of columns, by label
     int *touched, ntouched;
     long long arcs, next_poll;
 };
-
-void sift_up(search_state &s, int p) {
-    const int j = s.heap[p];
-    while (p > 0 && s.label[j] < s.label[s.heap[(p - 1) / 2]]) {
-        s.heap[p] = s.heap[(p - 1) / 2];
-        s.slot[s.heap[p]] = p;
-        p = (p - 1) / 2;
-    }
-    s.heap[p] = j;
-    s.slot[j] = p;
-}
-
-int pop(search_state &s) {
-    const int top = s.heap[0];
-    s.slot[top] = -2;
-    const int last = s.heap[--s.heap_size];
-    if (s.heap_size == 0)
-        return top;
-    int p = 0;
-    for (;;) {
-        int c = 2 * p + 1;
-        if (c >= s.heap_size)
-            break;
-        if (c + 1 < s.heap_size && s.label[s.heap[c + 1]] < s.label[s.heap[c]])
-            c++;
-        if (!(s.label[s.heap[c]] < s.label[last]))
-            break;
-        s.heap[p] = s.heap[c];
-        s.slot[s.heap[p]] = p;
-        p = c;
-    }
-    s.heap[p] = last;
-    s.slot[last] = p;
-    return top;
-}
 
 // Relaxes the arcs of row r, reached with largest cost `reached`.  Free
 // columns end a search, so for them only the best length matters: one
@@ -167,7 +133,7 @@ bool scan(search_state &s, const Rows &rows, int r, double reached, double thres
     const double floor = std::max(reached, threshold);
     rows.each(r, [&](int j, double c) {
         s.arcs++;
-        if (s.slot[j] == -2)
+        if (s.queue.slot[j] == HEAP_SCANNED)
             return;
         const double length = std::max(floor, c);
         if (s.row4col[j] < 0) {
@@ -180,14 +146,10 @@ bool scan(search_state &s, const Rows &rows, int r, double reached, double thres
         }
         if (!(length < s.label[j]))
             return;
-        if (s.slot[j] == -1) {
-            s.touched[s.ntouched++] = j;
-            s.heap[s.heap_size] = j;
-            s.slot[j] = s.heap_size++;
-        }
         s.label[j] = length;
         s.pred[j] = r;
-        sift_up(s, s.slot[j]);
+        if (heap_update(s.queue, j))
+            s.touched[s.ntouched++] = j;
     });
     if (s.arcs >= s.next_poll) {
         s.next_poll = s.arcs + ARCS_PER_POLL;
@@ -200,15 +162,15 @@ bool scan(search_state &s, const Rows &rows, int r, double reached, double thres
 // augments along it and raises *threshold to that cost.  False when no
 // free row can reach a free column: the matching is then a largest one.
 template <class Rows> bool augment_least(search_state &s, const Rows &rows, double *threshold) {
-    s.heap_size = s.ntouched = 0;
+    s.queue.size = s.ntouched = 0;
     int end = -1;
     double end_length = INF;
     bool done = false;
     for (int r = 0; r < s.n && !done; r++)
         if (s.col4row[r] < 0)
             done = scan(s, rows, r, -INF, *threshold, &end, &end_length);
-    while (!done && s.heap_size > 0 && s.label[s.heap[0]] < end_length) {
-        const int j = pop(s);
+    while (!done && s.queue.size > 0 && s.label[s.queue.heap[0]] < end_length) {
+        const int j = heap_pop(s.queue);
         done = scan(s, rows, s.row4col[j], s.label[j], *threshold, &end, &end_length);
     }
     if (end >= 0) {
@@ -222,7 +184,7 @@ template <class Rows> bool augment_least(search_state &s, const Rows &rows, doub
     }
     for (int t = 0; t < s.ntouched; t++) {
         s.label[s.touched[t]] = INF;
-        s.slot[s.touched[t]] = -1;
+        s.queue.slot[s.touched[t]] = HEAP_UNREACHED;
     }
     return end >= 0;
 }
@@ -246,11 +208,10 @@ int solve(const Rows &rows, int n, int m, const int *cheap_start, const int *che
     std::copy(work + 4 * std::size_t(n), work + 4 * std::size_t(n) + m, s.row4col);
     s.label = scratch<double>(m);
     s.pred = scratch<int>(m);
-    s.heap = scratch<int>(m);
-    s.slot = scratch<int>(m);
+    s.queue = {s.label, scratch<int>(m), scratch<int>(m), 0};
     s.touched = scratch<int>(m);
     std::fill(s.label, s.label + m, INF);
-    std::fill(s.slot, s.slot + m, -1);
+    std::fill(s.queue.slot, s.queue.slot + m, HEAP_UNREACHED);
     s.arcs = 0;
     s.next_poll = ARCS_PER_POLL;
     while (size < n && augment_least(s, rows, threshold))

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "../host/interrupt.h"
+#include "labelings.h"
 #include "matching.h"
 
 namespace {
@@ -105,12 +106,8 @@ std::size_t *sort_by(const std::uint64_t *key, const std::size_t *in, std::size_
 // j; counts are doubles, so that none of a long vector can wrap.  A code
 // out of its range is answered with the single integer 1 (in x) or 2 (in y).
 extern "C" SEXP R_qv_pair_counts(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
-    const int nx = Rf_asInteger(nx_), ny = Rf_asInteger(ny_);
-    if (TYPEOF(x) != INTSXP || TYPEOF(y) != INTSXP || XLENGTH(x) != XLENGTH(y))
-        Rf_error("the labelings must be integer codes of equal length");
-    if (nx == NA_INTEGER || ny == NA_INTEGER || nx < 0 || ny < 0 || nx == INT_MAX ||
-        ny == INT_MAX)
-        Rf_error("the numbers of labels must be non-negative and below .Machine$integer.max");
+    int nx, ny;
+    read_labelings(x, y, nx_, ny_, &nx, &ny);
     const std::uint64_t columns = std::uint64_t(ny) + 1;
     pair_table t{nullptr, nullptr, 0, 0};
     allocate(t, 1024);
@@ -119,12 +116,9 @@ extern "C" SEXP R_qv_pair_counts(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
     for (R_xlen_t start = 0; start < length; start += OBJECTS_PER_POLL) {
         const R_xlen_t end = std::min(length, start + OBJECTS_PER_POLL);
         for (R_xlen_t k = start; k < end; k++) {
-            const bool x_out = a[k] != NA_INTEGER && (a[k] < 1 || a[k] > nx);
-            if (x_out || (b[k] != NA_INTEGER && (b[k] < 1 || b[k] > ny)))
-                return Rf_ScalarInteger(x_out ? 1 : 2);
-            const std::uint64_t i = a[k] == NA_INTEGER ? nx : a[k] - 1;
-            const std::uint64_t j = b[k] == NA_INTEGER ? ny : b[k] - 1;
-            add(t, i * columns + j);
+            if (const int outside = code_outside(a[k], nx, b[k], ny))
+                return Rf_ScalarInteger(outside);
+            add(t, std::uint64_t(index_of(a[k], nx)) * columns + index_of(b[k], ny));
         }
         if (end < length)
             poll_interrupt();

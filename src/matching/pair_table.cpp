@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "../host/interrupt.h"
+#include "labelings.h"
 #include "matching.h"
 
 // Objects counted between two polls for Ctrl-C: a few milliseconds.
@@ -26,13 +27,8 @@ static const R_xlen_t OBJECTS_PER_POLL = R_xlen_t(1) << 24;
 // a long vector can wrap.  A code out of its range is checked here, in the
 // same pass, and answered with the single integer 1 (in x) or 2 (in y).
 extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
-    const int nx = Rf_asInteger(nx_), ny = Rf_asInteger(ny_);
-    if (TYPEOF(x) != INTSXP || TYPEOF(y) != INTSXP || XLENGTH(x) != XLENGTH(y))
-        Rf_error("the labelings must be integer codes of equal length");
-    // A row and a column more than the labels, for NA, must still be counted.
-    if (nx == NA_INTEGER || ny == NA_INTEGER || nx < 0 || ny < 0 || nx == INT_MAX ||
-        ny == INT_MAX)
-        Rf_error("the numbers of labels must be non-negative and below .Machine$integer.max");
+    int nx, ny;
+    read_labelings(x, y, nx_, ny_, &nx, &ny);
     const int rows = nx + 1;
     SEXP result = PROTECT(Rf_allocMatrix(REALSXP, rows, ny + 1));
     double *count = REAL(result);
@@ -42,13 +38,11 @@ extern "C" SEXP R_qv_pair_table(SEXP x, SEXP y, SEXP nx_, SEXP ny_) {
     for (R_xlen_t start = 0; start < length; start += OBJECTS_PER_POLL) {
         const R_xlen_t end = std::min(length, start + OBJECTS_PER_POLL);
         for (R_xlen_t k = start; k < end; k++) {
-            const bool x_out = a[k] != NA_INTEGER && (a[k] < 1 || a[k] > nx);
-            if (x_out || (b[k] != NA_INTEGER && (b[k] < 1 || b[k] > ny))) {
+            if (const int outside = code_outside(a[k], nx, b[k], ny)) {
                 UNPROTECT(1);
-                return Rf_ScalarInteger(x_out ? 1 : 2);
+                return Rf_ScalarInteger(outside);
             }
-            const int i = a[k] == NA_INTEGER ? nx : a[k] - 1;
-            const int j = b[k] == NA_INTEGER ? ny : b[k] - 1;
+            const int i = index_of(a[k], nx), j = index_of(b[k], ny);
             count[i + std::size_t(rows) * j] += 1.0;
         }
         // The counts are R's: a jump out of the poll leaves nothing behind.

@@ -7,3 +7,19 @@ all_assignments <- function(nr, nc) {
     cbind(keep, rep(j, nrow(keep)))
   }))
 }
+
+# A random matrix of 1 to `most` rows and columns of whole costs drawn from
+# `values`, about `share` of its pairs forbidden (-Inf when maximising).
+random_costs <- function(most, values, share, maximum = FALSE) {
+  nr <- sample(most, 1)
+  nc <- sample(most, 1)
+  x <- matrix(sample(values, nr * nc, TRUE), nr, nc)
+  x[sample(length(x), floor(length(x) * share))] <- if (maximum) -Inf else Inf
+  x
+}
+
+# The sparse matrix (Matrix) of the finite costs of x: its forbidden pairs absent.
+finite_sparse <- function(x) {
+  keep <- is.finite(x)
+  Matrix::sparseMatrix(i = row(x)[keep], j = col(x)[keep], x = x[keep], dims = dim(x))
+}

@@ -30,20 +30,14 @@ brute_bottleneck <- function(x, maximum = FALSE) {
 test_that("the bottleneck is the least largest cost, dense and sparse, of every shape", {
   for (seed in 1:120) {
     set.seed(seed)
-    nr <- sample(1:5, 1)
-    nc <- sample(1:5, 1)
-    x <- matrix(sample(0:9, nr * nc, TRUE), nr, nc)
-    x[sample(length(x), length(x) %/% 4)] <- Inf
     maximum <- seed %% 2 == 0
-    if (maximum) x[x == Inf] <- -Inf
+    x <- random_costs(5, 0:9, 0.25, maximum)
+    nr <- nrow(x)
+    nc <- ncol(x)
     expected <- brute_bottleneck(x, maximum)
     expect_identical(threshold_reference(x, maximum), expected)
     inputs <- list(dense = x)
-    if (requireNamespace("Matrix", quietly = TRUE)) {
-      keep <- is.finite(x)
-      inputs$sparse <- Matrix::sparseMatrix(i = row(x)[keep], j = col(x)[keep], x = x[keep],
-                                            dims = dim(x))
-    }
+    if (requireNamespace("Matrix", quietly = TRUE)) inputs$sparse <- finite_sparse(x)
     for (kind in names(inputs)) {
       label <- sprintf("%s seed %d", kind, seed)
       if (is.na(expected)) {

@@ -4,19 +4,10 @@
 # forbidden pairs, maximum, unmatched; dense and (with Matrix) sparse.
 random_problem <- function(seed) {
   set.seed(seed)
-  nr <- sample(1:6, 1)
-  nc <- sample(1:6, 1)
-  x <- matrix(sample(-5:20, nr * nc, TRUE), nr, nc)
-  x[sample(length(x), length(x) %/% 4)] <- Inf
   maximum <- seed %% 3 == 0
-  if (maximum) x[x == Inf] <- -Inf
+  x <- random_costs(6, -5:20, 0.25, maximum)
   unmatched <- if (seed %% 2 == 0) sample(0:15, 1) else NULL
   list(x = x, maximum = maximum, unmatched = unmatched)
-}
-
-sparse_of <- function(x) {
-  keep <- is.finite(x)
-  Matrix::sparseMatrix(i = row(x)[keep], j = col(x)[keep], x = x[keep], dims = dim(x))
 }
 
 solved_with_duals <- function(p, x = p$x) {
@@ -26,7 +17,7 @@ solved_with_duals <- function(p, x = p$x) {
 
 test_that("the duals prove every optimum exactly, dense and sparse, of every shape", {
   kinds <- list(dense = identity)
-  if (requireNamespace("Matrix", quietly = TRUE)) kinds$sparse <- sparse_of
+  if (requireNamespace("Matrix", quietly = TRUE)) kinds$sparse <- finite_sparse
   for (seed in 1:150) {
     p <- random_problem(seed)
     for (kind in names(kinds)) {
@@ -63,6 +54,15 @@ test_that("a perturbed assignment or perturbed duals are rejected", {
   expect_false(certify_assignment(y, a))
 })
 
+test_that("the duals of solve_assignment() prove munkres()'s choice among equal totals", {
+  x <- matrix(c(1, 1, 2, 1, 1, 2, 2, 2, 1), 3)
+  d <- attr(solve_assignment(x, duals = TRUE), "duals")
+  expect_true(certify_assignment(x, munkres(x), d))
+  tall <- matrix(c(3, 3, 1, 2, 2, 5), 3)
+  expect_true(certify_assignment(tall, munkres(tall),
+                                 attr(solve_assignment(tall, duals = TRUE), "duals")))
+})
+
 test_that("near-ties: doubles are judged by the stated tolerance", {
   set.seed(7)
   x <- matrix(runif(400), 20) + 1e6
@@ -91,7 +91,7 @@ test_that("reduced costs are zero on the assignment and say what a pair must gai
   y[k[1], k[2]] <- y[k[1], k[2]] - r[k[1], k[2]] - 1
   expect_identical(solve_assignment(y)[[k[1]]], unname(k[2]))
   skip_if_not_installed("Matrix")
-  s <- sparse_of(x)
+  s <- finite_sparse(x)
   d <- attr(solve_assignment(s, duals = TRUE), "duals")
   rs <- reduced_costs(s, d)
   expect_s4_class(rs, "dgCMatrix")

@@ -167,6 +167,32 @@ test_that("Ctrl-C stops a long best_assignments() promptly and R carries on", {
   expect_identical(res$after, 55)
 })
 
+test_that("sparse input and unmatched give what the dense matrix they stand for gives", {
+  skip_if_not_installed("Matrix")
+  for (seed in 1:30) {
+    set.seed(seed)
+    x <- random_costs(4, 0:6, 0.25)
+    nr <- nrow(x)
+    nc <- ncol(x)
+    s <- finite_sparse(x)
+    dense <- tryCatch(best_assignments(x, 5), quorvel_infeasible = function(e) NULL)
+    if (!is.null(dense)) expect_identical(best_assignments(s, 5), dense)
+    # unmatched = price: the dense problem with a private column per row.
+    price <- sample(0:6, 1)
+    private <- matrix(Inf, nr, nr)
+    diag(private) <- price
+    padded <- best_assignments(cbind(x, private), 6)
+    got <- best_assignments(s, 6, unmatched = price)
+    expect_identical(attr(got, "cost"), attr(padded, "cost"), label = sprintf("seed %d", seed))
+    expect_identical(attr(got, "pair_cost"), attr(padded, "pair_cost"))
+    wide <- unclass(padded)
+    wide[!is.na(wide) & wide > nc] <- NA
+    expect_identical(unclass(got)[, ], wide[, ])
+    expect_identical(best_assignments(x, 6, unmatched = price), got)
+  }
+  expect_error(best_assignments(diag(2), 2, unmatched = NA), class = "quorvel_invalid_argument")
+})
+
 test_that("many solutions print as a head and a count; none as a header, with every column", {
   got <- best_assignments(matrix(0, 9, 9), 1e5)
   lines <- format(got)

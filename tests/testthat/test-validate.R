@@ -248,7 +248,7 @@ refused_calls <- list(
                  NULL, FALSE, 9),
     count_combinations(4, 2, FALSE, NULL, NULL, FALSE, NULL, NULL, NULL, NULL, 1, TRUE), count_permutations(4, n = 3, m = 1),
     greedy_match(diag(2), 1), tie_order(1:3, descending = TRUE),
-    best_assignments(diag(2), 1, FALSE, 2), relabel(1:2, 1:2, "optimal", TRUE)
+    best_assignments(diag(2), 1, FALSE, NULL, 2), relabel(1:2, 1:2, "optimal", TRUE)
   ),
   quorvel_invalid_cost = alist(
     munkres(data.frame(a = 1:2, b = 3:4)), solve_assignment(data.frame(a = 1)),
