@@ -110,6 +110,13 @@ void *fresh_block(std::size_t bytes) {
 
 void release_block(void *data) { std::free(*static_cast<void **>(data)); }
 
+// The sorts' poll: Ctrl-C or a time limit makes R jump out, after the
+// block is given back.
+bool poll_r(void *block) {
+    poll_interrupt(release_block, block);
+    return false;
+}
+
 } // namespace
 
 // x and y: double vectors, not empty; the weights NULL for equal ones, or
@@ -126,24 +133,21 @@ extern "C" SEXP R_qv_wasserstein_line(SEXP x, SEXP y, SEXP x_weights, SEXP y_wei
     void *block = fresh_block((n + m + std::max(n, m)) * item);
     if (!block)
         return Rf_ScalarInteger(-4); // no room: R says so
+    const stop_check poll = {poll_r, &block};
     long double sum;
     if (!weights) {
         double *xs = static_cast<double *>(block), *ys = xs + n, *spare = ys + m;
         std::memcpy(xs, REAL(x), n * sizeof(double));
         std::memcpy(ys, REAL(y), m * sizeof(double));
-        radix_sort_values(xs, spare, n);
-        poll_interrupt(release_block, &block);
-        radix_sort_values(ys, spare, m);
-        poll_interrupt(release_block, &block);
+        radix_sort_values(xs, spare, n, poll);
+        radix_sort_values(ys, spare, m, poll);
         sum = unweighted(xs, n, ys, m, p);
     } else {
         weighted_value *xs = static_cast<weighted_value *>(block), *ys = xs + n, *spare = ys + m;
         weighted_copy(x, x_weights, xs);
         weighted_copy(y, y_weights, ys);
-        radix_sort_weighted(xs, spare, n);
-        poll_interrupt(release_block, &block);
-        radix_sort_weighted(ys, spare, m);
-        poll_interrupt(release_block, &block);
+        radix_sort_weighted(xs, spare, n, poll);
+        radix_sort_weighted(ys, spare, m, poll);
         sum = weighted(xs, n, ys, m, p);
     }
     std::free(block);

@@ -58,7 +58,7 @@ template <class T> void finish_runs(T *x, std::size_t n) {
     }
 }
 
-template <class T> void radix_sort(T *x, T *spare, std::size_t n) {
+template <class T> void radix_sort(T *x, T *spare, std::size_t n, stop_check stop) {
     static_assert(DIGIT_BITS * DIGITS == 64 && DIGITS == 8, "the digits cover the key");
     // The histograms of the digits sorted on, in one pass, on the stack.
     std::size_t count[DIGITS][BUCKETS];
@@ -88,6 +88,8 @@ template <class T> void radix_sort(T *x, T *spare, std::size_t n) {
         T *swap = from;
         from = to;
         to = swap;
+        if (stop.stop)
+            stop.stop(stop.data);
     }
     if (from != x)
         std::memcpy(x, from, n * sizeof(T));
@@ -96,8 +98,11 @@ template <class T> void radix_sort(T *x, T *spare, std::size_t n) {
 
 } // namespace
 
-void radix_sort_values(double *x, double *spare, std::size_t n) { radix_sort(x, spare, n); }
+void radix_sort_values(double *x, double *spare, std::size_t n, stop_check stop) {
+    radix_sort(x, spare, n, stop);
+}
 
-void radix_sort_weighted(weighted_value *x, weighted_value *spare, std::size_t n) {
-    radix_sort(x, spare, n);
+void radix_sort_weighted(weighted_value *x, weighted_value *spare, std::size_t n,
+                         stop_check stop) {
+    radix_sort(x, spare, n, stop);
 }

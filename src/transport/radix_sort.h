@@ -10,16 +10,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../assignment/problem.h"
+
 // A value and its weight, sorted together.
 struct weighted_value {
     double value, weight;
 };
 
 // Sorts x[0, n) ascending, in place, with `spare` (room for n) for
-// scratch.  No NaN; -0 sorts before +0.
-void radix_sort_values(double *x, double *spare, std::size_t n);
+// scratch, asking `stop` between passes (a pass over 10^8 values takes a
+// few tenths of a second), whose answer it ignores: on R's thread R may
+// jump out of it.  No NaN; -0 sorts before +0.
+void radix_sort_values(double *x, double *spare, std::size_t n, stop_check stop);
 
 // The same for values with weights, by value.
-void radix_sort_weighted(weighted_value *x, weighted_value *spare, std::size_t n);
+void radix_sort_weighted(weighted_value *x, weighted_value *spare, std::size_t n,
+                         stop_check stop);
 
 #endif

@@ -263,7 +263,9 @@ TEST_F(Transport, RadixSortOrdersAsStdSort) {
     for (double v : {0.0, -0.0, 1e-310, -1e-310, 1e308, -1e308, INF, -INF})
         x.push_back(v);
     std::vector<double> sorted = x, spare(x.size());
-    radix_sort_values(sorted.data(), spare.data(), sorted.size());
+    int polls = 1000;
+    radix_sort_values(sorted.data(), spare.data(), sorted.size(), {stop_after, &polls});
+    EXPECT_LT(polls, 1000); // it asks between passes
     std::vector<double> expected = x;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted, expected);
@@ -271,7 +273,7 @@ TEST_F(Transport, RadixSortOrdersAsStdSort) {
     std::vector<weighted_value> w, wspare(x.size());
     for (std::size_t k = 0; k < x.size(); k++)
         w.push_back({x[k], double(k)});
-    radix_sort_weighted(w.data(), wspare.data(), w.size());
+    radix_sort_weighted(w.data(), wspare.data(), w.size(), {nullptr, nullptr});
     for (std::size_t k = 0; k < w.size(); k++) {
         EXPECT_EQ(w[k].value, expected[k]);
         EXPECT_EQ(w[k].value, x[std::size_t(w[k].weight)]); // the weight came along
