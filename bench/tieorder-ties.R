@@ -78,4 +78,5 @@ write_table(rows, file.path("bench", "tieorder-ties.md"),
                             "whole after a gc(); order(x, runif(n)) includes its n draws.",
                             "Load average before: %s; after: %s."),
                       rounds, load_before, load_after),
-              "Command: `R_LIBS=.lib taskset -c 3 Rscript bench/tieorder-ties.R`."))
+              sprintf("Command: `R_LIBS=.lib taskset -c %s Rscript bench/tieorder-ties.R`.",
+                      paste(parallel::mcaffinity(), collapse = ","))))

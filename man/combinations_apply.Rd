@@ -100,11 +100,13 @@ permutations_apply(n, k = n, FUN, ..., replace = FALSE, items = NULL,
   before the workers are started by \code{plan()}, turns that off for the
   connections R opens from then on, and a future then takes about 4 ms. So
   a job of less than about 0.1 s of work (the 3.8 million columns of
-  \code{combinations(40, 6)} summed take 0.06 s) is as fast or faster here,
-  and workers pay from a few tenths of a second on: on 4 local workers
-  \code{combinations(50, 6)} (0.23 s here) runs about 2 times faster with
-  the default sockets and 3.5 times with \code{"no-delay"}, and a job of
-  half a minute about as many times faster as there are free cores.
+  \code{combinations(40, 6)} counted take 0.06 s on a quiet machine) gains
+  little or nothing, and workers pay from a few tenths of a second on: on
+  4 local workers \code{combinations(50, 6)} (0.2 to 0.4 s here) runs
+  about 2.2 times faster with the default sockets and 3.3 times with
+  \code{"no-delay"}, and a job of a minute, such as counting the 2.6
+  billion columns of \code{combinations(60, 8)}, 6.8 times faster on 8
+  workers (measured on a shared machine of 15 cores).
 
   \strong{Random numbers.} Every chunk draws from its own L'Ecuyer-CMRG
   stream (\code{\link{RNGkind}}), the form of \code{future_lapply()}'s
