@@ -219,9 +219,21 @@ refuse_large_family <- function(args, call) {
   }
 }
 
+# Steps of the recurrences that count a family, past which a count is
+# refused: each step is an addition (of long doubles, or of integers as
+# wide as the count), and 2^30 of them take seconds.
+max_count_steps <- 2^30
+
 # The count, as a double, or (exact) a gmp bigz.
 family_count <- function(args, call, exact = FALSE) {
   if (exact) need_gmp(call)
+  steps <- (args$k + 1) * (args$n + 1) * max(1, length(args$parts))
+  if (steps > max_count_steps) {
+    quorvel_error(
+      sprintf("counting the %s of %.15g in %.15g rows takes %.3g steps, more than the 2^30 allowed.",
+              args$family, args$n, args$k, steps),
+      "quorvel_too_large", call)
+  }
   f <- family_face(args)
   count <- .Call("R_qv_family_count", f$kind, f$n, f$k, f$zeros, f$distinct, f$parts, exact,
                  PACKAGE = "quorvel")

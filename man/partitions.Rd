@@ -104,7 +104,8 @@ compositions_apply(n, k, FUN, ..., weak = FALSE, parts = NULL,
   Arguments that are not whole numbers, flags or positions: class
   \code{quorvel_invalid_argument}; a column of \code{x} that is not in the
   listing: \code{quorvel_not_in_listing}; a listing whose tables or result
-  would be too large: \code{quorvel_too_large}; \code{exact = TRUE} without
+  would be too large, or a count that would take more than \eqn{2^{30}}
+  steps of its recurrence: \code{quorvel_too_large}; \code{exact = TRUE} without
   \pkg{gmp}: \code{quorvel_missing_package}.
 }
 \seealso{\code{\link{constraints}}, \code{\link{combinations}}}

@@ -126,6 +126,9 @@ test_that("bad arguments are refused with classed errors", {
   expect_error(rank_partitions(c(2, 1, 3), 6), class = "quorvel_not_in_listing")
   expect_error(rank_compositions(c(2, 1, 4), 6), class = "quorvel_not_in_listing")
   expect_error(partitions(5000), class = "quorvel_too_large")
+  # Counts that would take minutes are refused before they start.
+  expect_error(count_partitions(1e5), class = "quorvel_too_large")
+  expect_error(count_compositions(1e4, 1e3, parts = 1:500), class = "quorvel_too_large")
   expect_error(partitions(10, 3, from = 9), class = "quorvel_invalid_argument")
   expect_error(partitions(10, 3, frm = 1), class = "quorvel_unknown_argument")
 })
