@@ -72,8 +72,8 @@ solution <- function(x, s) {
 
 # One assignment as its pairs and its total; several (a batch, or the k
 # best) as a header that sums them up, the first of them (at most
-# `max_solutions`, and no more than fill `max_lines`, but at least one) and
-# how many more there are.  Only what is shown is formatted, so the time is
+# `max_solutions`, no more than fit in `max_lines` lines, but at least one)
+# and how many more there are.  Only what is shown is formatted, so the time is
 # linear in the number of solutions.
 format.quorvel_assignment <- function(x, width = getOption("width"), max_pairs = 50L,
                                       max_solutions = 10L, max_lines = 25L, ...) {
@@ -97,7 +97,7 @@ format.quorvel_assignment <- function(x, width = getOption("width"), max_pairs =
                           if (more > 1) "s" else ""))
 }
 
-# "1,000 assignments of 20 rows, totals 7.1 to 9.8; 3 leave rows unassigned"
+# "1,000 assignments of 20 rows, totals 7.1 to 9.8; 3 with rows unassigned"
 solutions_header <- function(x, totals) {
   count <- ncol(x)
   rows <- nrow(x)
